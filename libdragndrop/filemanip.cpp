@@ -1,0 +1,118 @@
+#include "filemanip.h"
+#include "filemanip_p.h"
+
+#include "stringmanip.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+#include <climits>
+#include <cstdio>
+
+namespace vo {
+namespace filemanip_p {
+
+namespace {
+// Obtained while the library is loaded and kept for its whole life.
+Logger &s_libraryLogger = Logger::logger(QStringLiteral("dragndrop.filemanip"));
+} // namespace
+
+Logger &libraryLogger()
+{
+    return s_libraryLogger;
+}
+
+void writeWarning(const char *messageId, const QString &details, const LocationInfo &location)
+{
+    libraryLogger().forceLog(LogLevel::getWarning(), LogOrigin::Library,
+                             QString::fromLatin1(messageId), details, location);
+}
+
+QWidget *dialogParent(QWidget *widget)
+{
+    return widget ? widget : QApplication::activeWindow();
+}
+
+void showFailureBox(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox::warning(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+bool askConfirmation(QWidget *parent, const QString &title, const QString &text)
+{
+    return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::Cancel,
+                                QMessageBox::Cancel)
+        == QMessageBox::Yes;
+}
+
+QString shownPath(const QString &path, bool shorten)
+{
+    return StringManip::formatPath(path, shorten);
+}
+
+QProgressDialog *createOwnProgress(const QString &label, qint64 total, QWidget *parent,
+                                   const QString &title)
+{
+    // One step stands for 1000 bytes; a tree beyond 2 TB saturates the range
+    // rather than wrapping into a negative maximum.
+    const int maximum = int(qMin<qint64>(total / 1000, INT_MAX));
+    auto *dialog = new QProgressDialog(label, QObject::tr("Cancel"), 0, maximum, parent, Qt::Tool);
+    dialog->setMinimumSize(50, 50);
+    dialog->setWindowTitle(title);
+    dialog->setValue(1);
+    return dialog;
+}
+
+void finishOwnProgress(QProgressDialog *dialog)
+{
+    dialog->setValue(dialog->maximum());
+    delete dialog;
+}
+
+} // namespace filemanip_p
+
+using namespace filemanip_p;
+
+bool FileManip::rename(const QString &srcPath, const QString &destPath, QWidget *parent)
+{
+    if (srcPath == destPath)
+        return false;
+    const QFileInfo srcInfo(srcPath);
+    if (!srcInfo.exists())
+        return false;
+
+    // Within one folder the boxes name bare files; across folders the paths
+    // exactly as the caller gave them.
+    const QFileInfo destInfo(destPath);
+    const bool sameFolder = srcInfo.path() == destInfo.path();
+    const QString shownSource = sameFolder ? srcInfo.fileName() : srcPath;
+    const QString shownDestination = sameFolder ? destInfo.fileName() : destPath;
+
+    // A destination that is the source under another spelling (a change of
+    // letter case where the file system ignores case) is no conflict.
+    const QFileInfo canonicalSource(srcInfo.canonicalFilePath());
+    const QFileInfo canonicalDestination(destInfo.canonicalFilePath());
+    const bool isFolder = canonicalSource.isDir();
+    if (canonicalDestination.exists() && !(canonicalDestination == canonicalSource)) {
+        const QString text = isFolder ? QObject::tr("Directory %1 already exists.")
+                                      : QObject::tr("File %1 already exists.");
+        showFailureBox(parent, QObject::tr("Rename failed"), text.arg(shownDestination));
+        return false;
+    }
+
+    if (std::rename(QFile::encodeName(srcPath).constData(), QFile::encodeName(destPath).constData())
+        == 0)
+        return true;
+
+    const QString text = isFolder ? QObject::tr("Cannot rename directory %1.")
+                                  : QObject::tr("Cannot rename file %1.");
+    FILEMANIP_REPORT_FAILURE(parent, QObject::tr("Rename failed"), text.arg(shownSource),
+                             "FILEMANIP_RENAMEFAILED",
+                             QStringLiteral("srcPath=[%1],destPath=[%2]").arg(srcPath, destPath));
+    return false;
+}
+
+} // namespace vo

@@ -1,0 +1,71 @@
+#ifndef VO_FILEMANIP_P_H
+#define VO_FILEMANIP_P_H
+
+// The steps that every file operation shares: the library logger and its
+// admission test, the failure report (record first, then the box), the
+// confirmation question, the dialog parent, displayed paths and the own
+// progress dialog. Not part of the public API.
+
+#include "logger.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class QProgressDialog;
+class QWidget;
+
+namespace vo {
+namespace filemanip_p {
+
+// Log details and message ids are never translated; paths in them are raw.
+Logger &libraryLogger();
+
+// Warnings are admitted when the logger's level is 2 or more; read anew for
+// every report because the application may change it at any time.
+inline bool warningsAdmitted() { return libraryLogger().level >= LogLevel::getWarning().value(); }
+
+void writeWarning(const char *messageId, const QString &details, const LocationInfo &location);
+
+// The widget argument, or the application's active window when it is null.
+QWidget *dialogParent(QWidget *widget);
+
+// A modal warning box with the single button Ok; the answer is ignored.
+void showFailureBox(QWidget *parent, const QString &title, const QString &text);
+
+// A modal warning with Yes and Cancel, Cancel the default (and the answer of
+// Escape or closing). True only for Yes.
+bool askConfirmation(QWidget *parent, const QString &title, const QString &text);
+
+// The text that shows a path in boxes (shorten false) or labels and lists.
+QString shownPath(const QString &path, bool shorten);
+
+// A progress dialog owned by the calling operation: range 0..total/1000,
+// button "Cancel", window flag Qt::Tool, minimum size 50 x 50, value 1. It is
+// never shown explicitly; it appears by the dialog's own minimum duration.
+QProgressDialog *createOwnProgress(const QString &label, qint64 total, QWidget *parent,
+                                   const QString &title);
+
+// Sets an own dialog to its maximum and deletes it.
+void finishOwnProgress(QProgressDialog *dialog);
+
+} // namespace filemanip_p
+} // namespace vo
+
+// Writes a warning record with the location of the reporting statement. The
+// details are built only when the logger admits warnings.
+#define FILEMANIP_LOG_WARNING(messageId, details)                                                  \
+    do {                                                                                           \
+        if (::vo::filemanip_p::warningsAdmitted())                                                 \
+            ::vo::filemanip_p::writeWarning(messageId, (details),                                  \
+                                            ::vo::LocationInfo{__FILE__, Q_FUNC_INFO, __LINE__});  \
+    } while (false)
+
+// A failure report: the record first, so that it is in the log while the box
+// is open, then the failure box.
+#define FILEMANIP_REPORT_FAILURE(parent, title, text, messageId, details)                          \
+    do {                                                                                           \
+        FILEMANIP_LOG_WARNING(messageId, details);                                                 \
+        ::vo::filemanip_p::showFailureBox((parent), (title), (text));                              \
+    } while (false)
+
+#endif

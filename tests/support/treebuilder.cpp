@@ -1,0 +1,150 @@
+#include "treebuilder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+} // namespace
+
+TreeBuilder::TreeBuilder(const QString &base)
+    : m_dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/dnd-XXXXXX")
+                           : base + QStringLiteral("/dnd-XXXXXX"))
+{
+}
+
+TreeBuilder::~TreeBuilder()
+{
+    restorePermissions();
+}
+
+QString TreeBuilder::path(const QString &relative) const
+{
+    return relative.isEmpty() ? root() : root() + QLatin1Char('/') + relative;
+}
+
+QByteArray TreeBuilder::pattern(qint64 size, int seed)
+{
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[int(i)] = char((i * 131 + seed * 7 + i / 251) % 256);
+    return bytes;
+}
+
+QString TreeBuilder::file(const QString &relative, qint64 size)
+{
+    return file(relative, pattern(size, int(qHash(relative) % 97)));
+}
+
+QString TreeBuilder::file(const QString &relative, const QByteArray &content)
+{
+    const QString full = path(relative);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile f(full);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        qFatal("TreeBuilder: cannot write %s", qPrintable(full));
+    return full;
+}
+
+QString TreeBuilder::dir(const QString &relative)
+{
+    const QString full = path(relative);
+    if (!QDir().mkpath(full))
+        qFatal("TreeBuilder: cannot make folder %s", qPrintable(full));
+    return full;
+}
+
+QString TreeBuilder::symlink(const QString &relative, const QString &target)
+{
+    const QString full = path(relative);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    if (::symlink(encoded(target).constData(), encoded(full).constData()) != 0)
+        qFatal("TreeBuilder: cannot make link %s", qPrintable(full));
+    return full;
+}
+
+QString TreeBuilder::fifo(const QString &relative)
+{
+    const QString full = path(relative);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    if (::mkfifo(encoded(full).constData(), 0644) != 0)
+        qFatal("TreeBuilder: cannot make pipe %s", qPrintable(full));
+    return full;
+}
+
+void TreeBuilder::chmod(const QString &relative, int mode)
+{
+    const QString full = path(relative);
+    struct stat status;
+    if (::lstat(encoded(full).constData(), &status) != 0)
+        qFatal("TreeBuilder: cannot stat %s", qPrintable(full));
+    m_changedModes.prepend({full, int(status.st_mode & 07777)});
+    if (::chmod(encoded(full).constData(), mode_t(mode)) != 0)
+        qFatal("TreeBuilder: cannot chmod %s", qPrintable(full));
+}
+
+bool TreeBuilder::exists(const QString &relative) const
+{
+    struct stat status;
+    return ::lstat(encoded(path(relative)).constData(), &status) == 0;
+}
+
+QByteArray TreeBuilder::read(const QString &relative) const
+{
+    QFile f(path(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+QStringList TreeBuilder::list(const QString &relative) const
+{
+    QStringList names = QDir(path(relative))
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                       | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+QStringList TreeBuilder::tree(const QString &relative) const
+{
+    const QString base = path(relative);
+    QStringList result;
+    QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        QString rel = info.absoluteFilePath().mid(base.size() + 1);
+        if (info.isDir() && !info.isSymLink())
+            rel += QLatin1Char('/');
+        result.append(rel);
+    }
+    result.sort();
+    return result;
+}
+
+void TreeBuilder::restorePermissions()
+{
+    for (const auto &change : m_changedModes)
+        ::chmod(encoded(change.first).constData(), mode_t(change.second));
+    m_changedModes.clear();
+    QDirIterator it(root(), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    ::chmod(encoded(root()).constData(), 0700);
+    while (it.hasNext()) {
+        const QString folder = it.next();
+        if (!QFileInfo(folder).isSymLink())
+            ::chmod(encoded(folder).constData(), 0700);
+    }
+}

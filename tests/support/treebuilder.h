@@ -1,0 +1,53 @@
+#ifndef DRAGNDROP_TREEBUILDER_H
+#define DRAGNDROP_TREEBUILDER_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Builds files and folders below a fresh temporary folder. Paths are relative
+// to root(). Permission changes are undone when the builder goes away, so the
+// folder can always be deleted.
+class TreeBuilder
+{
+public:
+    // base: the folder in which the temporary folder is made (default: the
+    // system's temporary folder).
+    explicit TreeBuilder(const QString &base = QString());
+    ~TreeBuilder();
+    TreeBuilder(const TreeBuilder &) = delete;
+    TreeBuilder &operator=(const TreeBuilder &) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString root() const { return m_dir.path(); }
+    QString path(const QString &relative) const;
+
+    // A file of size bytes of a repeatable pattern (see pattern()); its
+    // folders are made as needed.
+    QString file(const QString &relative, qint64 size = 0);
+    QString file(const QString &relative, const QByteArray &content);
+    QString dir(const QString &relative);
+    QString symlink(const QString &relative, const QString &target);
+    QString fifo(const QString &relative);
+    // chmod; the original mode comes back when the builder goes away.
+    void chmod(const QString &relative, int mode);
+
+    bool exists(const QString &relative) const; // lstat: broken links exist
+    QByteArray read(const QString &relative) const;
+    // Names in a folder, sorted, "." and ".." left out, hidden ones included.
+    QStringList list(const QString &relative = QString()) const;
+    // Every path below root, relative, sorted; folders end in "/".
+    QStringList tree(const QString &relative = QString()) const;
+
+    static QByteArray pattern(qint64 size, int seed = 0);
+
+    // Makes every folder below root accessible again (used before deletion).
+    void restorePermissions();
+
+private:
+    QTemporaryDir m_dir;
+    QList<QPair<QString, int>> m_changedModes;
+};
+
+#endif
