@@ -1,0 +1,50 @@
+# Shared by the project's scripts: where builds go and how packages are installed.
+
+DRAGNDROP_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Builds live outside the clone when running as root, so that the unprivileged
+# test user can reach them whatever the permissions of the clone's parents.
+if [ -z "${DRAGNDROP_BUILD_ROOT:-}" ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        DRAGNDROP_BUILD_ROOT=/var/tmp/dragndrop-build
+    else
+        DRAGNDROP_BUILD_ROOT="$DRAGNDROP_SOURCE_DIR/build"
+    fi
+fi
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "error: installing packages needs root or sudo: $*" >&2
+        return 1
+    fi
+}
+
+# Installs the packages of scripts/packages.txt that are not installed yet.
+install_packages() {
+    local missing=() package
+    while read -r package; do
+        case "$package" in ''|'#'*) continue ;; esac
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done < "$DRAGNDROP_SOURCE_DIR/scripts/packages.txt"
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# configure_and_build NAME [cmake options...]: one build tree per flavour.
+configure_and_build() {
+    local name=$1
+    shift
+    local dir="$DRAGNDROP_BUILD_ROOT/$name"
+    cmake -S "$DRAGNDROP_SOURCE_DIR" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DDRAGNDROP_DEVELOPER_MODE=ON "$@" >/dev/null
+    cmake --build "$dir" --parallel
+}
