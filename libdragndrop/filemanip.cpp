@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
-#include <climits>
 #include <cstdio>
 
 namespace vo {
@@ -56,10 +55,9 @@ QString shownPath(const QString &path, bool shorten)
 QProgressDialog *createOwnProgress(const QString &label, qint64 total, QWidget *parent,
                                    const QString &title)
 {
-    // One step stands for 1000 bytes; a tree beyond 2 TB saturates the range
-    // rather than wrapping into a negative maximum.
-    const int maximum = int(qMin<qint64>(total / 1000, INT_MAX));
-    auto *dialog = new QProgressDialog(label, QObject::tr("Cancel"), 0, maximum, parent, Qt::Tool);
+    // One step of the bar stands for 1000 bytes.
+    auto *dialog = new QProgressDialog(label, QObject::tr("Cancel"), 0, int(total / 1000), parent,
+                                       Qt::Tool);
     dialog->setMinimumSize(50, 50);
     dialog->setWindowTitle(title);
     dialog->setValue(1);
@@ -103,14 +101,13 @@ bool FileManip::rename(const QString &srcPath, const QString &destPath, QWidget 
         return false;
     }
 
-    if (std::rename(QFile::encodeName(srcPath).constData(), QFile::encodeName(destPath).constData())
-        == 0)
+    if (std::rename(srcPath.toLocal8Bit().constData(), destPath.toLocal8Bit().constData()) == 0)
         return true;
 
-    const QString text = isFolder ? QObject::tr("Cannot rename directory %1.")
-                                  : QObject::tr("Cannot rename file %1.");
-    FILEMANIP_REPORT_FAILURE(parent, QObject::tr("Rename failed"), text.arg(shownSource),
-                             "FILEMANIP_RENAMEFAILED",
+    const QString text = (isFolder ? QObject::tr("Cannot rename directory %1.")
+                                   : QObject::tr("Cannot rename file %1."))
+                             .arg(shownSource);
+    FILEMANIP_REPORT_FAILURE(parent, QObject::tr("Rename failed"), text, "FILEMANIP_RENAMEFAILED",
                              QStringLiteral("srcPath=[%1],destPath=[%2]").arg(srcPath, destPath));
     return false;
 }

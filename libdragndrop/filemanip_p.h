@@ -17,13 +17,15 @@ class QWidget;
 namespace vo {
 namespace filemanip_p {
 
-// Log details and message ids are never translated; paths in them are raw.
+// The logger "dragndrop.filemanip", obtained while the library is loaded.
 Logger &libraryLogger();
 
 // Warnings are admitted when the logger's level is 2 or more; read anew for
 // every report because the application may change it at any time.
 inline bool warningsAdmitted() { return libraryLogger().level >= LogLevel::getWarning().value(); }
 
+// A warning record of origin 3. Message ids and details are never translated;
+// the paths in the details are the raw ones.
 void writeWarning(const char *messageId, const QString &details, const LocationInfo &location);
 
 // The widget argument, or the application's active window when it is null.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vo {
@@ -11,10 +12,12 @@ bool FileUtils::isWritable(QFileInfo info)
     info.refresh();
     if (!info.isDir())
         return false;
-    // access() asks the kernel with the process's real credentials, which is
-    // what creating an entry will meet; permission bits alone ignore ACLs and
-    // read-only mounts.
-    return ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK | X_OK) == 0;
+    // Ask the kernel with the effective credentials, which are the ones that
+    // creating an entry meets; permission bits alone ignore ACLs, read-only
+    // mounts and root's override.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(info.absoluteFilePath()).constData(),
+                       W_OK | X_OK, AT_EACCESS)
+        == 0;
 }
 
 } // namespace vo
