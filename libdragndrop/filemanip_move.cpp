@@ -1,1 +1,284 @@
-// placeholder
+// Moving a list of files and folders into a folder by renaming each item:
+// the pre-check (confirmation, receiving folder) and the batch itself.
+
+#include "filemanip.h"
+#include "filemanip_p.h"
+
+#include "fileutils.h"
+#include "wmsgboxinformative.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+namespace vo {
+
+using namespace filemanip_p;
+
+namespace {
+
+const char moveFailedId[] = "FILEMANIP_MOVEFAILED";
+
+// A folder is named by its own folder name, so that a path written with a
+// trailing separator still gives a name; anything else by its file name.
+QString itemName(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() ? QDir(path).dirName() : info.fileName();
+}
+
+// One item by name, up to 19 one per line, more (or none) only counted.
+QString confirmationText(const QStringList &files, const QString &destDir)
+{
+    const int count = int(files.size());
+    QString text;
+    if (count == 1) {
+        text = QObject::tr("You are about to move %1 ")
+                   .arg(shownPath(itemName(files.first()), false));
+    } else if (count >= 2 && count <= 19) {
+        text = QObject::tr("You are about to move:\n\n%1,\n")
+                   .arg(shownPath(itemName(files.first()), true));
+        for (int i = 1; i < count - 1; ++i)
+            text += QObject::tr("%1,\n").arg(shownPath(itemName(files.at(i)), true));
+        text += QObject::tr("and %1,\n\n").arg(shownPath(itemName(files.last()), true));
+    } else {
+        text = QObject::tr("You are about to move %1 files ").arg(count);
+    }
+    return text + QObject::tr("in %1, are you sure?").arg(shownPath(QDir(destDir).path(), false));
+}
+
+// The first of name_2.suffix, name_3.suffix, ... (split at the first dot of
+// the item's own file name) that is free in destDir; name itself when free.
+QString freeNumberedName(const QString &destDir, const QString &fileName, QString name)
+{
+    const QFileInfo parts(fileName);
+    const QString base = parts.baseName();
+    const QString suffix = parts.completeSuffix();
+    int counter = 1;
+    while (QFileInfo::exists(destDir + QLatin1Char('/') + name)) {
+        ++counter;
+        name = suffix.isEmpty() ? fileName + QStringLiteral("_%1").arg(counter)
+                                : base + QStringLiteral("_%1.").arg(counter) + suffix;
+    }
+    return name;
+}
+
+// A root's canonical path already ends in a separator; nothing is doubled.
+QString withClosingSlash(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+// True when destDir is the folder at itemPath or lies inside it. Both sides
+// end in "/", so a sibling whose name merely begins with the item's name does
+// not match.
+bool receivesIntoItself(const QString &itemPath, const QString &destDir)
+{
+    const QString target = withClosingSlash(
+        withClosingSlash(QFileInfo(destDir).dir().canonicalPath()) + QDir(destDir).dirName());
+    const QString source = withClosingSlash(QDir(itemPath).canonicalPath());
+    return target.startsWith(source, Qt::CaseSensitive);
+}
+
+// The same object reached by another form of its path (a folder reached
+// through a link, a trailing separator, other letter case where the file
+// system ignores it). The last component is not followed: a link at the
+// destination is an object of its own.
+bool namesSameObject(const QString &destPath, const QString &itemPath)
+{
+    struct stat destStatus;
+    struct stat itemStatus;
+    return ::lstat(QFile::encodeName(destPath).constData(), &destStatus) == 0
+        && ::lstat(QFile::encodeName(itemPath).constData(), &itemStatus) == 0
+        && destStatus.st_dev == itemStatus.st_dev && destStatus.st_ino == itemStatus.st_ino;
+}
+
+// The path in the file system's encoding, or a null array when that text
+// would name another object: a character the encoding cannot hold, or a zero
+// byte that would cut the path short for the rename call.
+QByteArray exactName(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name.contains('\0') || QFile::decodeName(name) != path)
+        return QByteArray();
+    return name;
+}
+
+bool entryExists(const QByteArray &name)
+{
+    // lstat, so that a broken link counts as taken and is never replaced.
+    struct stat status;
+    return ::lstat(name.constData(), &status) == 0;
+}
+
+// Moves the object at destName out of the way under a hidden, unused name in
+// the same folder, so that it can be put back when the item cannot take its
+// place. Returns that name, or a null array when the object stays where it is.
+QByteArray setAside(const QString &destDir, const QByteArray &destName)
+{
+    QByteArray asideName;
+    int n = 0;
+    do {
+        asideName = QFile::encodeName(destDir + QStringLiteral("/.dnd-replaced-%1").arg(++n));
+    } while (entryExists(asideName));
+    if (std::rename(destName.constData(), asideName.constData()) != 0)
+        return QByteArray();
+    return asideName;
+}
+
+} // namespace
+
+bool FileManip::checkMoveFileListPossible(
+    QStringList &files, const QString &destDir, QWidget *parent, bool confirm)
+{
+    QWidget *const boxParent = dialogParent(parent);
+    // The question comes first: the folder may still vanish while it is open.
+    if (confirm
+        && !askConfirmation(
+            boxParent, QObject::tr("Move confirmation!"), confirmationText(files, destDir)))
+        return false;
+
+    const QFileInfo destInfo(destDir);
+    if (!destInfo.exists()) {
+        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move impossible"),
+            QObject::tr("Target directory does not exist. Some files might have been deleted "
+                        "outside the application.\n Refresh the icon pane"),
+            moveFailedId, QStringLiteral("Move impossible. Target directory does not exist."));
+        return false;
+    }
+    if (!destInfo.isDir()) {
+        FILEMANIP_LOG_WARNING(moveFailedId,
+            QStringLiteral("Move file error. Target %1 is not a directory.").arg(destDir));
+        QMessageBox::warning(boxParent, QObject::tr("Move file error !"),
+            QObject::tr("Target %1 is not a directory.").arg(shownPath(destDir, false)),
+            QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    if (!FileUtils::isWritable(destInfo)) {
+        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
+            QObject::tr("Cannot write in directory %1.\n").arg(shownPath(destDir, false))
+                + QObject::tr("Check permission."),
+            moveFailedId,
+            QStringLiteral("Move failed. Cannot write in directory %1.").arg(destDir));
+        return false;
+    }
+    return true;
+}
+
+bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget *parent,
+    bool confirm, bool autoRename, bool checkFirst)
+{
+    if (checkFirst && !checkMoveFileListPossible(files, destDir, parent, confirm))
+        return false;
+    QWidget *const boxParent = dialogParent(parent);
+    if (files.isEmpty())
+        return false;
+
+    // Events are processed before every item; the batch keeps to the list as
+    // it stood when the call began, whatever the caller does meanwhile.
+    const QStringList items = files;
+    for (const QString &path : items) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+
+        const QFileInfo info(path);
+        QString name = itemName(path);
+        if (autoRename)
+            name = freeNumberedName(destDir, info.fileName(), name);
+        const QString destPath = destDir + QLatin1Char('/') + name;
+
+        if (!info.exists()) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move impossible"),
+                QObject::tr("Some files may have been deleted outside the application.\n Refresh "
+                            "the icon pane."),
+                moveFailedId,
+                QStringLiteral("Move failed. Some files may have been deleted outside the "
+                               "application. Refresh the icon pane."));
+            return false;
+        }
+        const QString itemPath = info.absoluteFilePath();
+        // Names such as "." and ".." lead back to the receiving folder or above.
+        if (QFileInfo(destDir).absoluteFilePath().startsWith(
+                QFileInfo(destPath).absoluteFilePath(), Qt::CaseSensitive))
+            return false;
+        if (receivesIntoItself(itemPath, destDir)) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
+                QObject::tr("Source directory: \n%1 \ncontains target directory: \n%2\n\n")
+                        .arg(shownPath(itemPath, false), shownPath(destDir, false))
+                    + QObject::tr("Cannot move an object into itself!"),
+                moveFailedId,
+                QStringLiteral("Move failed. Source directory contains target directory"));
+            return false;
+        }
+        if (info.isSymLink()) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
+                QObject::tr("Object %1 is a symbolic link. ").arg(shownPath(itemPath, false))
+                    + QObject::tr("Cannot move a symbolic link."),
+                moveFailedId, QStringLiteral("Cannot move a symbolic link."));
+            return false;
+        }
+        // Any form of the item's own path stops here, so that it is never
+        // taken for an object to overwrite.
+        if (QFileInfo(destPath).absoluteFilePath() == itemPath
+            || namesSameObject(destPath, itemPath)) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move warning"),
+                QObject::tr("Source and destination are identical. Item(s) not moved."),
+                moveFailedId,
+                QStringLiteral("Move failed. Source and destination are identical. Item(s) not "
+                               "moved."));
+            return false;
+        }
+
+        // A path that the file system's encoding cannot spell exactly would
+        // make the rename call act on another object; such an item fails
+        // without touching anything.
+        const QByteArray oldName = exactName(itemPath);
+        const QByteArray newName = exactName(destPath);
+        const bool nameable = !oldName.isNull() && !newName.isNull();
+
+        // The object to overwrite is set aside, not removed, until the item
+        // has taken its place, so that a failed rename (another file system,
+        // a folder that is not empty) loses nothing. Where it cannot be set
+        // aside it is removed first.
+        QByteArray asideName;
+        if (QFileInfo::exists(destPath)) {
+            if (confirm
+                && !askConfirmation(boxParent, QObject::tr("Move warning!"),
+                    QObject::tr("An object %1 already exists in directory %2.")
+                            .arg(shownPath(name, false), shownPath(destDir, false))
+                        + QObject::tr(" Do you want to overwrite it?")))
+                return false;
+            if (nameable) {
+                asideName = setAside(destDir, newName);
+                if (asideName.isNull())
+                    remove(destPath, nullptr);
+            }
+        }
+
+        if (nameable && std::rename(oldName.constData(), newName.constData()) == 0) {
+            if (!asideName.isNull())
+                remove(QFile::decodeName(asideName), nullptr);
+            continue;
+        }
+        // The destination is free again since the item did not arrive; should
+        // even this fail, the object keeps its hidden name and is not lost.
+        if (!asideName.isNull())
+            std::rename(asideName.constData(), newName.constData());
+
+        const QString kind = info.isDir() ? QStringLiteral("directory") : QStringLiteral("file");
+        FILEMANIP_LOG_WARNING(moveFailedId,
+            QStringLiteral("Cannot move %1 %2. Check permission.").arg(kind, itemPath));
+        WMsgBoxInformative::warning(boxParent, QObject::tr("Move failed"),
+            QObject::tr("Cannot move %1 %2.").arg(kind, shownPath(itemPath, false)),
+            QStringLiteral("Please check permissions of the %1 and its parents.").arg(kind),
+            QMessageBox::Ok, QMessageBox::NoButton);
+    }
+    return true;
+}
+
+} // namespace vo
