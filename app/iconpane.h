@@ -1,0 +1,67 @@
+#ifndef PANES_ICONPANE_H
+#define PANES_ICONPANE_H
+
+#include <QWidget>
+
+class QAction;
+class QFileSystemModel;
+class QLineEdit;
+class QPoint;
+
+namespace panes {
+
+class IconView;
+
+// One pane of the window: a location bar with an Up action over an icon view
+// of one folder. Drops and pastes into the pane go to the library's copy and
+// move operations; Delete and Rename to its remove and rename.
+class IconPane : public QWidget
+{
+    Q_OBJECT
+public:
+    // name tells the panes apart in reports ("left", "right").
+    explicit IconPane(const QString &name, QWidget *parent = nullptr);
+
+    QString name() const { return m_name; }
+    QString folder() const;
+    IconView *view() const { return m_view; }
+    QFileSystemModel *model() const { return m_model; }
+    QStringList selectedFiles() const;
+
+    // Shows the folder path; false (and nothing changes) when it is no folder.
+    bool setFolder(const QString &path);
+    void setShowHidden(bool show);
+
+public slots:
+    void goUp();
+    void copySelection();
+    void cutSelection();
+    void paste();
+    void deleteSelection();
+    void renameCurrent();
+
+signals:
+    void folderChanged(const QString &path);
+    void selectionChanged();
+    // The pane got the keyboard focus: the window's actions now act on it.
+    void activated();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyLocation();
+    void handleDrop(const QStringList &files, const QString &folder,
+                    Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
+    void putOnClipboard(bool cut);
+
+    QString m_name;
+    QFileSystemModel *m_model;
+    QLineEdit *m_location;
+    QAction *m_up;
+    IconView *m_view;
+};
+
+} // namespace panes
+
+#endif

@@ -1,0 +1,136 @@
+#include "iconview.h"
+
+#include "droppedfiles.h"
+#include "file_icon_drag.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileSystemModel>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace panes {
+
+namespace {
+QPoint eventPos(const QDropEvent *event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return event->position().toPoint();
+#else
+    return event->pos();
+#endif
+}
+
+Qt::KeyboardModifiers eventModifiers(const QDropEvent *event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return event->modifiers();
+#else
+    return event->keyboardModifiers();
+#endif
+}
+} // namespace
+
+IconView::IconView(QFileSystemModel *model, QWidget *parent) : QListView(parent), m_model(model)
+{
+    setModel(model);
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setWrapping(true);
+    setUniformItemSizes(true);
+    setGridSize(QSize(112, 80));
+    setIconSize(QSize(40, 40));
+    setWordWrap(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+}
+
+QStringList IconView::selectedFiles() const
+{
+    QModelIndexList indexes = selectionModel()->selectedIndexes();
+    std::sort(indexes.begin(), indexes.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList files;
+    for (const QModelIndex &index : std::as_const(indexes))
+        files.append(m_model->filePath(index));
+    return files;
+}
+
+QString IconView::dropFolderAt(const QPoint &pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (index.isValid() && m_model->isDir(index))
+        return m_model->filePath(index);
+    return m_model->filePath(rootIndex());
+}
+
+void IconView::startDrag(Qt::DropActions supportedActions)
+{
+    QModelIndexList indexes = selectionModel()->selectedIndexes();
+    if (indexes.isEmpty())
+        return;
+    std::sort(indexes.begin(), indexes.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+
+    // Rectangles relative to the first icon, as the icon list expects them
+    // relative to the place where the drag starts.
+    const QPoint origin = visualRect(indexes.first()).topLeft();
+    auto *payload = new vo::WFileIconDrag(this);
+    for (const QModelIndex &index : std::as_const(indexes)) {
+        const QRect cell = visualRect(index).translated(-origin);
+        const QRect pixmapRect(cell.left() + (cell.width() - iconSize().width()) / 2, cell.top(),
+                               iconSize().width(), iconSize().height());
+        const QRect textRect(cell.left(), pixmapRect.bottom() + 1, cell.width(),
+                             cell.bottom() - pixmapRect.bottom());
+        vo::IconDragItem item;
+        item.setData(m_model->fileName(index).toUtf8());
+        payload->append(item, pixmapRect, textRect, m_model->filePath(index));
+    }
+
+    auto *drag = new QDrag(this);
+    drag->setMimeData(payload);
+    const QIcon icon = m_model->fileIcon(indexes.first());
+    drag->setPixmap(icon.pixmap(iconSize()));
+    drag->exec(supportedActions & (Qt::CopyAction | Qt::MoveAction), Qt::CopyAction);
+}
+
+void IconView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (offersFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void IconView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!offersFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // A drop anywhere has a folder: the icon under it or the view's own.
+    event->acceptProposedAction();
+    emit dragAccepted(eventPos(event));
+}
+
+void IconView::dropEvent(QDropEvent *event)
+{
+    const QStringList files = droppedFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // The pane carries out a move itself: telling the source "moved" could
+    // make it remove what it sent.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit filesDropped(files, dropFolderAt(eventPos(event)), eventModifiers(event),
+                      viewport()->mapToGlobal(eventPos(event)));
+}
+
+} // namespace panes

@@ -1,0 +1,46 @@
+#ifndef PANES_ICONVIEW_H
+#define PANES_ICONVIEW_H
+
+#include <QListView>
+#include <QStringList>
+
+class QFileSystemModel;
+
+namespace panes {
+
+// The icon view of a pane. Drags of its icons carry a WFileIconDrag; drops
+// of files are taken apart here and handed on by filesDropped, since what
+// happens with them (copy, move, asking) is the pane's business.
+class IconView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit IconView(QFileSystemModel *model, QWidget *parent = nullptr);
+
+    // Paths of the selected items, in the order of the view.
+    QStringList selectedFiles() const;
+
+    // The folder that receives a drop at pos (viewport coordinates): the
+    // folder icon under pos, else the folder that the view shows.
+    QString dropFolderAt(const QPoint &pos) const;
+
+signals:
+    // files were dropped on folder with modifiers held; globalPos is where.
+    void filesDropped(const QStringList &files, const QString &folder,
+                      Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
+    // A drag offering files moves over the view and is accepted at pos.
+    void dragAccepted(const QPoint &pos);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    QFileSystemModel *m_model;
+};
+
+} // namespace panes
+
+#endif

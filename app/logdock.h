@@ -1,0 +1,39 @@
+#ifndef PANES_LOGDOCK_H
+#define PANES_LOGDOCK_H
+
+#include <QDockWidget>
+
+class QComboBox;
+class QTreeWidget;
+
+namespace vo {
+struct LogRecord;
+}
+
+namespace panes {
+
+// A dock that lists every log record as it is written (time, level, message
+// id, details, source location), received through a sink of the host logging
+// library, and lets the user choose the level of the library's logger.
+class LogDock : public QDockWidget
+{
+    Q_OBJECT
+public:
+    explicit LogDock(QWidget *parent = nullptr);
+    ~LogDock() override;
+
+    QTreeWidget *list() const { return m_list; }
+    QComboBox *levelBox() const { return m_level; }
+
+private:
+    void addRecord(const vo::LogRecord &record);
+    void applyLevel(int index);
+
+    QTreeWidget *m_list;
+    QComboBox *m_level;
+    int m_sinkId;
+};
+
+} // namespace panes
+
+#endif

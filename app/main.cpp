@@ -1,0 +1,94 @@
+// The icon-pane file manager: two panes of icons between which files are
+// copied and moved by drag and drop or through the clipboard, with the
+// library doing every file operation.
+
+#include "iconpane.h"
+#include "mainwindow.h"
+#include "playground.h"
+#include "positionreport.h"
+#include "translations.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+
+void printLine(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("DragNDrop"));
+    QCoreApplication::setApplicationName(QStringLiteral("dragndrop-panes"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DRAGNDROP_PANES_VERSION));
+    panes::installTranslations(QLocale(),
+                               QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "main", "Two icon panes between which files are copied and moved."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("folders"),
+        QCoreApplication::translate("main", "One or two folders to open; without, the playground."),
+        QStringLiteral("[left [right]]"));
+    const QCommandLineOption report(
+        QStringLiteral("report"),
+        QCoreApplication::translate(
+            "main", "Print icon positions, accepted drags and shown dialogs on standard output."));
+    parser.addOption(report);
+    parser.process(app);
+
+    QStringList folders = parser.positionalArguments();
+    if (folders.size() > 2) {
+        printLine(stderr, QCoreApplication::translate("main", "At most two folders, please."));
+        return 2;
+    }
+    for (const QString &folder : std::as_const(folders)) {
+        if (!QFileInfo(folder).isDir()) {
+            printLine(stderr, QCoreApplication::translate("main", "There is no folder %1.")
+                                  .arg(QDir::toNativeSeparators(folder)));
+            return 2;
+        }
+    }
+
+    panes::MainWindow window;
+    if (folders.isEmpty()) {
+        const panes::Playground playground = panes::Playground::at(
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        QString error;
+        if (!playground.ensure(&error)) {
+            printLine(stderr, error);
+            QMessageBox::critical(nullptr, QCoreApplication::translate("main", "Playground"), error);
+            return 1;
+        }
+        const QString where = QDir::toNativeSeparators(playground.root);
+        printLine(stdout, QCoreApplication::translate("main", "Playground: %1").arg(where));
+        window.setLocationNote(QCoreApplication::translate("main", "Playground: %1").arg(where));
+        folders << playground.left << playground.right;
+    }
+    if (folders.size() == 1)
+        folders << folders.first();
+    window.leftPane()->setFolder(folders.at(0));
+    window.rightPane()->setFolder(folders.at(1));
+
+    if (parser.isSet(report))
+        new panes::PositionReport(window.leftPane(), window.rightPane(), &window);
+    window.show();
+    return app.exec();
+}

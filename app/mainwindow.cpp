@@ -1,0 +1,110 @@
+#include "mainwindow.h"
+
+#include "appsettings.h"
+#include "iconpane.h"
+#include "logdock.h"
+#include "selectionsummary.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+
+namespace panes {
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent),
+      m_left(new IconPane(QStringLiteral("left"))),
+      m_right(new IconPane(QStringLiteral("right"))),
+      m_active(m_left),
+      m_log(new LogDock(this)),
+      m_selection(new QLabel),
+      m_note(new QLabel)
+{
+    setWindowTitle(tr("DragNDrop Panes"));
+    auto *splitter = new QSplitter;
+    splitter->addWidget(m_left);
+    splitter->addWidget(m_right);
+    setCentralWidget(splitter);
+    addDockWidget(Qt::BottomDockWidgetArea, m_log);
+
+    statusBar()->addWidget(m_selection, 1);
+    statusBar()->addPermanentWidget(m_note);
+
+    for (IconPane *pane : {m_left, m_right}) {
+        connect(pane, &IconPane::activated, this, [this, pane]() { activate(pane); });
+        connect(pane, &IconPane::selectionChanged, this, [this, pane]() {
+            if (pane == m_active)
+                updateSelectionSummary();
+        });
+    }
+    createMenus();
+    resize(980, 640);
+}
+
+void MainWindow::setLocationNote(const QString &text)
+{
+    m_note->setText(text);
+}
+
+void MainWindow::activate(IconPane *pane)
+{
+    if (pane == m_active)
+        return;
+    m_active = pane;
+    updateSelectionSummary();
+}
+
+void MainWindow::updateSelectionSummary()
+{
+    m_selection->setText(selectionSummary(m_active->selectedFiles()));
+}
+
+void MainWindow::createMenus()
+{
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    QAction *quit = file->addAction(tr("&Quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    auto addEditAction = [this, edit](const QString &text, const QKeySequence &key,
+                                      void (IconPane::*slot)()) {
+        QAction *action = edit->addAction(text);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [this, slot]() { (m_active->*slot)(); });
+        return action;
+    };
+    addEditAction(tr("&Copy"), QKeySequence::Copy, &IconPane::copySelection);
+    addEditAction(tr("Cu&t"), QKeySequence::Cut, &IconPane::cutSelection);
+    addEditAction(tr("&Paste"), QKeySequence::Paste, &IconPane::paste);
+    edit->addSeparator();
+    addEditAction(tr("&Delete"), QKeySequence::Delete, &IconPane::deleteSelection);
+    addEditAction(tr("&Rename"), QKeySequence(Qt::Key_F2), &IconPane::renameCurrent);
+
+    QMenu *go = menuBar()->addMenu(tr("&Go"));
+    QAction *up = go->addAction(tr("&Up"));
+    up->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+    connect(up, &QAction::triggered, this, [this]() { m_active->goUp(); });
+
+    QMenu *view = menuBar()->addMenu(tr("&View"));
+    QAction *hidden = view->addAction(tr("Show &Hidden Files"));
+    hidden->setCheckable(true);
+    connect(hidden, &QAction::toggled, this, [this](bool show) {
+        m_left->setShowHidden(show);
+        m_right->setShowHidden(show);
+    });
+    view->addAction(m_log->toggleViewAction());
+
+    QMenu *settings = menuBar()->addMenu(tr("&Settings"));
+    QAction *autoRename = settings->addAction(tr("Number taken names automatically"));
+    autoRename->setCheckable(true);
+    autoRename->setChecked(AppSettings::autoRename());
+    autoRename->setToolTip(tr("A moved item whose name is taken in the receiving folder gets a "
+                              "free numbered name instead of replacing the other."));
+    connect(autoRename, &QAction::toggled, this, &AppSettings::setAutoRename);
+}
+
+} // namespace panes

@@ -1,0 +1,45 @@
+#ifndef PANES_MAINWINDOW_H
+#define PANES_MAINWINDOW_H
+
+#include <QMainWindow>
+
+class QLabel;
+
+namespace panes {
+
+class IconPane;
+class LogDock;
+
+// The window: two icon panes side by side, the Edit actions with their
+// standard shortcuts acting on the pane that has the focus, the settings,
+// the log dock and a status bar with the selection's size.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    IconPane *leftPane() const { return m_left; }
+    IconPane *rightPane() const { return m_right; }
+    LogDock *logDock() const { return m_log; }
+    IconPane *activePane() const { return m_active; }
+
+    // A lasting note in the status bar, e.g. where the playground is.
+    void setLocationNote(const QString &text);
+
+private:
+    void createMenus();
+    void activate(IconPane *pane);
+    void updateSelectionSummary();
+
+    IconPane *m_left;
+    IconPane *m_right;
+    IconPane *m_active;
+    LogDock *m_log;
+    QLabel *m_selection;
+    QLabel *m_note;
+};
+
+} // namespace panes
+
+#endif

@@ -1,0 +1,101 @@
+#include "positionreport.h"
+
+#include "iconpane.h"
+#include "iconview.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFileSystemModel>
+#include <QMenu>
+#include <QRegion>
+#include <QScrollBar>
+
+#include <cstdio>
+
+namespace panes {
+
+namespace {
+void printLine(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+PositionReport::PositionReport(IconPane *left, IconPane *right, QObject *parent)
+    : QObject(parent), m_left(left), m_right(right)
+{
+    // The model fills a folder in batches and sorts after them; a report
+    // is worth printing once that has settled.
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(300);
+    connect(&m_quiet, &QTimer::timeout, this, &PositionReport::printPositions);
+    watch(left);
+    watch(right);
+    qApp->installEventFilter(this);
+}
+
+void PositionReport::watch(IconPane *pane)
+{
+    auto restart = [this]() { m_quiet.start(); };
+    QFileSystemModel *model = pane->model();
+    connect(model, &QFileSystemModel::directoryLoaded, this, restart);
+    connect(model, &QAbstractItemModel::rowsInserted, this, restart);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, restart);
+    connect(model, &QAbstractItemModel::layoutChanged, this, restart);
+    connect(pane, &IconPane::folderChanged, this, restart);
+    IconView *view = pane->view();
+    view->viewport()->installEventFilter(this);
+    connect(view, &IconView::dragAccepted, this, [pane, view](const QPoint &pos) {
+        const QPoint global = view->viewport()->mapToGlobal(pos);
+        printLine(QStringLiteral("drag-accepted %1 %2 %3")
+                      .arg(pane->name())
+                      .arg(global.x())
+                      .arg(global.y()));
+    });
+}
+
+bool PositionReport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        m_quiet.start();
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && (qobject_cast<QDialog *>(widget) || qobject_cast<QMenu *>(widget)))
+            printLine(QStringLiteral("dialog %1 %2").arg(widget->winId()).arg(widget->windowTitle()));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PositionReport::printPositions()
+{
+    for (IconPane *pane : {m_left, m_right}) {
+        IconView *view = pane->view();
+        QFileSystemModel *model = pane->model();
+        const QModelIndex root = view->rootIndex();
+        QRegion taken;
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex index = model->index(row, 0, root);
+            const QRect rect = view->visualRect(index);
+            taken += rect;
+            const QPoint centre = view->viewport()->mapToGlobal(rect.center());
+            printLine(QStringLiteral("item %1 %2 %3 %4")
+                          .arg(pane->name(), model->fileName(index))
+                          .arg(centre.x())
+                          .arg(centre.y()));
+        }
+        // The lower right corner of the view is empty unless the icons
+        // fill it; step back from it until a point holds no icon.
+        const QRect area = view->viewport()->rect();
+        QPoint spot = area.bottomRight() - QPoint(20, 20);
+        while (taken.contains(spot) && spot.y() > area.top())
+            spot.ry() -= 10;
+        const QPoint global = view->viewport()->mapToGlobal(spot);
+        printLine(QStringLiteral("empty %1 %2 %3").arg(pane->name()).arg(global.x()).arg(global.y()));
+    }
+    printLine(QStringLiteral("ready"));
+}
+
+} // namespace panes
