@@ -1,0 +1,213 @@
+#include "child.h"
+
+#include "codec.h"
+#include "filemanip.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace bench {
+
+namespace {
+
+// A value of /proc/self/status in KiB ("VmRSS", "VmHWM"), -1 when unknown.
+long statusKib(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Sets the peak resident set (VmHWM) back to the current one, so that the
+// peak read after the operation belongs to the operation alone.
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// Times every pass of event processing: the dispatcher emits awake() at the
+// start of each processEvents() call, the ones the operation makes included.
+// The longest gap also counts the stretch from the start of the call to the
+// first pass and from the last pass to its return.
+class EventPassRecorder : public QObject
+{
+public:
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
+            [this] { pass(); }, Qt::DirectConnection);
+    }
+    void stop()
+    {
+        QAbstractEventDispatcher::instance()->disconnect(this);
+        const qint64 now = m_clock.nsecsElapsed();
+        m_maxGap = qMax(m_maxGap, now - m_last);
+    }
+    qint64 passes() const { return m_passes; }
+    double maxGapMs() const { return double(m_maxGap) / 1e6; }
+
+private:
+    void pass()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_maxGap = qMax(m_maxGap, now - m_last);
+        m_last = now;
+        ++m_passes;
+    }
+
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_maxGap = 0;
+    qint64 m_passes = 0;
+};
+
+// A benchmark run answers no question: any box is a failure of the run. It
+// is logged, closed, and makes the run end with exit code 3.
+class BoxGuard : public QObject
+{
+public:
+    BoxGuard()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { closeBox(); });
+        m_timer.start(100);
+    }
+    int boxes() const { return m_boxes; }
+
+private:
+    void closeBox()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        ++m_boxes;
+        fprintf(stderr, "unexpected box \"%s\": %s\n", qPrintable(box->windowTitle()),
+            qPrintable(box->text()));
+        box->done(0);
+    }
+
+    QTimer m_timer;
+    int m_boxes = 0;
+};
+
+using Operation = std::function<qint64()>;
+
+QStringList filesIn(const QString &dir)
+{
+    QStringList files;
+    const QDir folder(dir);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        files.append(folder.absoluteFilePath(name));
+    return files;
+}
+
+// The operation of one mode; everything it needs is prepared here, before
+// the measurement. Empty when the mode or its arguments are unknown.
+Operation makeOperation(const QString &mode, const QStringList &args)
+{
+    using vo::FileManip;
+    if (mode == QLatin1String("copy-file") && args.size() == 2)
+        return [args] {
+            return qint64(
+                FileManip::copyFileToFile(args[0], args[1], nullptr, nullptr, true, false));
+        };
+    if (mode == QLatin1String("copy-tree") && args.size() == 2)
+        return [args] {
+            QStringList files { args[0] };
+            return qint64(FileManip::copyFileList(files, args[1], nullptr, false));
+        };
+    if (mode == QLatin1String("size") && args.size() == 1)
+        return [args] { return FileManip::size(args[0]); };
+    if (mode == QLatin1String("remove") && args.size() == 1)
+        return [args] { return qint64(FileManip::remove(args[0], nullptr)); };
+    if (mode == QLatin1String("move") && args.size() == 2) {
+        auto files = std::make_shared<QStringList>(filesIn(args[0]));
+        return [files, args] {
+            return qint64(FileManip::moveFileList(*files, args[1], nullptr, false, false, false));
+        };
+    }
+    if (args.size() != 1)
+        return Operation();
+    using Workload = qint64 (*)(const QStringList &);
+    Workload workload = nullptr;
+    if (mode == QLatin1String("codec-ours"))
+        workload = codecOurs;
+    else if (mode == QLatin1String("codec-qurl"))
+        workload = codecQUrl;
+    else if (mode == QLatin1String("payload-ours"))
+        workload = payloadOurs;
+    else if (mode == QLatin1String("payload-bytes"))
+        workload = payloadMimeBytes;
+    else if (mode == QLatin1String("payload-inprocess"))
+        workload = payloadMimeInProcess;
+    if (!workload)
+        return Operation();
+    auto paths = std::make_shared<QStringList>(makePaths(args[0].toInt()));
+    return [paths, workload] { return workload(*paths); };
+}
+
+} // namespace
+
+int runChild(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString mode = arguments.value(2);
+    const Operation operation = makeOperation(mode, arguments.mid(3));
+    if (!operation) {
+        fprintf(stderr, "unknown child mode or arguments: %s\n",
+            qPrintable(arguments.mid(2).join(QLatin1Char(' '))));
+        return 2;
+    }
+
+    // The idle application: a shown, active window whose first paint is done.
+    QLabel window(QStringLiteral("DragNDrop benchmark"));
+    window.resize(480, 320);
+    window.show();
+    window.activateWindow();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    BoxGuard guard;
+
+    const long idleKib = statusKib("VmRSS");
+    const bool peakReset = resetPeakMemory();
+    EventPassRecorder recorder;
+    QElapsedTimer clock;
+    recorder.start();
+    clock.start();
+    const qint64 check = operation();
+    const qint64 nanoseconds = clock.nsecsElapsed();
+    recorder.stop();
+    const long peakKib = statusKib("VmHWM");
+
+    printf("result seconds=%.9f check=%lld idle_kib=%ld peak_kib=%ld peak_reset=%d passes=%lld "
+           "max_gap_ms=%.3f boxes=%d\n",
+        double(nanoseconds) / 1e9, static_cast<long long>(check), idleKib, peakKib,
+        peakReset ? 1 : 0, static_cast<long long>(recorder.passes()), recorder.maxGapMs(),
+        guard.boxes());
+    fflush(stdout);
+    return guard.boxes() > 0 ? 3 : 0;
+}
+
+} // namespace bench

@@ -1,0 +1,45 @@
+#ifndef DRAGNDROP_BENCH_FIXTURES_H
+#define DRAGNDROP_BENCH_FIXTURES_H
+
+#include <QString>
+
+namespace bench {
+
+// What a walk of a tree found; links are not followed.
+struct TreeCount
+{
+    bool exists = false;
+    qint64 files = 0;
+    qint64 dirs = 0; // the root included
+    qint64 bytes = 0; // of the regular files
+};
+
+// Each returns false with a message in error. They are never timed.
+
+// A file of that many bytes whose content differs from one MiB to the next.
+bool writeBigFile(const QString &path, qint64 bytes, QString &error);
+
+// root/gNN/dNNN/fNN: groups x foldersPerGroup folders of filesPerFolder files.
+bool writeTree(const QString &root, int groups, int foldersPerGroup, int filesPerFolder,
+    int fileSize, QString &error);
+
+// dir/fNNNNN: count files of fileSize bytes; dir is created.
+bool writeFlatFiles(const QString &dir, int count, int fileSize, QString &error);
+
+bool makeDir(const QString &path, QString &error);
+bool removeTree(const QString &path, QString &error); // rm -rf
+bool copyTree(const QString &src, const QString &dest, QString &error); // cp -r
+bool sameContent(const QString &a, const QString &b); // cmp -s
+
+TreeCount countTree(const QString &path);
+
+// Free bytes for an unprivileged writer on the file system of path, -1 when unknown.
+qint64 freeBytes(const QString &path);
+
+// Writes back what is dirty on the file system of path, so that a timed run
+// does not pay for the previous run's writeback.
+void syncFileSystem(const QString &path);
+
+} // namespace bench
+
+#endif

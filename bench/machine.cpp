@@ -1,0 +1,88 @@
+#include "machine.h"
+
+#include "spawn.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+QString firstValue(const QString &file, const QString &key)
+{
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QTextStream stream(&input);
+    QString line;
+    while (stream.readLineInto(&line)) {
+        const int colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0 && line.left(colon).trimmed() == key)
+            return line.mid(colon + 1).trimmed();
+    }
+    return QString();
+}
+
+// The mount with the longest mount point that contains path, from
+// /proc/self/mountinfo: "id parent major:minor root point options ... - type source ...".
+QString fileSystemOf(const QString &path)
+{
+    const QString canonical = QDir(path).canonicalPath();
+    QFile input(QStringLiteral("/proc/self/mountinfo"));
+    if (canonical.isEmpty() || !input.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("unknown");
+    QString best, bestPoint;
+    QTextStream stream(&input);
+    QString line;
+    while (stream.readLineInto(&line)) {
+        const QStringList fields = line.split(QLatin1Char(' '));
+        const int dash = fields.indexOf(QStringLiteral("-"));
+        if (fields.size() < 5 || dash < 0 || dash + 2 >= fields.size())
+            continue;
+        const QString point = fields.at(4);
+        const bool contains = point == QLatin1String("/") || canonical == point
+            || canonical.startsWith(point + QLatin1Char('/'));
+        if (contains && point.size() >= bestPoint.size()) {
+            bestPoint = point;
+            best = QStringLiteral("%1 (%2 on %3)")
+                       .arg(fields.at(dash + 1), fields.at(dash + 2), point);
+        }
+    }
+    return best.isEmpty() ? QStringLiteral("unknown") : best;
+}
+
+QString toolVersion(const QString &tool)
+{
+    const SpawnResult result = spawnAndWait({ tool, QStringLiteral("--version") }, true);
+    const QString first = QString::fromLocal8Bit(result.output).section(QLatin1Char('\n'), 0, 0);
+    return first.isEmpty() ? tool + QStringLiteral(" (version unknown)") : first;
+}
+
+} // namespace
+
+Machine describeMachine(const QString &fixtureDir)
+{
+    Machine machine;
+    machine.cpus = int(sysconf(_SC_NPROCESSORS_ONLN));
+    machine.cpuModel = firstValue(QStringLiteral("/proc/cpuinfo"), QStringLiteral("model name"));
+    const QString memory = firstValue(QStringLiteral("/proc/meminfo"), QStringLiteral("MemTotal"));
+    machine.memoryKib = memory.section(QLatin1Char(' '), 0, 0).toLongLong();
+    struct utsname name;
+    if (uname(&name) == 0)
+        machine.kernel
+            = QStringLiteral("%1 %2 %3")
+                  .arg(QString::fromLocal8Bit(name.sysname), QString::fromLocal8Bit(name.release),
+                      QString::fromLocal8Bit(name.machine));
+    machine.fixtureDir = fixtureDir;
+    machine.fixtureFileSystem = fileSystemOf(fixtureDir);
+    machine.qtVersion = QString::fromLatin1(qVersion());
+    machine.tools = toolVersion(QStringLiteral("cp"));
+    return machine;
+}
+
+} // namespace bench

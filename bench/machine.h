@@ -1,0 +1,25 @@
+#ifndef DRAGNDROP_BENCH_MACHINE_H
+#define DRAGNDROP_BENCH_MACHINE_H
+
+#include <QString>
+
+namespace bench {
+
+// The machine a table was measured on; printed above the table.
+struct Machine
+{
+    int cpus = 0; // online processors (what nproc says)
+    QString cpuModel;
+    qint64 memoryKib = 0;
+    QString kernel;
+    QString fixtureDir;
+    QString fixtureFileSystem; // type and device of the mount that holds the fixtures
+    QString qtVersion;
+    QString tools; // versions of the reference tools
+};
+
+Machine describeMachine(const QString &fixtureDir);
+
+} // namespace bench
+
+#endif
