@@ -1,0 +1,436 @@
+// FileManip::size, remove and removeDirContent: what is counted, what is
+// removed and what stays, and the one report that a failure deep in a tree
+// gives.
+
+#include "filemanip.h"
+
+#include "boxanswerer.h"
+#include "logcapture.h"
+#include "testmain.h"
+#include "treebuilder.h"
+#include "treespec.h"
+#include "unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace vo;
+
+namespace {
+
+// "@" in a row stands for the fixture's root folder.
+QString expanded(QString text, const QString &root)
+{
+    return text.replace(QLatin1Char('@'), root);
+}
+
+QStringList expanded(QStringList texts, const QString &root)
+{
+    for (QString &text : texts)
+        text = expanded(text, root);
+    return texts;
+}
+
+// Entries of the fixture that are plain files holding their own path.
+QStringList plainFiles(const QStringList &entries)
+{
+    QStringList files;
+    for (const QString &entry : entries) {
+        if (!entry.contains(QLatin1String("->")) && !entry.contains(QLatin1Char('='))
+            && !entry.contains(QLatin1Char('!')) && !entry.endsWith(QLatin1Char('/'))
+            && !entry.endsWith(QLatin1Char('|')))
+            files.append(entry);
+    }
+    return files;
+}
+
+// The listing that the operations walk, "." and ".." left out.
+QStringList listingOrder(const QString &folder)
+{
+    QStringList names;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden, QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() != QLatin1String(".") && entry.fileName() != QLatin1String(".."))
+            names.append(entry.fileName());
+    }
+    return names;
+}
+
+const char longName[] = "a-folder-name-long-enough-that-the-shown-path-passes-sixty-characters";
+
+} // namespace
+
+class TestFileManipTree : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void size_data();
+    void size();
+    void sizeAddsUpBeyond32Bits();
+
+    void remove_data();
+    void remove();
+    void removeDirContent_data();
+    void removeDirContent();
+    void firstFailureStopsTheWalk_data();
+    void firstFailureStopsTheWalk();
+
+private:
+    void removalColumns();
+    void checkRemoval(bool (*operation)(const QString &, QWidget *));
+    QString m_savedCurrent;
+};
+
+void TestFileManipTree::init()
+{
+    m_savedCurrent = QDir::currentPath();
+}
+
+void TestFileManipTree::cleanup()
+{
+    QDir::setCurrent(m_savedCurrent);
+}
+
+void TestFileManipTree::size_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("needsUnprivileged");
+    QTest::addColumn<qint64>("expected");
+
+    QTest::newRow("file") << QStringList{"a=10"} << "@/a" << false << qint64(10);
+    QTest::newRow("empty file") << QStringList{"a=0"} << "@/a" << false << qint64(0);
+    QTest::newRow("tree") << QStringList{"a=10", "d/b=20", "d/e/c=30", "d/e/f/"} << "@" << false
+                          << qint64(60);
+    QTest::newRow("relative path") << QStringList{"a=10", "d/b=20"} << "d" << false << qint64(20);
+    QTest::newRow("hidden entries") << QStringList{".h=5", "d/.hh=7", ".hd/x=3", "v=1"} << "@"
+                                    << false << qint64(16);
+    QTest::newRow("missing") << QStringList{"a=10"} << "@/gone" << false << qint64(0);
+    QTest::newRow("empty path") << QStringList{"a=10"} << "" << false << qint64(0);
+    QTest::newRow("empty folder") << QStringList{"e/"} << "@/e" << false << qint64(0);
+    QTest::newRow("unreadable folder")
+        << QStringList{"u/x=100", "u!0333"} << "@/u" << true << qint64(0);
+    QTest::newRow("readable siblings of an unreadable folder")
+        << QStringList{"u/x=100", "s=7", "t/y=9", "u!0333"} << "@" << true << qint64(16);
+    QTest::newRow("folder without search permission")
+        << QStringList{"n/x=100", "s=7", "n!0644"} << "@" << true << qint64(7);
+    QTest::newRow("pipe") << QStringList{"p|"} << "@/p" << false << qint64(0);
+    QTest::newRow("pipe beside a file") << QStringList{"p|", "a=4"} << "@" << false << qint64(4);
+    QTest::newRow("broken link") << QStringList{"l->gone", "a=4"} << "@" << false << qint64(4);
+    QTest::newRow("link to a file counts the file")
+        << QStringList{"a=10", "l->a"} << "@" << false << qint64(20);
+    QTest::newRow("link to a folder is walked")
+        << QStringList{"d/x=10", "l->d"} << "@/l" << false << qint64(10);
+    QTest::newRow("two links to one folder count it twice")
+        << QStringList{"d/x=10", "l1->d", "l2->d"} << "@" << false << qint64(30);
+    // A folder met again while it is still being walked counts 0.
+    QTest::newRow("link to its own folder")
+        << QStringList{"d/x=10", "d/self->."} << "@/d" << false << qint64(10);
+    QTest::newRow("link back to the measured folder")
+        << QStringList{"r=5", "d/x=10", "d/up->.."} << "@" << false << qint64(15);
+    QTest::newRow("link up to a folder not being walked")
+        << QStringList{"r=7", "d/x=10", "d/up->.."} << "@/d" << false << qint64(17);
+    QTest::newRow("two folders linking to each other")
+        << QStringList{"a/x=1", "a/tob->../b", "b/y=2", "b/toa->../a"} << "@" << false
+        << qint64(6);
+}
+
+void TestFileManipTree::size()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, path);
+    QFETCH(bool, needsUnprivileged);
+    QFETCH(qint64, expected);
+    if (needsUnprivileged)
+        REQUIRE_UNPRIVILEGED();
+
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    buildTree(tree, entries);
+    QVERIFY(QDir::setCurrent(tree.root()));
+    QCOMPARE(FileManip::size(expanded(path, tree.root())), expected);
+}
+
+void TestFileManipTree::sizeAddsUpBeyond32Bits()
+{
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    // Sparse files: their size costs no disk space.
+    for (const char *name : {"d/big1", "d/s/big2"}) {
+        QFile file(tree.file(QString::fromLatin1(name)));
+        QVERIFY(file.resize(Q_INT64_C(3000000000)));
+    }
+    QCOMPARE(FileManip::size(tree.path("d/big1")), Q_INT64_C(3000000000));
+    QCOMPARE(FileManip::size(tree.path("d")), Q_INT64_C(6000000000));
+}
+
+void TestFileManipTree::removalColumns()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("needsUnprivileged");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("boxText"); // empty: no box
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QStringList>("after");
+}
+
+// Runs the row's removal with a null widget and checks the result, the one
+// box (if any) with the record written before it, and the tree left behind.
+void TestFileManipTree::checkRemoval(bool (*operation)(const QString &, QWidget *))
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, path);
+    QFETCH(bool, needsUnprivileged);
+    QFETCH(bool, result);
+    QFETCH(QString, boxText);
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, after);
+    if (needsUnprivileged)
+        REQUIRE_UNPRIVILEGED();
+
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    buildTree(tree, entries);
+    QVERIFY(QDir::setCurrent(tree.root()));
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    if (!boxText.isEmpty())
+        answerer.expect(QMessageBox::Ok);
+    QCOMPARE(operation(expanded(path, tree.root()), nullptr), result);
+    VERIFY_BOXES(answerer);
+
+    QCOMPARE(log.summaries(), expanded(records, tree.root()));
+    if (!boxText.isEmpty()) {
+        const SeenBox &box = answerer.boxes().first();
+        QCOMPARE(box.title, QStringLiteral("Remove failed"));
+        QCOMPARE(box.text, expanded(boxText, tree.root()));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.parent, static_cast<QWidget *>(nullptr));
+        QCOMPARE(box.recordsWhenShown, 1);
+    }
+
+    tree.restorePermissions();
+    QCOMPARE(tree.tree(), after);
+    // What stays is untouched: every remaining file still holds its path.
+    for (const QString &file : plainFiles(entries)) {
+        if (after.contains(file))
+            QCOMPARE(tree.read(file), file.toUtf8());
+    }
+}
+
+void TestFileManipTree::remove_data()
+{
+    removalColumns();
+    const QStringList none;
+    const QString name = QString::fromLatin1(longName);
+
+    QTest::newRow("file") << QStringList{"a", "b"} << "@/a" << false << true << "" << none
+                          << QStringList{"b"};
+    QTest::newRow("hidden file") << QStringList{".h", "b"} << "@/.h" << false << true << ""
+                                 << none << QStringList{"b"};
+    QTest::newRow("empty folder") << QStringList{"e/", "b"} << "@/e" << false << true << "" << none
+                                  << QStringList{"b"};
+    QTest::newRow("tree with hidden entries")
+        << QStringList{"t/a", "t/.h", "t/s/.hh", "t/s/u/x=3", "t/e/", "b"} << "@/t" << false
+        << true << "" << none << QStringList{"b"};
+    QTest::newRow("link to a file, the file stays")
+        << QStringList{"a", "l->a"} << "@/l" << false << true << "" << none << QStringList{"a"};
+    QTest::newRow("link to a folder, the folder stays full")
+        << QStringList{"d/x", "l->d"} << "@/l" << false << true << "" << none
+        << QStringList{"d/", "d/x"};
+    QTest::newRow("tree holding a link to an outside folder")
+        << QStringList{"t/l->../o", "o/x"} << "@/t" << false << true << "" << none
+        << QStringList{"o/", "o/x"};
+    QTest::newRow("relative path") << QStringList{"t/s/x", "b"} << "t" << false << true << ""
+                                   << none << QStringList{"b"};
+    QTest::newRow("relative path below") << QStringList{"t/s/x", "b"} << "t/s" << false << true
+                                         << "" << none << QStringList{"b", "t/"};
+    QTest::newRow("blank, #, %, line break and non-ASCII")
+        << QStringList{"a b#%1\n\u00e9/f g%2", "b"} << "@/a b#%1\n\u00e9" << false << true << ""
+        << none << QStringList{"b"};
+
+    // Silent refusals.
+    QTest::newRow("missing") << QStringList{"a"} << "@/gone" << false << false << "" << none
+                             << QStringList{"a"};
+    QTest::newRow("empty path") << QStringList{"a"} << "" << false << false << "" << none
+                                << QStringList{"a"};
+    QTest::newRow("broken link") << QStringList{"l->gone"} << "@/l" << false << false << ""
+                                 << none << QStringList{"l"};
+    QTest::newRow("pipe") << QStringList{"p|"} << "@/p" << false << false << "" << none
+                          << QStringList{"p"};
+
+    // A file or link that cannot be deleted.
+    QTest::newRow("file in a read-only folder")
+        << QStringList{"ro/f", "ro!0555"} << "@/ro/f" << true << false
+        << "Cannot remove file @/ro/f.\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/ro/f. Check permission."}
+        << QStringList{"ro/", "ro/f"};
+    QTest::newRow("link in a read-only folder")
+        << QStringList{"x", "ro/l->../x", "ro!0555"} << "@/ro/l" << true << false
+        << "Cannot remove file @/ro/l.\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/ro/l. Check permission."}
+        << QStringList{"ro/", "ro/l", "x"};
+    QTest::newRow("special names in the report")
+        << QStringList{"ro %1 #\n\u00e9/f %2", "ro %1 #\n\u00e9!0555"} << "@/ro %1 #\n\u00e9/f %2"
+        << true << false << "Cannot remove file @/ro %1 #\n\u00e9/f %2.\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/ro %1 #\n\u00e9/f %2. Check permission."}
+        << QStringList{"ro %1 #\n\u00e9/", "ro %1 #\n\u00e9/f %2"};
+
+    // An emptied folder that cannot be removed.
+    QTest::newRow("empty folder in a read-only folder")
+        << QStringList{"ro/e/", "ro!0555"} << "@/ro/e" << true << false
+        << "Cannot remove directory @/ro/e.\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/ro/e. Check permission."}
+        << QStringList{"ro/", "ro/e/"};
+    QTest::newRow("folder holding a pipe loses the rest")
+        << QStringList{"d/p|", "d/x", "d/s/y", "b"} << "@/d" << false << false
+        << "Cannot remove directory @/d.\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/d. Check permission."}
+        << QStringList{"b", "d/", "d/p"};
+    QTest::newRow("folder holding a broken link")
+        << QStringList{"d/l->gone", "d/x"} << "@/d" << false << false
+        << "Cannot remove directory @/d.\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/d. Check permission."}
+        << QStringList{"d/", "d/l"};
+    QTest::newRow("long path shown in full")
+        << QStringList{name + "/p|"} << "@/" + name << false << false
+        << "Cannot remove directory @/" + name + ".\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/" + name
+                       + ". Check permission."}
+        << QStringList{name + "/", name + "/p"};
+
+    // Deep down: one report, the folders above stay silently.
+    QTest::newRow("file deep in a tree")
+        << QStringList{"t/u/ro/f", "t/u/ro!0555"} << "@/t" << true << false
+        << "Cannot remove file @/t/u/ro/f.\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/t/u/ro/f. Check permission."}
+        << QStringList{"t/", "t/u/", "t/u/ro/", "t/u/ro/f"};
+    QTest::newRow("folder deep in a tree")
+        << QStringList{"t/u/d/p|"} << "@/t" << false << false
+        << "Cannot remove directory @/t/u/d.\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/t/u/d. Check permission."}
+        << QStringList{"t/", "t/u/", "t/u/d/", "t/u/d/p"};
+}
+
+void TestFileManipTree::remove()
+{
+    checkRemoval(&FileManip::remove);
+}
+
+void TestFileManipTree::removeDirContent_data()
+{
+    removalColumns();
+    const QStringList none;
+
+    QTest::newRow("folder with content")
+        << QStringList{"d/a", "d/.h", "d/s/x", "d/l->../b", "b"} << "@/d" << false << true << ""
+        << none << QStringList{"b", "d/"};
+    QTest::newRow("empty folder") << QStringList{"d/", "b"} << "@/d" << false << true << "" << none
+                                  << QStringList{"b", "d/"};
+    QTest::newRow("relative path") << QStringList{"d/x", "d/s/y"} << "d" << false << true << ""
+                                   << none << QStringList{"d/"};
+    QTest::newRow("link to a folder empties the target")
+        << QStringList{"d/x", "d/s/y", "l->d"} << "@/l" << false << true << "" << none
+        << QStringList{"d/", "l"};
+    QTest::newRow("a pipe inside is left and not reported")
+        << QStringList{"d/p|", "d/x"} << "@/d" << false << true << "" << none
+        << QStringList{"d/", "d/p"};
+
+    QTest::newRow("file") << QStringList{"a"} << "@/a" << false << false << "" << none
+                          << QStringList{"a"};
+    QTest::newRow("missing") << QStringList{"a"} << "@/gone" << false << false << "" << none
+                             << QStringList{"a"};
+    QTest::newRow("pipe") << QStringList{"p|"} << "@/p" << false << false << "" << none
+                          << QStringList{"p"};
+    QTest::newRow("broken link") << QStringList{"l->gone"} << "@/l" << false << false << ""
+                                 << none << QStringList{"l"};
+
+    QTest::newRow("entry that cannot go reports itself")
+        << QStringList{"d/ro/f", "d/ro!0555"} << "@/d" << true << false
+        << "Cannot remove file @/d/ro/f.\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/d/ro/f. Check permission."}
+        << QStringList{"d/", "d/ro/", "d/ro/f"};
+    QTest::newRow("subfolder that cannot go reports itself")
+        << QStringList{"d/s/p|"} << "@/d" << false << false
+        << "Cannot remove directory @/d/s.\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/d/s. Check permission."}
+        << QStringList{"d/", "d/s/", "d/s/p"};
+}
+
+void TestFileManipTree::removeDirContent()
+{
+    checkRemoval(&FileManip::removeDirContent);
+}
+
+void TestFileManipTree::firstFailureStopsTheWalk_data()
+{
+    QTest::addColumn<bool>("wholeFolder"); // remove, else removeDirContent
+    QTest::addColumn<bool>("pipe");        // the second entry keeps a pipe, else is read-only
+
+    QTest::newRow("remove, second entry keeps a pipe") << true << true;
+    QTest::newRow("content, second entry keeps a pipe") << false << true;
+    QTest::newRow("remove, second entry is read-only") << true << false;
+    QTest::newRow("content, second entry is read-only") << false << false;
+}
+
+void TestFileManipTree::firstFailureStopsTheWalk()
+{
+    QFETCH(bool, wholeFolder);
+    QFETCH(bool, pipe);
+    if (!pipe)
+        REQUIRE_UNPRIVILEGED();
+
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    buildTree(tree, {"keep", "x/e1/f", "x/e2/f", "x/e3/f"});
+    // The walk follows the file system's order; the entry that comes second
+    // in it is made the one that cannot be removed.
+    const QStringList order = listingOrder(tree.path("x"));
+    QCOMPARE(order.size(), 3);
+    const QString first = QStringLiteral("x/") + order.at(0);
+    const QString second = QStringLiteral("x/") + order.at(1);
+    const QString third = QStringLiteral("x/") + order.at(2);
+    QString failing;
+    QStringList after{"keep", "x/", second + "/", third + "/", third + "/f"};
+    if (pipe) {
+        tree.fifo(second + "/p");
+        failing = QStringLiteral("directory ") + tree.path(second);
+        after.append(second + "/p");
+    } else {
+        tree.chmod(second, 0555);
+        failing = QStringLiteral("file ") + tree.path(second + "/f");
+        after.append(second + "/f");
+    }
+    after.sort();
+    QCOMPARE(listingOrder(tree.path("x")), order);
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    answerer.expect(QMessageBox::Ok);
+    const bool result = wholeFolder ? FileManip::remove(tree.path("x"), nullptr)
+                                    : FileManip::removeDirContent(tree.path("x"), nullptr);
+    QVERIFY(!result);
+    VERIFY_BOXES(answerer);
+
+    QCOMPARE(answerer.count(), 1);
+    QCOMPARE(answerer.boxes().first().text,
+             QStringLiteral("Cannot remove %1.\nCheck permission.").arg(failing));
+    QCOMPARE(log.summaries(),
+             QStringList{QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove %1. Check permission.")
+                             .arg(failing)});
+    tree.restorePermissions();
+    QCOMPARE(tree.tree(), after);
+    QVERIFY2(!tree.exists(first), qPrintable(tree.tree().join(QLatin1Char(' '))));
+}
+
+DRAGNDROP_TEST_MAIN(TestFileManipTree)
+#include "tst_filemanip_tree.moc"
