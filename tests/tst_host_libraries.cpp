@@ -266,51 +266,52 @@ void TestHostLibraries::isWritable()
 
 void TestHostLibraries::informativeWarning_data()
 {
+    // Buttons as ints: Qt 5 has no metatype for QMessageBox's button types.
     QTest::addColumn<bool>("withParent");
-    QTest::addColumn<QMessageBox::StandardButtons>("buttons");
-    QTest::addColumn<QMessageBox::StandardButton>("defaultButton");
-    QTest::addColumn<QMessageBox::StandardButton>("answer"); // NoButton: Escape
-    QTest::addColumn<QMessageBox::StandardButton>("expected");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<int>("answer"); // NoButton: Escape
+    QTest::addColumn<int>("expected");
 
-    QTest::newRow("Ok, no parent") << false << QMessageBox::StandardButtons(QMessageBox::Ok)
-                                   << QMessageBox::NoButton << QMessageBox::Ok << QMessageBox::Ok;
+    QTest::newRow("Ok, no parent") << false << int(QMessageBox::Ok) << int(QMessageBox::NoButton)
+                                   << int(QMessageBox::Ok) << int(QMessageBox::Ok);
     QTest::newRow("No of three")
-        << true << (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) << QMessageBox::Yes
-        << QMessageBox::No << QMessageBox::No;
+        << true << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+        << int(QMessageBox::Yes) << int(QMessageBox::No) << int(QMessageBox::No);
     QTest::newRow("Escape answers Cancel")
-        << true << (QMessageBox::Yes | QMessageBox::Cancel) << QMessageBox::Cancel
-        << QMessageBox::NoButton << QMessageBox::Cancel;
+        << true << int(QMessageBox::Yes | QMessageBox::Cancel) << int(QMessageBox::Cancel)
+        << int(QMessageBox::NoButton) << int(QMessageBox::Cancel);
 }
 
 void TestHostLibraries::informativeWarning()
 {
     QFETCH(bool, withParent);
-    QFETCH(QMessageBox::StandardButtons, buttons);
-    QFETCH(QMessageBox::StandardButton, defaultButton);
-    QFETCH(QMessageBox::StandardButton, answer);
-    QFETCH(QMessageBox::StandardButton, expected);
+    QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
+    QFETCH(int, answer);
+    QFETCH(int, expected);
 
     QWidget window;
     QWidget *const parent = withParent ? &window : nullptr;
     BoxAnswerer answerer;
-    answerer.expect(answer);
+    answerer.expect(QMessageBox::StandardButton(answer));
     const QMessageBox::StandardButton result = WMsgBoxInformative::warning(
         parent, QStringLiteral("Move failed"), QStringLiteral("Cannot move file /a b/c."),
-        QStringLiteral("Please check permissions of the file and its parents."), buttons,
-        defaultButton);
+        QStringLiteral("Please check permissions of the file and its parents."),
+        QMessageBox::StandardButtons(buttons), QMessageBox::StandardButton(defaultButton));
 
     VERIFY_BOXES(answerer);
     QCOMPARE(answerer.count(), 1);
     const SeenBox &box = answerer.boxes().first();
-    QCOMPARE(result, expected);
+    QCOMPARE(int(result), expected);
     QCOMPARE(box.title, QStringLiteral("Move failed"));
     QCOMPARE(box.text, QStringLiteral("Cannot move file /a b/c."));
     QCOMPARE(box.informativeText,
              QStringLiteral("Please check permissions of the file and its parents."));
     QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.buttons, buttons);
+    QCOMPARE(int(box.buttons), buttons);
     if (defaultButton != QMessageBox::NoButton)
-        QCOMPARE(box.defaultButton, defaultButton);
+        QCOMPARE(int(box.defaultButton), defaultButton);
     QCOMPARE(box.parent, parent);
 }
 
