@@ -48,6 +48,7 @@ IconView::IconView(QFileSystemModel *model, QWidget *parent) : QListView(parent)
     setEditTriggers(QAbstractItemView::EditKeyPressed);
     setDragEnabled(true);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 QStringList IconView::selectedFiles() const
