@@ -1,0 +1,249 @@
+// Copy, Cut and Paste between two panes of the application, and the pane's
+// Delete and Rename: what lands on the clipboard and what ends on disk.
+
+#include "appsettings.h"
+#include "boxanswerer.h"
+#include "iconpane.h"
+#include "iconview.h"
+#include "testmain.h"
+#include "treebuilder.h"
+
+#include <QClipboard>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <memory>
+
+class TestAppClipboard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void copyOffersBothFormats();
+    void copyThenPasteCopies();
+    void cutThenPasteMovesAndClearsClipboard();
+    void pasteOfAnotherApplicationsListCopies();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void renameInPlace();
+
+private:
+    // Selects the named entries of pane, once the pane shows them.
+    void select(panes::IconPane *pane, const QStringList &names);
+
+    std::unique_ptr<TreeBuilder> m_tree;
+    std::unique_ptr<panes::IconPane> m_source;
+    std::unique_ptr<panes::IconPane> m_target;
+};
+
+void TestAppClipboard::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_app_clipboard"));
+    panes::AppSettings::setAutoRename(false);
+}
+
+void TestAppClipboard::init()
+{
+    m_tree.reset(new TreeBuilder);
+    QVERIFY(m_tree->isValid());
+    m_tree->file(QStringLiteral("src/a b.txt"), QByteArray("alpha\n"));
+    m_tree->file(QStringLiteral("src/sub/c.txt"), QByteArray("gamma\n"));
+    m_tree->dir(QStringLiteral("dst"));
+    m_source.reset(new panes::IconPane(QStringLiteral("left")));
+    m_target.reset(new panes::IconPane(QStringLiteral("right")));
+    QVERIFY(m_source->setFolder(m_tree->path(QStringLiteral("src"))));
+    QVERIFY(m_target->setFolder(m_tree->path(QStringLiteral("dst"))));
+    for (panes::IconPane *pane : {m_source.get(), m_target.get()}) {
+        pane->resize(480, 360);
+        pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pane));
+    }
+    QApplication::clipboard()->clear();
+}
+
+void TestAppClipboard::cleanup()
+{
+    QApplication::clipboard()->clear();
+    m_source.reset();
+    m_target.reset();
+    m_tree.reset();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
+}
+
+void TestAppClipboard::select(panes::IconPane *pane, const QStringList &names)
+{
+    QItemSelectionModel *selection = pane->view()->selectionModel();
+    selection->clearSelection();
+    for (const QString &name : names) {
+        const QModelIndex index = pane->model()->index(pane->folder() + QLatin1Char('/') + name);
+        QTRY_VERIFY(pane->view()->visualRect(index).isValid());
+        selection->select(index, QItemSelectionModel::Select);
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    }
+    QCOMPARE(pane->selectedFiles().size(), names.size());
+}
+
+void TestAppClipboard::copyOffersBothFormats()
+{
+    select(m_source.get(), {QStringLiteral("a b.txt"), QStringLiteral("sub")});
+    m_source->copySelection();
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    const QByteArray a = QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt"))).toEncoded();
+    const QByteArray sub = QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/sub"))).toEncoded();
+    QVERIFY2(a.contains("a%20b.txt"), a.constData());
+    QCOMPARE(data->formats(),
+             QStringList({QStringLiteral("text/kwe-uri-list"), QStringLiteral("text/uri-list")}));
+    // In the order of the view, which puts folders first.
+    QCOMPARE(data->data(QStringLiteral("text/kwe-uri-list")),
+             sub + "\r\n" + a + "\r\n" + QByteArray(1, '\0'));
+    QCOMPARE(data->data(QStringLiteral("text/uri-list")), sub + "\r\n" + a + "\r\n");
+    QCOMPARE(data->urls(),
+             QList<QUrl>({QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/sub"))),
+                          QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt")))}));
+}
+
+void TestAppClipboard::copyThenPasteCopies()
+{
+    select(m_source.get(), {QStringLiteral("a b.txt"), QStringLiteral("sub")});
+    m_source->copySelection();
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    m_target->paste();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("Copy confirmation!"));
+    QCOMPARE(m_tree->tree(QStringLiteral("dst")),
+             QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub/"), QStringLiteral("sub/c.txt")}));
+    QCOMPARE(m_tree->read(QStringLiteral("dst/a b.txt")), QByteArray("alpha\n"));
+    QCOMPARE(m_tree->list(QStringLiteral("src")), QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")}));
+
+    // The clipboard still holds the files: a second paste elsewhere copies again.
+    m_tree->dir(QStringLiteral("dst/again"));
+    QVERIFY(m_target->setFolder(m_tree->path(QStringLiteral("dst/again"))));
+    boxes.expect(QMessageBox::Yes);
+    m_target->paste();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(m_tree->list(QStringLiteral("dst/again")), QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")}));
+}
+
+void TestAppClipboard::cutThenPasteMovesAndClearsClipboard()
+{
+    select(m_source.get(), {QStringLiteral("a b.txt"), QStringLiteral("sub")});
+    m_source->cutSelection();
+    // Cancelling the move keeps everything, the clipboard too.
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Cancel);
+    m_target->paste();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("Move confirmation!"));
+    QCOMPARE(m_tree->list(QStringLiteral("dst")), QStringList());
+    QVERIFY(QApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("text/kwe-uri-list")));
+
+    boxes.expect(QMessageBox::Yes);
+    m_target->paste();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(m_tree->tree(QStringLiteral("dst")),
+             QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub/"), QStringLiteral("sub/c.txt")}));
+    QCOMPARE(m_tree->list(QStringLiteral("src")), QStringList());
+    const QMimeData *after = QApplication::clipboard()->mimeData();
+    QVERIFY(!after || after->formats().isEmpty());
+    // Nothing is left to paste.
+    m_target->paste();
+    QCOMPARE(boxes.count(), 2);
+}
+
+void TestAppClipboard::pasteOfAnotherApplicationsListCopies()
+{
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt"))),
+                   QUrl(QStringLiteral("https://example.org/x"))});
+    QApplication::clipboard()->setMimeData(data);
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    m_target->paste();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("Copy confirmation!"));
+    QCOMPARE(m_tree->list(QStringLiteral("dst")), QStringList({QStringLiteral("a b.txt")}));
+    QCOMPARE(m_tree->list(QStringLiteral("src")), QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")}));
+}
+
+void TestAppClipboard::deleteAsksFirst_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("one file, Yes") << QStringList({QStringLiteral("a b.txt")}) << QMessageBox::Yes
+                                   << QStringLiteral("Do you really want to delete %1?")
+                                   << QStringList({QStringLiteral("sub")});
+    QTest::newRow("two items, Yes removes the folder tree too")
+        << QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")}) << QMessageBox::Yes
+        << QStringLiteral("Do you really want to delete these 2 items?") << QStringList();
+    QTest::newRow("Cancel keeps them") << QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")})
+                                       << QMessageBox::Cancel
+                                       << QStringLiteral("Do you really want to delete these 2 items?")
+                                       << QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")});
+}
+
+void TestAppClipboard::deleteAsksFirst()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QString, text);
+    QFETCH(QStringList, left);
+
+    select(m_source.get(), names);
+    BoxAnswerer boxes;
+    boxes.expect(answer);
+    m_source->deleteSelection();
+    VERIFY_BOXES(boxes);
+    const SeenBox &box = boxes.boxes().first();
+    QCOMPARE(box.title, QStringLiteral("Delete"));
+    QCOMPARE(box.text, names.size() == 1 ? text.arg(m_tree->path(QStringLiteral("src/a b.txt"))) : text);
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
+    QCOMPARE(box.defaultButton, QMessageBox::Cancel);
+    QCOMPARE(m_tree->list(QStringLiteral("src")), left);
+}
+
+void TestAppClipboard::renameInPlace()
+{
+    select(m_source.get(), {QStringLiteral("a b.txt")});
+    m_source->view()->setFocus();
+    m_source->renameCurrent();
+    auto *editor = m_source->view()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("renamed.txt"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(m_tree->list(QStringLiteral("src")),
+                 QStringList({QStringLiteral("renamed.txt"), QStringLiteral("sub")}));
+    QCOMPARE(m_tree->read(QStringLiteral("src/renamed.txt")), QByteArray("alpha\n"));
+
+    // A taken name: the library warns and nothing changes.
+    select(m_source.get(), {QStringLiteral("renamed.txt")});
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Ok);
+    m_source->renameCurrent();
+    editor = m_source->view()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("sub"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(boxes.count(), 1);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(m_tree->list(QStringLiteral("src")),
+             QStringList({QStringLiteral("renamed.txt"), QStringLiteral("sub")}));
+}
+
+DRAGNDROP_TEST_MAIN(TestAppClipboard)
+#include "tst_app_clipboard.moc"
