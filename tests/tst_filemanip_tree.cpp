@@ -285,6 +285,13 @@ void TestFileManipTree::remove_data()
         << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/ro %1 #\n\u00e9/f %2. Check permission."}
         << QStringList{"ro %1 #\n\u00e9/", "ro %1 #\n\u00e9/f %2"};
 
+    QTest::newRow("long path of a file shown in full")
+        << QStringList{name + "/f", name + "!0555"} << "@/" + name + "/f" << true << false
+        << "Cannot remove file @/" + name + "/f.\nCheck permission."
+        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/" + name
+                       + "/f. Check permission."}
+        << QStringList{name + "/", name + "/f"};
+
     // An emptied folder that cannot be removed.
     QTest::newRow("empty folder in a read-only folder")
         << QStringList{"ro/e/", "ro!0555"} << "@/ro/e" << true << false
@@ -353,6 +360,9 @@ void TestFileManipTree::removeDirContent_data()
                           << QStringList{"p"};
     QTest::newRow("broken link") << QStringList{"l->gone"} << "@/l" << false << false << ""
                                  << none << QStringList{"l"};
+    // The current folder is the fixture's root: an empty path must not name it.
+    QTest::newRow("empty path") << QStringList{"a", "d/x"} << "" << false << false << "" << none
+                                << QStringList{"a", "d/", "d/x"};
 
     QTest::newRow("entry that cannot go reports itself")
         << QStringList{"d/ro/f", "d/ro!0555"} << "@/d" << true << false
