@@ -134,34 +134,38 @@ QByteArray setAside(const QString &destDir, const QByteArray &destName)
 
 } // namespace
 
-bool FileManip::checkMoveFileListPossible(
-    QStringList &files, const QString &destDir, QWidget *parent, bool confirm)
+bool FileManip::checkMoveFileListPossible(QStringList &files, const QString &destDir,
+                                          QWidget *parent, bool confirm)
 {
     QWidget *const boxParent = dialogParent(parent);
     // The question comes first: the folder may still vanish while it is open.
     if (confirm
-        && !askConfirmation(
-            boxParent, QObject::tr("Move confirmation!"), confirmationText(files, destDir)))
+        && !askConfirmation(boxParent, QObject::tr("Move confirmation!"),
+                            confirmationText(files, destDir)))
         return false;
 
     const QFileInfo destInfo(destDir);
     if (!destInfo.exists()) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move impossible"),
+        FILEMANIP_REPORT_FAILURE(
+            boxParent, QObject::tr("Move impossible"),
             QObject::tr("Target directory does not exist. Some files might have been deleted "
                         "outside the application.\n Refresh the icon pane"),
             moveFailedId, QStringLiteral("Move impossible. Target directory does not exist."));
         return false;
     }
     if (!destInfo.isDir()) {
-        FILEMANIP_LOG_WARNING(moveFailedId,
+        FILEMANIP_LOG_WARNING(
+            moveFailedId,
             QStringLiteral("Move file error. Target %1 is not a directory.").arg(destDir));
-        QMessageBox::warning(boxParent, QObject::tr("Move file error !"),
+        QMessageBox::warning(
+            boxParent, QObject::tr("Move file error !"),
             QObject::tr("Target %1 is not a directory.").arg(shownPath(destDir, false)),
             QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
     if (!FileUtils::isWritable(destInfo)) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
+        FILEMANIP_REPORT_FAILURE(
+            boxParent, QObject::tr("Move failed"),
             QObject::tr("Cannot write in directory %1.\n").arg(shownPath(destDir, false))
                 + QObject::tr("Check permission."),
             moveFailedId,
@@ -172,7 +176,7 @@ bool FileManip::checkMoveFileListPossible(
 }
 
 bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget *parent,
-    bool confirm, bool autoRename, bool checkFirst)
+                             bool confirm, bool autoRename, bool checkFirst)
 {
     if (checkFirst && !checkMoveFileListPossible(files, destDir, parent, confirm))
         return false;
@@ -193,7 +197,8 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         const QString destPath = destDir + QLatin1Char('/') + name;
 
         if (!info.exists()) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move impossible"),
+            FILEMANIP_REPORT_FAILURE(
+                boxParent, QObject::tr("Move impossible"),
                 QObject::tr("Some files may have been deleted outside the application.\n Refresh "
                             "the icon pane."),
                 moveFailedId,
@@ -203,11 +208,12 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         }
         const QString itemPath = info.absoluteFilePath();
         // Names such as "." and ".." lead back to the receiving folder or above.
-        if (QFileInfo(destDir).absoluteFilePath().startsWith(
-                QFileInfo(destPath).absoluteFilePath(), Qt::CaseSensitive))
+        if (QFileInfo(destDir).absoluteFilePath().startsWith(QFileInfo(destPath).absoluteFilePath(),
+                                                             Qt::CaseSensitive))
             return false;
         if (receivesIntoItself(itemPath, destDir)) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
+            FILEMANIP_REPORT_FAILURE(
+                boxParent, QObject::tr("Move failed"),
                 QObject::tr("Source directory: \n%1 \ncontains target directory: \n%2\n\n")
                         .arg(shownPath(itemPath, false), shownPath(destDir, false))
                     + QObject::tr("Cannot move an object into itself!"),
@@ -216,7 +222,8 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
             return false;
         }
         if (info.isSymLink()) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
+            FILEMANIP_REPORT_FAILURE(
+                boxParent, QObject::tr("Move failed"),
                 QObject::tr("Object %1 is a symbolic link. ").arg(shownPath(itemPath, false))
                     + QObject::tr("Cannot move a symbolic link."),
                 moveFailedId, QStringLiteral("Cannot move a symbolic link."));
@@ -226,7 +233,8 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         // taken for an object to overwrite.
         if (QFileInfo(destPath).absoluteFilePath() == itemPath
             || namesSameObject(destPath, itemPath)) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move warning"),
+            FILEMANIP_REPORT_FAILURE(
+                boxParent, QObject::tr("Move warning"),
                 QObject::tr("Source and destination are identical. Item(s) not moved."),
                 moveFailedId,
                 QStringLiteral("Move failed. Source and destination are identical. Item(s) not "
@@ -249,9 +257,9 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         if (QFileInfo::exists(destPath)) {
             if (confirm
                 && !askConfirmation(boxParent, QObject::tr("Move warning!"),
-                    QObject::tr("An object %1 already exists in directory %2.")
-                            .arg(shownPath(name, false), shownPath(destDir, false))
-                        + QObject::tr(" Do you want to overwrite it?")))
+                                    QObject::tr("An object %1 already exists in directory %2.")
+                                            .arg(shownPath(name, false), shownPath(destDir, false))
+                                        + QObject::tr(" Do you want to overwrite it?")))
                 return false;
             if (nameable) {
                 asideName = setAside(destDir, newName);
@@ -271,9 +279,11 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
             std::rename(asideName.constData(), newName.constData());
 
         const QString kind = info.isDir() ? QStringLiteral("directory") : QStringLiteral("file");
-        FILEMANIP_LOG_WARNING(moveFailedId,
+        FILEMANIP_LOG_WARNING(
+            moveFailedId,
             QStringLiteral("Cannot move %1 %2. Check permission.").arg(kind, itemPath));
-        WMsgBoxInformative::warning(boxParent, QObject::tr("Move failed"),
+        WMsgBoxInformative::warning(
+            boxParent, QObject::tr("Move failed"),
             QObject::tr("Cannot move %1 %2.").arg(kind, shownPath(itemPath, false)),
             QStringLiteral("Please check permissions of the %1 and its parents.").arg(kind),
             QMessageBox::Ok, QMessageBox::NoButton);

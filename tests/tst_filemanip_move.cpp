@@ -1,0 +1,919 @@
+// The batch move: each item renamed into the receiving folder, the stops at
+// the first refusal, overwriting, free numbered names, failed renames that
+// let the batch go on, and what is on disk afterwards.
+
+#include "boxanswerer.h"
+#include "filemanip.h"
+#include "logcapture.h"
+#include "testmain.h"
+#include "treebuilder.h"
+#include "unprivileged.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+using vo::FileManip;
+
+namespace {
+
+const char moveFunction[] = "static bool vo::FileManip::moveFileList(QStringList&, const QString&, "
+                            "QWidget*, bool, bool, bool)";
+
+// "title | text", with " | informative text" when the box has one.
+QStringList seen(const BoxAnswerer &answerer)
+{
+    QStringList result;
+    for (const SeenBox &box : answerer.boxes()) {
+        QString line = box.title + QStringLiteral(" | ") + box.text;
+        if (!box.informativeText.isEmpty())
+            line += QStringLiteral(" | ") + box.informativeText;
+        result.append(line);
+    }
+    return result;
+}
+
+QStringList filled(QStringList texts, const QString &item, const QString &dest)
+{
+    for (QString &text : texts)
+        text.replace(QStringLiteral("{item}"), item).replace(QStringLiteral("{dest}"), dest);
+    return texts;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool entryExists(const QString &path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+dev_t deviceOf(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : dev_t(0);
+}
+
+// A writable folder on another file system than the temporary folder, where
+// the rename call refuses to go.
+QString otherFileSystem()
+{
+    const dev_t tempDevice = deviceOf(QDir::tempPath());
+    const QStringList candidates{
+        QStringLiteral("/dev/shm"), qEnvironmentVariable("XDG_RUNTIME_DIR"),
+        QStringLiteral("/run/shm"), QStringLiteral("/var/tmp"),
+        QDir::homePath(),           QCoreApplication::applicationDirPath(),
+        QDir::currentPath()};
+    for (const QString &candidate : candidates) {
+        if (candidate.isEmpty() || !QFileInfo(candidate).isDir())
+            continue;
+        const dev_t device = deviceOf(candidate);
+        if (device != 0 && device != tempDevice
+            && ::access(QFile::encodeName(candidate).constData(), W_OK | X_OK) == 0)
+            return candidate;
+    }
+    return QString();
+}
+
+QString rowNine(const QString &kind, const QString &path)
+{
+    return QStringLiteral("Move failed | Cannot move %1 %2. | Please check permissions of the %1 "
+                          "and its parents.")
+        .arg(kind, path);
+}
+
+QString rowNineRecord(const QString &kind, const QString &path)
+{
+    return QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move %1 %2. Check permission.")
+        .arg(kind, path);
+}
+
+const QString missingText
+    = QStringLiteral("Move impossible | Some files may have been deleted outside the "
+                     "application.\n Refresh the icon pane.");
+const QString missingRecord = QStringLiteral(
+    "FILEMANIP_MOVEFAILED|Move failed. Some files may have been deleted outside the "
+    "application. Refresh the icon pane.");
+const QString identicalText
+    = QStringLiteral("Move warning | Source and destination are identical. Item(s) not moved.");
+const QString identicalRecord = QStringLiteral(
+    "FILEMANIP_MOVEFAILED|Move failed. Source and destination are identical. Item(s) not moved.");
+const QString containsText
+    = QStringLiteral("Move failed | Source directory: \n{item} \ncontains target directory: "
+                     "\n{dest}\n\nCannot move an object into itself!");
+const QString containsRecord = QStringLiteral(
+    "FILEMANIP_MOVEFAILED|Move failed. Source directory contains target directory");
+
+// Makes a file or, for a name ending in "/", a folder holding "inner.txt";
+// either holds content. Returns the path without the trailing "/".
+QString makeItem(TreeBuilder &tree, const QString &relative, const QByteArray &content)
+{
+    if (relative.endsWith(QLatin1Char('/'))) {
+        tree.file(relative + QStringLiteral("inner.txt"), content);
+        return tree.path(relative.chopped(1));
+    }
+    return tree.file(relative, content);
+}
+
+// The content of a file, or of "inner.txt" in a folder.
+QByteArray itemContent(const QString &path)
+{
+    return QFileInfo(path).isDir() ? contentOf(path + QStringLiteral("/inner.txt"))
+                                   : contentOf(path);
+}
+
+} // namespace
+
+class TestMove : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void movesEveryItemAfterConfirmation();
+    void stopsAtFirstRefusal_data();
+    void stopsAtFirstRefusal();
+    void containment_data();
+    void containment();
+    void emptyList_data();
+    void emptyList();
+    void preCheckRefusalMovesNothing_data();
+    void preCheckRefusalMovesNothing();
+    void eventsAreProcessedBeforeTheFirstItem();
+    void failedRenameLetsBatchGoOn();
+    void failedRenameForPermission_data();
+    void failedRenameForPermission();
+    void overwrite_data();
+    void overwrite();
+    void crossFileSystemOverwriteKeepsBoth_data();
+    void crossFileSystemOverwriteKeepsBoth();
+    void replacedObjectThatCannotBeDeletedIsReported();
+    void numberedNames_data();
+    void numberedNames();
+    void unusualNames_data();
+    void unusualNames();
+    void unrepresentablePathTouchesNothing_data();
+    void unrepresentablePathTouchesNothing();
+
+private:
+    QString m_startFolder;
+};
+
+void TestMove::initTestCase()
+{
+    m_startFolder = QDir::currentPath();
+}
+
+void TestMove::cleanup()
+{
+    QDir::setCurrent(m_startFolder);
+}
+
+void TestMove::movesEveryItemAfterConfirmation()
+{
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    QStringList files{makeItem(tree, QStringLiteral("src/a.txt"), "a"),
+                      makeItem(tree, QStringLiteral("src/docs/"), "docs"),
+                      makeItem(tree, QStringLiteral("src/z.txt"), "z")};
+    const QStringList before = files;
+
+    QWidget owner;
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    answerer.expect(QMessageBox::Yes);
+    QVERIFY(FileManip::moveFileList(files, dest, &owner, true, false, true));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(seen(answerer),
+             QStringList{QStringLiteral("Move confirmation! | You are about to move:\n\na.txt,\n"
+                                        "docs,\nand z.txt,\n\nin %1, are you sure?")
+                             .arg(dest)});
+    QCOMPARE(answerer.boxes().first().parent, &owner);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(tree.tree(QStringLiteral("src")), QStringList());
+    QCOMPARE(tree.tree(QStringLiteral("dest")),
+             (QStringList{QStringLiteral("a.txt"), QStringLiteral("docs/"),
+                          QStringLiteral("docs/inner.txt"), QStringLiteral("z.txt")}));
+    QCOMPARE(contentOf(dest + QStringLiteral("/a.txt")), QByteArray("a"));
+    QCOMPARE(contentOf(dest + QStringLiteral("/docs/inner.txt")), QByteArray("docs"));
+    QCOMPARE(files, before);
+}
+
+void TestMove::stopsAtFirstRefusal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("answer"); // to the overwrite question; -1: none asked
+    QTest::addColumn<QStringList>("boxes"); // {item}: the stopping item, {dest}: the folder
+    QTest::addColumn<QStringList>("records");
+
+    const QStringList none;
+    QTest::newRow("missing item") << QStringLiteral("missing") << false << -1
+                                  << QStringList{missingText} << QStringList{missingRecord};
+    QTest::newRow("link to a file")
+        << QStringLiteral("file link") << false << -1
+        << QStringList{QStringLiteral("Move failed | Object {item} is a symbolic link. Cannot move "
+                                      "a symbolic link.")}
+        << QStringList{QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move a symbolic link.")};
+    QTest::newRow("link to a folder")
+        << QStringLiteral("folder link") << false << -1
+        << QStringList{QStringLiteral("Move failed | Object {item} is a symbolic link. Cannot move "
+                                      "a symbolic link.")}
+        << QStringList{QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move a symbolic link.")};
+    QTest::newRow("folder holding the receiving folder")
+        << QStringLiteral("holder") << false << -1 << QStringList{containsText}
+        << QStringList{containsRecord};
+    QTest::newRow("item already in the receiving folder")
+        << QStringLiteral("already there") << false << -1 << QStringList{identicalText}
+        << QStringList{identicalRecord};
+    // Without autoRename and without a question, the item itself would be
+    // taken for the object to overwrite.
+    QTest::newRow("item reached again through a link to its folder")
+        << QStringLiteral("through link") << false << -1 << QStringList{identicalText}
+        << QStringList{identicalRecord};
+    QTest::newRow("overwrite declined")
+        << QStringLiteral("taken") << true << int(QMessageBox::Cancel)
+        << QStringList{QStringLiteral("Move warning! | An object taken.txt already exists in "
+                                      "directory {dest}. Do you want to overwrite it?")}
+        << none;
+    QTest::newRow("overwrite escaped")
+        << QStringLiteral("taken") << true << int(QMessageBox::NoButton)
+        << QStringList{QStringLiteral("Move warning! | An object taken.txt already exists in "
+                                      "directory {dest}. Do you want to overwrite it?")}
+        << none;
+    // "." and ".." lead back to the receiving folder or above it: a silent
+    // stop, before ".." (which holds the receiving folder) is reported.
+    QTest::newRow("current folder") << QStringLiteral("dot") << false << -1 << none << none;
+    QTest::newRow("parent folder") << QStringLiteral("dot-dot") << false << -1 << none << none;
+}
+
+void TestMove::stopsAtFirstRefusal()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, confirm);
+    QFETCH(int, answer);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, records);
+
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    QString dest = tree.dir(QStringLiteral("dest"));
+    QString stopper;
+    if (kind == QLatin1String("missing")) {
+        stopper = tree.path(QStringLiteral("src/gone.txt"));
+    } else if (kind == QLatin1String("file link")) {
+        tree.file(QStringLiteral("src/target.txt"), QByteArray("t"));
+        stopper = tree.symlink(QStringLiteral("src/link.txt"),
+                               tree.path(QStringLiteral("src/target.txt")));
+    } else if (kind == QLatin1String("folder link")) {
+        tree.dir(QStringLiteral("src/targetdir"));
+        stopper = tree.symlink(QStringLiteral("src/linkdir"),
+                               tree.path(QStringLiteral("src/targetdir")));
+    } else if (kind == QLatin1String("holder")) {
+        stopper = tree.dir(QStringLiteral("outer"));
+        dest = tree.dir(QStringLiteral("outer/inner/dest"));
+    } else if (kind == QLatin1String("already there")) {
+        stopper = tree.file(QStringLiteral("dest/here.txt"), QByteArray("here"));
+    } else if (kind == QLatin1String("through link")) {
+        stopper = tree.file(QStringLiteral("dest/here.txt"), QByteArray("here"));
+        dest = tree.symlink(QStringLiteral("destlink"), dest);
+    } else if (kind == QLatin1String("taken")) {
+        stopper = tree.file(QStringLiteral("src/taken.txt"), QByteArray("new"));
+        tree.file(QStringLiteral("dest/taken.txt"), QByteArray("old"));
+    } else if (kind == QLatin1String("dot")) {
+        QVERIFY(QDir::setCurrent(tree.dir(QStringLiteral("src/cwd"))));
+        stopper = QStringLiteral(".");
+    } else if (kind == QLatin1String("dot-dot")) {
+        QVERIFY(QDir::setCurrent(dest));
+        stopper = QStringLiteral("..");
+    }
+    const QString first = tree.file(QStringLiteral("files/first.txt"), QByteArray("first"));
+    const QString last = tree.file(QStringLiteral("files/last.txt"), QByteArray("last"));
+    const bool stopperExisted = entryExists(stopper);
+    const QByteArray stopperContent = contentOf(stopper);
+    QStringList files{first, stopper, last};
+    const QStringList before = files;
+
+    QWidget owner;
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    if (answer >= 0)
+        answerer.expect(QMessageBox::StandardButton(answer));
+    for (int i = answer >= 0 ? 1 : 0; i < boxes.size(); ++i)
+        answerer.expect(QMessageBox::Ok);
+    QVERIFY(!FileManip::moveFileList(files, dest, &owner, confirm, false, false));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(seen(answerer), filled(boxes, stopper, dest));
+    QCOMPARE(log.summaries(), filled(records, stopper, dest));
+    for (const SeenBox &box : answerer.boxes()) {
+        QCOMPARE(box.parent, &owner);
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.recordsWhenShown, int(records.size()));
+    }
+    if (answer >= 0) {
+        QCOMPARE(answerer.boxes().first().buttons, QMessageBox::Yes | QMessageBox::Cancel);
+        QCOMPARE(answerer.boxes().first().defaultButton, QMessageBox::Cancel);
+    }
+    if (!records.isEmpty()) {
+        QCOMPARE(log.records().first().file, QStringLiteral("libdragndrop/filemanip_move.cpp"));
+        QCOMPARE(log.records().first().function, QString::fromLatin1(moveFunction));
+    }
+
+    // The first item moved, the stopping one and the last untouched.
+    QCOMPARE(contentOf(dest + QStringLiteral("/first.txt")), QByteArray("first"));
+    QVERIFY(!entryExists(first));
+    QCOMPARE(contentOf(last), QByteArray("last"));
+    QVERIFY(!entryExists(dest + QStringLiteral("/last.txt")));
+    QCOMPARE(entryExists(stopper), stopperExisted);
+    QCOMPARE(contentOf(stopper), stopperContent);
+    if (kind == QLatin1String("taken"))
+        QCOMPARE(contentOf(dest + QStringLiteral("/taken.txt")), QByteArray("old"));
+    QCOMPARE(files, before);
+}
+
+void TestMove::containment_data()
+{
+    QTest::addColumn<QString>("item"); // relative to the tree, or "<top>": /tmp below the root
+    QTest::addColumn<QString>("dest"); // relative to the tree, or "<top>"
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("folder into itself") << QStringLiteral("docs") << QStringLiteral("docs") << true;
+    QTest::newRow("folder into a folder deep inside")
+        << QStringLiteral("docs") << QStringLiteral("docs/a/b") << true;
+    QTest::newRow("folder into itself reached through a link")
+        << QStringLiteral("docs") << QStringLiteral("link-to-docs/a") << true;
+    QTest::newRow("folder into a sibling whose name begins with its own")
+        << QStringLiteral("docs") << QStringLiteral("docs2") << false;
+    // A folder directly below the root: its parent's canonical path already
+    // ends in "/", which must not be doubled.
+    QTest::newRow("folder below the root into itself")
+        << QStringLiteral("<top>") << QStringLiteral("<top>") << true;
+    QTest::newRow("folder below the root into a folder inside it")
+        << QStringLiteral("<top>") << QStringLiteral("docs2") << true;
+}
+
+void TestMove::containment()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, dest);
+    QFETCH(bool, refused);
+
+    // The tree lies in /tmp, so that a folder directly below the root can be
+    // moved into itself or into a folder of the tree. The refusal comes
+    // before any rename call.
+    const QString top = QFileInfo(QStringLiteral("/tmp")).canonicalFilePath();
+    QCOMPARE(QFileInfo(top).dir().canonicalPath(), QStringLiteral("/"));
+    TreeBuilder tree(top);
+    QVERIFY(tree.isValid());
+    tree.file(QStringLiteral("docs/a/b/inner.txt"), QByteArray("inner"));
+    tree.dir(QStringLiteral("docs2"));
+    tree.symlink(QStringLiteral("link-to-docs"), tree.path(QStringLiteral("docs")));
+    const QString itemPath = item == QLatin1String("<top>") ? top : tree.path(item);
+    const QString destPath = dest == QLatin1String("<top>") ? top : tree.path(dest);
+    QStringList files{itemPath};
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    if (refused)
+        answerer.expect(QMessageBox::Ok);
+    QCOMPARE(FileManip::moveFileList(files, destPath, nullptr, false, false, false), !refused);
+
+    VERIFY_BOXES(answerer);
+    if (refused) {
+        QCOMPARE(seen(answerer), filled(QStringList{containsText}, itemPath, destPath));
+        QCOMPARE(log.summaries(), QStringList{containsRecord});
+        QCOMPARE(tree.read(QStringLiteral("docs/a/b/inner.txt")), QByteArray("inner"));
+    } else {
+        QCOMPARE(answerer.count(), 0);
+        QCOMPARE(tree.read(QStringLiteral("docs2/docs/a/b/inner.txt")), QByteArray("inner"));
+    }
+}
+
+void TestMove::emptyList_data()
+{
+    QTest::addColumn<bool>("checkFirst");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("answer"); // -1: no question
+    QTest::newRow("no pre-check") << false << true << -1;
+    QTest::newRow("pre-check without question") << true << false << -1;
+    QTest::newRow("pre-check asks in the count form") << true << true << int(QMessageBox::Yes);
+    QTest::newRow("pre-check declined") << true << true << int(QMessageBox::Cancel);
+}
+
+void TestMove::emptyList()
+{
+    QFETCH(bool, checkFirst);
+    QFETCH(bool, confirm);
+    QFETCH(int, answer);
+
+    TreeBuilder tree;
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    QStringList files;
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    if (answer >= 0)
+        answerer.expect(QMessageBox::StandardButton(answer));
+    QVERIFY(!FileManip::moveFileList(files, dest, nullptr, confirm, false, checkFirst));
+
+    VERIFY_BOXES(answerer);
+    const QStringList question{
+        QStringLiteral("Move confirmation! | You are about to move 0 files in %1, are you sure?")
+            .arg(dest)};
+    QCOMPARE(seen(answerer), answer >= 0 ? question : QStringList());
+    QCOMPARE(log.count(), 0);
+    QVERIFY(files.isEmpty());
+}
+
+void TestMove::preCheckRefusalMovesNothing_data()
+{
+    QTest::addColumn<QString>("dest"); // relative to the tree
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("boxes"); // {dest}: the folder
+    QTest::addColumn<QStringList>("records");
+
+    const QString question = QStringLiteral(
+        "Move confirmation! | You are about to move a.txt in {dest}, are you sure?");
+    QTest::newRow("question declined") << QStringLiteral("gone") << int(QMessageBox::Cancel)
+                                       << QStringList{question} << QStringList();
+    QTest::newRow("missing folder")
+        << QStringLiteral("gone") << int(QMessageBox::Yes)
+        << QStringList{question,
+                       QStringLiteral("Move impossible | Target directory does not exist. Some "
+                                      "files might have been deleted outside the application.\n "
+                                      "Refresh the icon pane")}
+        << QStringList{QStringLiteral(
+               "FILEMANIP_MOVEFAILED|Move impossible. Target directory does not exist.")};
+    QTest::newRow("a file")
+        << QStringLiteral("plain.txt") << int(QMessageBox::Yes)
+        << QStringList{question,
+                       QStringLiteral("Move file error ! | Target {dest} is not a directory.")}
+        << QStringList{
+               QStringLiteral("FILEMANIP_MOVEFAILED|Move file error. Target {dest} is not a "
+                              "directory.")};
+}
+
+void TestMove::preCheckRefusalMovesNothing()
+{
+    QFETCH(QString, dest);
+    QFETCH(int, answer);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, records);
+
+    TreeBuilder tree;
+    tree.file(QStringLiteral("plain.txt"), QByteArray("plain"));
+    QStringList files{tree.file(QStringLiteral("src/a.txt"), QByteArray("a"))};
+    const QStringList treeBefore = tree.tree();
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    answerer.expect(QMessageBox::StandardButton(answer));
+    for (int i = 1; i < boxes.size(); ++i)
+        answerer.expect(QMessageBox::Ok);
+    QVERIFY(!FileManip::moveFileList(files, tree.path(dest), nullptr, true, false, true));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(seen(answerer), filled(boxes, QString(), tree.path(dest)));
+    QCOMPARE(log.summaries(), filled(records, QString(), tree.path(dest)));
+    QCOMPARE(tree.tree(), treeBefore);
+}
+
+void TestMove::eventsAreProcessedBeforeTheFirstItem()
+{
+    TreeBuilder tree;
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    QStringList files{tree.file(QStringLiteral("src/a.txt"), QByteArray("a")),
+                      tree.file(QStringLiteral("src/b.txt"), QByteArray("b"))};
+
+    // Delivered by the event processing that opens the first turn, before
+    // the item is looked at.
+    QTimer::singleShot(0, [&] { QFile::remove(files.first()); });
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    answerer.expect(QMessageBox::Ok);
+    QVERIFY(!FileManip::moveFileList(files, dest, nullptr, false, false, false));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(seen(answerer), QStringList{missingText});
+    QCOMPARE(log.summaries(), QStringList{missingRecord});
+    QCOMPARE(tree.list(QStringLiteral("src")), QStringList{QStringLiteral("b.txt")});
+    QCOMPARE(tree.list(QStringLiteral("dest")), QStringList());
+}
+
+void TestMove::failedRenameLetsBatchGoOn()
+{
+    const QString otherBase = otherFileSystem();
+    if (otherBase.isEmpty())
+        QSKIP("no writable folder on a second file system");
+    TreeBuilder tree;
+    TreeBuilder other(otherBase);
+    QVERIFY(tree.isValid() && other.isValid());
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    const QString fileThere = other.file(QStringLiteral("b %2 #é\nx.txt"), QByteArray("b"));
+    const QString folderThere = makeItem(other, QStringLiteral("folder %1/"), "folder");
+    QStringList files{tree.file(QStringLiteral("src/a.txt"), QByteArray("a")), fileThere,
+                      folderThere, tree.file(QStringLiteral("src/c.txt"), QByteArray("c"))};
+    const QStringList before = files;
+
+    QWidget owner;
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    answerer.expect(QMessageBox::Ok);
+    answerer.expect(QMessageBox::Ok);
+    QVERIFY(FileManip::moveFileList(files, dest, &owner, true, false, false));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(seen(answerer),
+             (QStringList{rowNine(QStringLiteral("file"), fileThere),
+                          rowNine(QStringLiteral("directory"), folderThere)}));
+    QCOMPARE(log.summaries(),
+             (QStringList{rowNineRecord(QStringLiteral("file"), fileThere),
+                          rowNineRecord(QStringLiteral("directory"), folderThere)}));
+    QCOMPARE(log.records().first().function, QString::fromLatin1(moveFunction));
+    for (int i = 0; i < 2; ++i) {
+        const SeenBox &box = answerer.boxes().at(i);
+        QCOMPARE(box.recordsWhenShown, i + 1);
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.parent, &owner);
+    }
+    QCOMPARE(tree.list(QStringLiteral("dest")),
+             (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+    QCOMPARE(contentOf(fileThere), QByteArray("b"));
+    QCOMPARE(itemContent(folderThere), QByteArray("folder"));
+    QCOMPARE(files, before);
+}
+
+void TestMove::failedRenameForPermission_data()
+{
+    QTest::addColumn<QString>("locked"); // the folder made read-only
+    QTest::newRow("receiving folder read-only") << QStringLiteral("dest");
+    QTest::newRow("item's folder read-only") << QStringLiteral("src");
+}
+
+void TestMove::failedRenameForPermission()
+{
+    REQUIRE_UNPRIVILEGED();
+    QFETCH(QString, locked);
+
+    TreeBuilder tree;
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    const QString file = tree.file(QStringLiteral("src/a.txt"), QByteArray("a"));
+    const QString folder = makeItem(tree, QStringLiteral("src/docs/"), "docs");
+    tree.chmod(locked, 0555);
+    const QStringList treeBefore = tree.tree();
+    QStringList files{file, folder};
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    answerer.expect(QMessageBox::Ok);
+    answerer.expect(QMessageBox::Ok);
+    // Without the pre-check nothing stops the batch: each item fails alone.
+    QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, false, false));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(seen(answerer),
+             (QStringList{rowNine(QStringLiteral("file"), file),
+                          rowNine(QStringLiteral("directory"), folder)}));
+    QCOMPARE(log.summaries(),
+             (QStringList{rowNineRecord(QStringLiteral("file"), file),
+                          rowNineRecord(QStringLiteral("directory"), folder)}));
+    QCOMPARE(tree.tree(), treeBefore);
+}
+
+void TestMove::overwrite_data()
+{
+    QTest::addColumn<QString>("item"); // a trailing "/" makes a folder
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<bool>("confirm");
+
+    QTest::newRow("file over file without question")
+        << QStringLiteral("x") << QStringLiteral("x") << false;
+    QTest::newRow("file over file after Yes") << QStringLiteral("x") << QStringLiteral("x") << true;
+    QTest::newRow("folder over a file's name")
+        << QStringLiteral("x/") << QStringLiteral("x") << true;
+    QTest::newRow("file over a folder's name")
+        << QStringLiteral("x") << QStringLiteral("x/") << false;
+    QTest::newRow("folder over a folder with content")
+        << QStringLiteral("x/") << QStringLiteral("x/") << true;
+    QTest::newRow("placeholders in names")
+        << QStringLiteral("100%1 #é.txt") << QStringLiteral("100%1 #é.txt") << true;
+}
+
+void TestMove::overwrite()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, existing);
+    QFETCH(bool, confirm);
+
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    const QString dest = tree.dir(QStringLiteral("in %2 dest"));
+    const QString itemPath = makeItem(tree, QStringLiteral("src/") + item, "new");
+    const QString name = QFileInfo(itemPath).fileName();
+    makeItem(tree, QStringLiteral("in %2 dest/") + existing, "old");
+    if (existing.endsWith(QLatin1Char('/')))
+        tree.file(QStringLiteral("in %2 dest/") + existing + QStringLiteral("more/deep.txt"),
+                  QByteArray("old"));
+    tree.file(QStringLiteral("in %2 dest/other.txt"), QByteArray("other"));
+    QStringList files{itemPath};
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    if (confirm)
+        answerer.expect(QMessageBox::Yes);
+    QVERIFY(FileManip::moveFileList(files, dest, nullptr, confirm, false, false));
+
+    VERIFY_BOXES(answerer);
+    const QStringList question{QStringLiteral("Move warning! | An object %1 already exists in "
+                                              "directory %2. Do you want to overwrite it?")
+                                   .arg(name, dest)};
+    QCOMPARE(seen(answerer), confirm ? question : QStringList());
+    QCOMPARE(log.count(), 0);
+    // The item in place of the old object, and nothing else left behind.
+    QCOMPARE(itemContent(dest + QLatin1Char('/') + name), QByteArray("new"));
+    QStringList expected{name, QStringLiteral("other.txt")};
+    if (item.endsWith(QLatin1Char('/')))
+        expected.append(name + QStringLiteral("/inner.txt"));
+    if (item.endsWith(QLatin1Char('/')))
+        expected[0] += QLatin1Char('/');
+    expected.sort();
+    QCOMPARE(tree.tree(QStringLiteral("in %2 dest")), expected);
+    QCOMPARE(tree.tree(QStringLiteral("src")), QStringList());
+}
+
+void TestMove::crossFileSystemOverwriteKeepsBoth_data()
+{
+    QTest::addColumn<QString>("item"); // a trailing "/" makes a folder
+    QTest::addColumn<QString>("existing"); // empty: nothing in the way
+    QTest::addColumn<bool>("confirm");
+
+    QTest::newRow("nothing in the way") << QStringLiteral("x") << QString() << false;
+    QTest::newRow("file over file without question")
+        << QStringLiteral("x") << QStringLiteral("x") << false;
+    QTest::newRow("file over file after Yes") << QStringLiteral("x") << QStringLiteral("x") << true;
+    QTest::newRow("folder over folder after Yes")
+        << QStringLiteral("x/") << QStringLiteral("x/") << true;
+    QTest::newRow("folder over a file's name")
+        << QStringLiteral("x/") << QStringLiteral("x") << false;
+}
+
+void TestMove::crossFileSystemOverwriteKeepsBoth()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, existing);
+    QFETCH(bool, confirm);
+
+    const QString otherBase = otherFileSystem();
+    if (otherBase.isEmpty())
+        QSKIP("no writable folder on a second file system");
+    TreeBuilder tree;
+    TreeBuilder other(otherBase);
+    QVERIFY(tree.isValid() && other.isValid());
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    const QString itemPath = makeItem(other, item, "new");
+    if (!existing.isEmpty())
+        makeItem(tree, QStringLiteral("dest/") + existing, "old");
+    const QStringList destBefore = tree.tree(QStringLiteral("dest"));
+    const QStringList otherBefore = other.tree();
+    QStringList files{itemPath};
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    if (confirm)
+        answerer.expect(QMessageBox::Yes);
+    answerer.expect(QMessageBox::Ok);
+    QVERIFY(FileManip::moveFileList(files, dest, nullptr, confirm, false, false));
+
+    VERIFY_BOXES(answerer);
+    const QString kind
+        = item.endsWith(QLatin1Char('/')) ? QStringLiteral("directory") : QStringLiteral("file");
+    QStringList expected{rowNine(kind, itemPath)};
+    if (confirm)
+        expected.prepend(QStringLiteral("Move warning! | An object x already exists in directory "
+                                        "%1. Do you want to overwrite it?")
+                             .arg(dest));
+    QCOMPARE(seen(answerer), expected);
+    QCOMPARE(log.summaries(), QStringList{rowNineRecord(kind, itemPath)});
+    // Both stay: the item where it was, the object under its own name.
+    QCOMPARE(other.tree(), otherBefore);
+    QCOMPARE(itemContent(itemPath), QByteArray("new"));
+    QCOMPARE(tree.tree(QStringLiteral("dest")), destBefore);
+    if (!existing.isEmpty())
+        QCOMPARE(itemContent(dest + QStringLiteral("/x")), QByteArray("old"));
+}
+
+void TestMove::replacedObjectThatCannotBeDeletedIsReported()
+{
+    // A pipe is not listed for removal, so the replaced folder cannot be
+    // deleted once the item has taken its place; this holds as root too.
+    TreeBuilder tree;
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    tree.fifo(QStringLiteral("dest/x/pipe"));
+    QStringList files{makeItem(tree, QStringLiteral("src/x/"), "new")};
+    QVERIFY(!QApplication::activeWindow());
+
+    QWidget owner;
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    answerer.expect(QMessageBox::Ok);
+    QVERIFY(FileManip::moveFileList(files, dest, &owner, false, false, false));
+
+    VERIFY_BOXES(answerer);
+    const QString aside = dest + QStringLiteral("/.dnd-replaced-1");
+    QCOMPARE(seen(answerer),
+             QStringList{QStringLiteral("Remove failed | Cannot remove directory "
+                                        "%1.\nCheck permission.")
+                             .arg(aside)});
+    QCOMPARE(log.summaries(),
+             QStringList{QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove directory %1. Check "
+                                        "permission.")
+                             .arg(aside)});
+    // The removal gets no widget; with no active window its box has no parent.
+    QCOMPARE(answerer.boxes().first().parent, static_cast<QWidget *>(nullptr));
+    QCOMPARE(itemContent(dest + QStringLiteral("/x")), QByteArray("new"));
+    QCOMPARE(
+        tree.tree(QStringLiteral("dest")),
+        (QStringList{QStringLiteral(".dnd-replaced-1/"), QStringLiteral(".dnd-replaced-1/pipe"),
+                     QStringLiteral("x/"), QStringLiteral("x/inner.txt")}));
+}
+
+void TestMove::numberedNames_data()
+{
+    QTest::addColumn<QStringList>("taken"); // in the receiving folder; "/" ends a folder
+    QTest::addColumn<QString>("item"); // relative to the tree; "/" ends a folder
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("name free") << QStringList() << QStringLiteral("src/report.txt")
+                               << QStringLiteral("report.txt");
+    QTest::newRow("report.txt") << QStringList{QStringLiteral("report.txt")}
+                                << QStringLiteral("src/report.txt")
+                                << QStringLiteral("report_2.txt");
+    QTest::newRow("report.txt and report_2.txt")
+        << QStringList{QStringLiteral("report.txt"), QStringLiteral("report_2.txt")}
+        << QStringLiteral("src/report.txt") << QStringLiteral("report_3.txt");
+    QTest::newRow("split at the first dot")
+        << QStringList{QStringLiteral("archive.tar.gz")} << QStringLiteral("src/archive.tar.gz")
+        << QStringLiteral("archive_2.tar.gz");
+    QTest::newRow("no dot") << QStringList{QStringLiteral("notes")} << QStringLiteral("src/notes")
+                            << QStringLiteral("notes_2");
+    QTest::newRow("no dot, twice taken")
+        << QStringList{QStringLiteral("notes"), QStringLiteral("notes_2")}
+        << QStringLiteral("src/notes") << QStringLiteral("notes_3");
+    QTest::newRow("taken by a folder") << QStringList{QStringLiteral("notes/")}
+                                       << QStringLiteral("src/notes") << QStringLiteral("notes_2");
+    QTest::newRow("leading dot") << QStringList{QStringLiteral(".profile")}
+                                 << QStringLiteral("src/.profile") << QStringLiteral("_2.profile");
+    QTest::newRow("trailing dot") << QStringList{QStringLiteral("draft.")}
+                                  << QStringLiteral("src/draft.") << QStringLiteral("draft._2");
+    QTest::newRow("folder with a dot")
+        << QStringList{QStringLiteral("photos.2009/")} << QStringLiteral("src/photos.2009/")
+        << QStringLiteral("photos_2.2009");
+    QTest::newRow("three taken") << QStringList{QStringLiteral("a.txt"), QStringLiteral("a_2.txt"),
+                                                QStringLiteral("a_3.txt")}
+                                 << QStringLiteral("src/a.txt") << QStringLiteral("a_4.txt");
+    QTest::newRow("into its own folder")
+        << QStringList() << QStringLiteral("dest/a.txt") << QStringLiteral("a_2.txt");
+    QTest::newRow("non-ASCII") << QStringList{QStringLiteral("été.txt")}
+                               << QStringLiteral("src/été.txt") << QStringLiteral("été_2.txt");
+}
+
+void TestMove::numberedNames()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QString, item);
+    QFETCH(QString, expected);
+
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    for (const QString &name : taken)
+        makeItem(tree, QStringLiteral("dest/") + name, "taken");
+    const QString itemPath = makeItem(tree, item, "moved");
+    const QString after = tree.file(QStringLiteral("src/after.txt"), QByteArray("after"));
+    QStringList files{itemPath, after};
+    const QStringList before = files;
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    // Every name is free after numbering: no question, no report.
+    QVERIFY(FileManip::moveFileList(files, dest, nullptr, true, true, false));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(itemContent(dest + QLatin1Char('/') + expected), QByteArray("moved"));
+    QVERIFY(!entryExists(itemPath));
+    QCOMPARE(contentOf(dest + QStringLiteral("/after.txt")), QByteArray("after"));
+    for (QString name : taken) {
+        if (name.endsWith(QLatin1Char('/')))
+            name.chop(1);
+        QCOMPARE(itemContent(dest + QLatin1Char('/') + name), QByteArray("taken"));
+    }
+    QCOMPARE(int(tree.list(QStringLiteral("dest")).size()), int(taken.size()) + 2);
+    QCOMPARE(files, before);
+}
+
+void TestMove::unusualNames_data()
+{
+    QTest::addColumn<QString>("name"); // a trailing "/" makes a folder
+    QTest::newRow("blanks") << QStringLiteral("  two  blanks .txt");
+    QTest::newRow("non-ASCII") << QStringLiteral("Grüße – 日本語.txt");
+    QTest::newRow("hash") << QStringLiteral("#1 draft");
+    QTest::newRow("percent") << QStringLiteral("100% sure%");
+    QTest::newRow("placeholders") << QStringLiteral("%1 and %2.txt");
+    QTest::newRow("line break") << QStringLiteral("first line\nsecond line");
+    QTest::newRow("folder with non-ASCII name") << QStringLiteral("dossier été/");
+}
+
+void TestMove::unusualNames()
+{
+    QFETCH(QString, name);
+    TreeBuilder tree;
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    const QString itemPath = makeItem(tree, QStringLiteral("src/") + name, name.toUtf8());
+    QStringList files{itemPath};
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    QVERIFY(FileManip::moveFileList(files, dest, nullptr, true, false, false));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(tree.list(QStringLiteral("src")), QStringList());
+    QCOMPARE(tree.list(QStringLiteral("dest")), QStringList{QFileInfo(itemPath).fileName()});
+    QCOMPARE(itemContent(dest + QLatin1Char('/') + QFileInfo(itemPath).fileName()), name.toUtf8());
+}
+
+void TestMove::unrepresentablePathTouchesNothing_data()
+{
+    QTest::addColumn<bool>("inItemName"); // else in the receiving folder's path
+    QTest::newRow("unpaired surrogate in the item's name") << true;
+    QTest::newRow("zero character in the receiving folder's path") << false;
+}
+
+void TestMove::unrepresentablePathTouchesNothing()
+{
+    QFETCH(bool, inItemName);
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    tree.dir(QStringLiteral("src"));
+    const QString realDest = tree.dir(QStringLiteral("dest"));
+    QString itemPath;
+    QString dest;
+    if (inItemName) {
+        // The file system's encoding turns the unpaired surrogate into another
+        // character; the entries under that spelling are what a lossy call
+        // would reach.
+        const QString name = QStringLiteral("a") + QChar(0xD800) + QStringLiteral(".txt");
+        itemPath = tree.path(QStringLiteral("src/") + name);
+        dest = realDest;
+        for (const auto &entry : {qMakePair(itemPath, QByteArray("new")),
+                                  qMakePair(dest + QLatin1Char('/') + name, QByteArray("old"))}) {
+            const int fd = ::open(QFile::encodeName(entry.first).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, entry.second.constData(), size_t(entry.second.size())),
+                     ssize_t(entry.second.size()));
+            ::close(fd);
+        }
+        QVERIFY(QFileInfo::exists(itemPath));
+    } else {
+        // Cut at the zero byte, the path would name a free entry "renamed".
+        itemPath = tree.file(QStringLiteral("src/a.txt"), QByteArray("new"));
+        dest = tree.path(QStringLiteral("renamed")) + QChar(0) + QStringLiteral("/sub");
+    }
+    const QStringList treeBefore = tree.tree();
+    QStringList files{itemPath};
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    answerer.expect(QMessageBox::Ok);
+    QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, false, false));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(seen(answerer), QStringList{rowNine(QStringLiteral("file"), itemPath)});
+    QCOMPARE(log.summaries(), QStringList{rowNineRecord(QStringLiteral("file"), itemPath)});
+    QCOMPARE(tree.tree(), treeBefore);
+    if (inItemName) {
+        QCOMPARE(contentOf(itemPath), QByteArray("new"));
+        QCOMPARE(tree.read(QStringLiteral("dest/") + tree.list(QStringLiteral("dest")).first()),
+                 QByteArray("old"));
+    }
+}
+
+DRAGNDROP_TEST_MAIN(TestMove)
+#include "tst_filemanip_move.moc"
