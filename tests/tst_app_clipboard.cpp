@@ -12,7 +12,8 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QStandardPaths>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -36,6 +37,7 @@ private:
     // Selects the named entries of pane, once the pane shows them.
     void select(panes::IconPane *pane, const QStringList &names);
 
+    QTemporaryDir m_settingsDir;
     std::unique_ptr<TreeBuilder> m_tree;
     std::unique_ptr<panes::IconPane> m_source;
     std::unique_ptr<panes::IconPane> m_target;
@@ -43,7 +45,9 @@ private:
 
 void TestAppClipboard::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings of the test's own, also for a user without a home folder.
+    QVERIFY(m_settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_app_clipboard"));
     panes::AppSettings::setAutoRename(false);

@@ -14,7 +14,8 @@
 #include <QFileSystemModel>
 #include <QMenu>
 #include <QMimeData>
-#include <QStandardPaths>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -120,13 +121,16 @@ private:
     QPoint spotPos(Spot spot) const;
     QStringList sources() const;
 
+    QTemporaryDir m_settingsDir;
     std::unique_ptr<TreeBuilder> m_tree;
     std::unique_ptr<panes::IconPane> m_pane;
 };
 
 void TestAppDrop::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings of the test's own, also for a user without a home folder.
+    QVERIFY(m_settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_app_drop"));
 }
