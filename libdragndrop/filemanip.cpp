@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace vo {
 namespace filemanip_p {
 
@@ -74,6 +76,21 @@ void finishOwnProgress(QProgressDialog *dialog)
 
 using namespace filemanip_p;
 
+namespace {
+
+// True when both paths name one directory entry's object without following a
+// final link: the same file under another spelling, not a link and its target.
+bool isSameEntry(const QString &a, const QString &b)
+{
+    struct stat first;
+    struct stat second;
+    return ::lstat(QFile::encodeName(a).constData(), &first) == 0
+        && ::lstat(QFile::encodeName(b).constData(), &second) == 0
+        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+} // namespace
+
 bool FileManip::rename(const QString &srcPath, const QString &destPath, QWidget *parent)
 {
     if (srcPath == destPath)
@@ -90,11 +107,14 @@ bool FileManip::rename(const QString &srcPath, const QString &destPath, QWidget 
     const QString shownDestination = sameFolder ? destInfo.fileName() : destPath;
 
     // A destination that is the source under another spelling (a change of
-    // letter case where the file system ignores case) is no conflict.
+    // letter case where the file system ignores case) is no conflict. A link
+    // and its target resolve to the same file too, but renaming one onto the
+    // other would replace the target's data by the link: that is a conflict.
     const QFileInfo canonicalSource(srcInfo.canonicalFilePath());
     const QFileInfo canonicalDestination(destInfo.canonicalFilePath());
     const bool isFolder = canonicalSource.isDir();
-    if (canonicalDestination.exists() && !(canonicalDestination == canonicalSource)) {
+    if (canonicalDestination.exists()
+        && (!(canonicalDestination == canonicalSource) || !isSameEntry(srcPath, destPath))) {
         const QString text = isFolder ? QObject::tr("Directory %1 already exists.")
                                       : QObject::tr("File %1 already exists.");
         showFailureBox(parent, QObject::tr("Rename failed"), text.arg(shownDestination));

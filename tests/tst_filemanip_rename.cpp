@@ -142,6 +142,13 @@ void TestFileManipRename::rename_data()
         << QStringList{"d/", "a.txt", "l->d"} << "@/l" << "@/a.txt" << false << false
         << "Directory a.txt already exists." << none << QStringList{"a.txt", "d/", "l"} << ""
         << "";
+    QTest::newRow("link onto its own target")
+        << QStringList{"t.txt", "l->t.txt"} << "@/l" << "@/t.txt" << false << false
+        << "File t.txt already exists." << none << QStringList{"l", "t.txt"} << "t.txt"
+        << "t.txt";
+    QTest::newRow("file onto a link to itself")
+        << QStringList{"t.txt", "l->t.txt"} << "@/t.txt" << "@/l" << false << false
+        << "File l already exists." << none << QStringList{"l", "t.txt"} << "t.txt" << "t.txt";
     QTest::newRow("folder spelled differently shows paths as received")
         << base << "@/a.txt" << "@/./b.txt" << false << false << "File @/./b.txt already exists."
         << none << baseTree << "" << "";

@@ -85,8 +85,9 @@ QString TreeBuilder::fifo(const QString &relative)
 void TreeBuilder::chmod(const QString &relative, int mode)
 {
     const QString full = path(relative);
+    // chmod follows links, so the mode to restore is the target's.
     struct stat status;
-    if (::lstat(encoded(full).constData(), &status) != 0)
+    if (::stat(encoded(full).constData(), &status) != 0)
         qFatal("TreeBuilder: cannot stat %s", qPrintable(full));
     m_changedModes.prepend({full, int(status.st_mode & 07777)});
     if (::chmod(encoded(full).constData(), mode_t(mode)) != 0)
