@@ -24,6 +24,7 @@ struct Row
     double reference = 0.0; // median seconds
     double ratio = 0.0; // median of the pairwise ratios ours/reference
     QString target;
+    bool hasTarget = false;
     bool met = false;
     double peakMib = 0.0; // median peak resident set of our process
     double aboveIdleMib = -1.0; // median peak above the idle application
@@ -56,6 +57,8 @@ double ratioOf(const Pair &pair)
 
 QString targetText(double maxRatio)
 {
+    if (maxRatio <= 0.0)
+        return QStringLiteral("none (for comparison)");
     if (maxRatio < 1.0)
         return QStringLiteral("≤ %1 (≥ %2× faster)")
             .arg(maxRatio, 0, 'f', 2)
@@ -78,6 +81,7 @@ Row rowOf(const ScenarioResult &scenario)
     row.ours = median(collect(scenario, [](const Pair &p) { return p.ours.seconds; }));
     row.reference = median(collect(scenario, [](const Pair &p) { return p.reference.seconds; }));
     row.ratio = median(collect(scenario, ratioOf));
+    row.hasTarget = scenario.maxRatio > 0.0;
     row.met = row.note.isEmpty() && row.ratio <= scenario.maxRatio;
     row.peakMib
         = median(collect(scenario, [](const Pair &p) { return double(p.ours.peakKib); })) / 1024.0;
@@ -129,6 +133,22 @@ const ScenarioResult *find(const Results &results, const char *key)
             return &scenario;
     }
     return nullptr;
+}
+
+// The largest peak above the idle application over the runs of the 1 GiB
+// copy, -1 when it did not run or the peak could not be reset.
+double worstAboveIdleMib(const Results &results)
+{
+    const ScenarioResult *copy = find(results, "1");
+    if (!copy || copy->pairs.empty() || !copy->failure.isEmpty())
+        return -1.0;
+    double worst = -1.0;
+    for (const Pair &pair : copy->pairs) {
+        if (pair.ours.aboveIdleKib < 0)
+            return -1.0;
+        worst = qMax(worst, double(pair.ours.aboveIdleKib) / 1024.0);
+    }
+    return worst;
 }
 
 QJsonObject sideJson(const Side &side)
@@ -195,8 +215,8 @@ QString formatReport(const Results &results)
         text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 |\n")
                     .arg(row.key, row.title, row.sides, seconds(row.ours), seconds(row.reference))
                     .arg(row.ratio, 0, 'f', 3)
-                    .arg(row.target, yesNo(row.met), mebibytes(row.peakMib),
-                        mebibytes(row.aboveIdleMib));
+                    .arg(row.target, row.hasTarget ? yesNo(row.met) : QStringLiteral("–"),
+                        mebibytes(row.peakMib), mebibytes(row.aboveIdleMib));
     }
 
     for (const auto &[key, source] : { std::pair<const char *, const char *> { "7a", "1" },
@@ -221,21 +241,14 @@ QString formatReport(const Results &results)
                    .arg(maxGapTargetMs, 0, 'f', 0)
                    .arg(yesNo(gap.worstMs <= maxGapTargetMs));
     }
-    if (const ScenarioResult *copy = find(results, "1")) {
-        const Row row = rowOf(*copy);
-        if (!copy->pairs.empty() && row.note.isEmpty()) {
-            double worst = -1.0;
-            for (const Pair &pair : copy->pairs)
-                worst = qMax(worst, double(pair.ours.aboveIdleKib) / 1024.0);
-            text += QStringLiteral(
-                "| 7c | peak memory above the idle application during 1 | worst of "
-                "%1 runs | %2 | | | ≤ %3 MiB | %4 | %5 | %2 |\n")
-                        .arg(copy->pairs.size())
-                        .arg(mebibytes(worst))
-                        .arg(aboveIdleTargetMib, 0, 'f', 0)
-                        .arg(yesNo(worst >= 0.0 && worst <= aboveIdleTargetMib))
-                        .arg(mebibytes(row.peakMib));
-        }
+    const double worst = worstAboveIdleMib(results);
+    if (worst >= 0.0) {
+        text += QStringLiteral("| 7c | peak memory above the idle application during 1 | worst of "
+                               "%1 runs | %2 | | | ≤ %3 MiB | %4 | | |\n")
+                    .arg(find(results, "1")->pairs.size())
+                    .arg(mebibytes(worst))
+                    .arg(aboveIdleTargetMib, 0, 'f', 0)
+                    .arg(yesNo(worst <= aboveIdleTargetMib));
     }
     return text;
 }
@@ -261,7 +274,8 @@ bool writeJson(const Results &results, const QString &path, QString &error)
             object.insert(QStringLiteral("ours_median_s"), row.ours);
             object.insert(QStringLiteral("reference_median_s"), row.reference);
             object.insert(QStringLiteral("ratio_median"), row.ratio);
-            object.insert(QStringLiteral("met"), row.met);
+            if (row.hasTarget)
+                object.insert(QStringLiteral("met"), row.met);
             object.insert(QStringLiteral("ours_peak_mib"), row.peakMib);
             if (row.aboveIdleMib >= 0.0)
                 object.insert(QStringLiteral("ours_above_idle_mib"), row.aboveIdleMib);
@@ -283,6 +297,13 @@ bool writeJson(const Results &results, const QString &path, QString &error)
                     { QStringLiteral("max_gap_ms"), maxGapTargetMs },
                     { QStringLiteral("met"), gap.worstMs <= maxGapTargetMs } });
     }
+    const double worst = worstAboveIdleMib(results);
+    if (worst >= 0.0)
+        responsiveness.insert(QStringLiteral("7c"),
+            QJsonObject { { QStringLiteral("during"), QStringLiteral("1") },
+                { QStringLiteral("worst_above_idle_mib"), worst },
+                { QStringLiteral("max_above_idle_mib"), aboveIdleTargetMib },
+                { QStringLiteral("met"), worst <= aboveIdleTargetMib } });
     const QJsonObject document { { QStringLiteral("machine"), machineJson(results) },
         { QStringLiteral("scenarios"), scenarios },
         { QStringLiteral("responsiveness"), responsiveness } };

@@ -414,8 +414,10 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
         bytes.validate = mismatches;
         scenarios.push_back(bytes);
         Scenario inProcess = bytes;
+        // Inside one application Qt hands the same QMimeData to the drop and
+        // never encodes the URL list; shown beside 6b, without a target.
         inProcess.result = header("6c", "payload of 100,000 paths, QMimeData kept in process",
-            "setFileNames+decodeLocalFiles", "QMimeData setUrls+urls", 1.0 / 3.0);
+            "setFileNames+decodeLocalFiles", "QMimeData setUrls+urls", 0.0);
         inProcess.reference = runner.child(QStringLiteral("payload-inprocess"), { payload });
         scenarios.push_back(inProcess);
     }

@@ -35,7 +35,7 @@ struct ScenarioResult
     QString title;
     QString oursLabel;
     QString referenceLabel;
-    double maxRatio = 0.0; // target: the median ratio ours/reference at most this
+    double maxRatio = 0.0; // target: the median ratio ours/reference at most this; 0: none
     std::vector<Pair> pairs; // the timed runs, warm-up runs left out
     QString skipped; // why it did not run
     QString failure; // why it stopped: a run that failed or gave a wrong result
