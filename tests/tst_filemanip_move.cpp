@@ -160,6 +160,7 @@ private slots:
     void crossFileSystemOverwriteKeepsBoth_data();
     void crossFileSystemOverwriteKeepsBoth();
     void replacedObjectThatCannotBeDeletedIsReported();
+    void overwriteWhereNothingCanBeSetAside();
     void numberedNames_data();
     void numberedNames();
     void unusualNames_data();
@@ -750,6 +751,36 @@ void TestMove::replacedObjectThatCannotBeDeletedIsReported()
         tree.tree(QStringLiteral("dest")),
         (QStringList{QStringLiteral(".dnd-replaced-1/"), QStringLiteral(".dnd-replaced-1/pipe"),
                      QStringLiteral("x/"), QStringLiteral("x/inner.txt")}));
+}
+
+void TestMove::overwriteWhereNothingCanBeSetAside()
+{
+    // A receiving folder whose path leaves room for "/x" but not for the
+    // longer hidden name: the old object is then removed before the rename.
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    const int targetLength = 4085; // + "/x" fits below PATH_MAX, + "/.dnd-replaced-1" does not
+    QString relative;
+    while (tree.root().size() + 1 + relative.size() < targetLength) {
+        const int room = targetLength - int(tree.root().size()) - 1 - int(relative.size());
+        relative += (relative.isEmpty() ? QString() : QStringLiteral("/"))
+            + QString(qMin(200, relative.isEmpty() ? room : room - 1), QLatin1Char('d'));
+    }
+    const QString dest = tree.dir(relative);
+    QCOMPARE(int(dest.size()), targetLength);
+    // A folder, which the rename call would not replace by a file.
+    tree.dir(relative + QStringLiteral("/x"));
+    QStringList files{tree.file(QStringLiteral("src/x"), QByteArray("new"))};
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, false, false));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(contentOf(dest + QStringLiteral("/x")), QByteArray("new"));
+    QCOMPARE(tree.list(relative), QStringList{QStringLiteral("x")});
+    QCOMPARE(tree.list(QStringLiteral("src")), QStringList());
 }
 
 void TestMove::numberedNames_data()
