@@ -1,1 +1,143 @@
-// placeholder
+// Copy of a dropped or pasted list of files and folders into one folder.
+
+#include "filemanip.h"
+#include "filemanip_p.h"
+
+#include "fileutils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QWidget>
+
+#include <utility>
+
+namespace vo {
+
+using namespace filemanip_p;
+
+namespace {
+
+// Up to this many items the question names each one; from here on it only
+// counts them.
+constexpr int countedFrom = 20;
+
+QString shownName(const QString &path, bool shorten)
+{
+    return shownPath(QFileInfo(path).fileName(), shorten);
+}
+
+// The first part of the confirmation question, naming or counting the items,
+// and the total bytes for the progress dialog. Counted items are not measured:
+// a long list would be walked twice.
+QString describeItems(const QStringList &files, qint64 *total)
+{
+    const int count = int(files.size());
+    *total = 0;
+    if (count >= countedFrom)
+        return QObject::tr("You are about to copy %1 files ").arg(count);
+
+    for (const QString &path : files)
+        *total += FileManip::size(path);
+    if (count == 1)
+        return QObject::tr("You are about to copy %1 ").arg(shownName(files.first(), false));
+
+    QString text
+        = QObject::tr("You are about to copy:\n\n%1,\n").arg(shownName(files.first(), true));
+    for (int i = 1; i < count - 1; ++i)
+        text += QObject::tr("%1,\n").arg(shownName(files.at(i), true));
+    return text + QObject::tr("and %1,\n\n").arg(shownName(files.last(), true));
+}
+
+// Ends a batch that met a missing item or an item already in the folder.
+bool abandonBatch(QProgressDialog *dialog, QWidget *boxParent)
+{
+    delete dialog;
+    if (boxParent)
+        boxParent->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+} // namespace
+
+bool FileManip::copyFileList(
+    QStringList &files, const QString &destDir, QWidget *parent, bool confirm)
+{
+    // The focus goes back to it after a stopped batch; the active window may
+    // have gone away by then.
+    const QPointer<QWidget> boxParent = dialogParent(parent);
+    const QFileInfo destInfo(destDir);
+
+    if (!destInfo.exists()) {
+        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy impossible"),
+            QObject::tr("Target directory does not exist. Some files might have been deleted "
+                        "outside the application.\n Refresh the icon pane."),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Copy failed. Target directory does not exist. Some files might have "
+                           "been deleted outside the application. Refresh the icon pane."));
+        return false;
+    }
+    if (!destInfo.isDir()) {
+        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy file error !"),
+            QObject::tr("Target %1 is not a directory.").arg(shownPath(destDir, false)),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Copy failed. Target %1 is not a directory.").arg(destDir));
+        return false;
+    }
+    if (!FileUtils::isWritable(destInfo)) {
+        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+            QObject::tr("Cannot write in directory %1.\n").arg(shownPath(destDir, false))
+                + QObject::tr("Check permission."),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Copy failed. Cannot write in directory %1.").arg(destDir));
+        return false;
+    }
+    if (files.isEmpty())
+        return false;
+
+    qint64 total = 0;
+    const QDir receiving(destDir);
+    const QString question = describeItems(files, &total)
+        + QObject::tr("in %1, are you sure?").arg(shownPath(receiving.path(), false));
+    if (confirm && !askConfirmation(boxParent, QObject::tr("Copy confirmation!"), question))
+        return false;
+
+    QProgressDialog *const dialog = createOwnProgress(
+        QObject::tr("Copying..."), total, boxParent, QObject::tr("Please wait"));
+    const QString receivingPath = receiving.absolutePath();
+    for (const QString &file : std::as_const(files)) {
+        // Files may have changed on disk while earlier items were copied.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const QFileInfo item(file);
+        if (!item.exists()) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy impossible"),
+                QObject::tr("Some files may have been deleted outside the application.\n Refresh "
+                            "the icon pane."),
+                "FILEMANIP_COPYFAILED",
+                QStringLiteral("Copy failed. Some files may have been deleted outside the "
+                               "application. Refresh the icon pane."));
+            return abandonBatch(dialog, boxParent);
+        }
+        if (item.path() == destDir) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Paste warning"),
+                QObject::tr("Source and destination are identical. Item(s) not pasted."),
+                "FILEMANIP_COPYFAILED",
+                QStringLiteral("Source and destination are identical. Item(s) not pasted."));
+            return abandonBatch(dialog, boxParent);
+        }
+        if (item.isFile() || item.isSymLink())
+            copyFileIntoDir(item.absoluteFilePath(), receivingPath, parent, dialog);
+        else if (item.isDir())
+            copyDirIntoDir(item.absoluteFilePath(), receivingPath, parent, dialog);
+        // The nested copies have stopped at the cancel; the next item is not
+        // started.
+        if (dialog->wasCanceled())
+            break;
+    }
+    finishOwnProgress(dialog);
+    return true;
+}
+
+} // namespace vo
