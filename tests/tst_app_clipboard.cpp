@@ -182,18 +182,18 @@ void TestAppClipboard::pasteOfAnotherApplicationsListCopies()
 void TestAppClipboard::deleteAsksFirst_data()
 {
     QTest::addColumn<QStringList>("names");
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<int>("answer"); // a QMessageBox::StandardButton
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("left");
 
-    QTest::newRow("one file, Yes") << QStringList({QStringLiteral("a b.txt")}) << QMessageBox::Yes
+    QTest::newRow("one file, Yes") << QStringList({QStringLiteral("a b.txt")}) << int(QMessageBox::Yes)
                                    << QStringLiteral("Do you really want to delete %1?")
                                    << QStringList({QStringLiteral("sub")});
     QTest::newRow("two items, Yes removes the folder tree too")
-        << QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")}) << QMessageBox::Yes
+        << QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")}) << int(QMessageBox::Yes)
         << QStringLiteral("Do you really want to delete these 2 items?") << QStringList();
     QTest::newRow("Cancel keeps them") << QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")})
-                                       << QMessageBox::Cancel
+                                       << int(QMessageBox::Cancel)
                                        << QStringLiteral("Do you really want to delete these 2 items?")
                                        << QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")});
 }
@@ -201,13 +201,13 @@ void TestAppClipboard::deleteAsksFirst_data()
 void TestAppClipboard::deleteAsksFirst()
 {
     QFETCH(QStringList, names);
-    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(int, answer);
     QFETCH(QString, text);
     QFETCH(QStringList, left);
 
     select(m_source.get(), names);
     BoxAnswerer boxes;
-    boxes.expect(answer);
+    boxes.expect(QMessageBox::StandardButton(answer));
     m_source->deleteSelection();
     VERIFY_BOXES(boxes);
     const SeenBox &box = boxes.boxes().first();

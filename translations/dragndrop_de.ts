@@ -1,0 +1,600 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+  <context>
+    <name>DropMenu</name>
+    <message>
+      <source>&amp;Copy Here</source>
+      <translation>Hierher &amp;kopieren</translation>
+    </message>
+    <message>
+      <source>&amp;Move Here</source>
+      <translation>Hierher &amp;verschieben</translation>
+    </message>
+    <message>
+      <source>C&amp;ancel</source>
+      <translation>&amp;Abbrechen</translation>
+    </message>
+  </context>
+  <context>
+    <name>Playground</name>
+    <message>
+      <source>Cannot write %1: %2</source>
+      <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+      <source>Cannot create the folder %1.</source>
+      <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+  </context>
+  <context>
+    <name>QObject</name>
+    <message>
+      <source>Cancel</source>
+      <translation>Abbrechen</translation>
+    </message>
+    <message>
+      <source>Directory %1 already exists.</source>
+      <translation>Das Verzeichnis %1 existiert bereits.</translation>
+    </message>
+    <message>
+      <source>File %1 already exists.</source>
+      <translation>Die Datei %1 existiert bereits.</translation>
+    </message>
+    <message>
+      <source>Rename failed</source>
+      <translation>Umbenennen fehlgeschlagen</translation>
+    </message>
+    <message>
+      <source>Cannot rename directory %1.</source>
+      <translation>Das Verzeichnis %1 kann nicht umbenannt werden.</translation>
+    </message>
+    <message>
+      <source>Cannot rename file %1.</source>
+      <translation>Die Datei %1 kann nicht umbenannt werden.</translation>
+    </message>
+    <message>
+      <source>Copy failed</source>
+      <translation>Kopieren fehlgeschlagen</translation>
+    </message>
+    <message>
+      <source>Object %1 is a symbolic link. </source>
+      <translation>Das Objekt %1 ist ein symbolischer Link. </translation>
+    </message>
+    <message>
+      <source>Cannot copy a symbolic link.</source>
+      <translation>Ein symbolischer Link kann nicht kopiert werden.</translation>
+    </message>
+    <message>
+      <source>Cannot copy file %1.
+</source>
+      <translation>Die Datei %1 kann nicht kopiert werden.
+</translation>
+    </message>
+    <message>
+      <source>This file doesn't exist.</source>
+      <translation>Diese Datei existiert nicht.</translation>
+    </message>
+    <message>
+      <source>Cannot read this file. Check permission.</source>
+      <translation>Diese Datei kann nicht gelesen werden. Prüfen Sie die Zugriffsrechte.</translation>
+    </message>
+    <message>
+      <source>Paste warning</source>
+      <translation>Warnung beim Einfügen</translation>
+    </message>
+    <message>
+      <source>Source %1
+and destination %2
+are identical. 
+Item not pasted.</source>
+      <translation>Quelle %1
+und Ziel %2
+sind identisch. 
+Element nicht eingefügt.</translation>
+    </message>
+    <message>
+      <source>A file %1 already exists in directory %2.
+</source>
+      <translation>Im Verzeichnis %2 existiert bereits eine Datei %1.
+</translation>
+    </message>
+    <message>
+      <source>Do you want to overwrite it?</source>
+      <translation>Möchten Sie sie überschreiben?</translation>
+    </message>
+    <message>
+      <source>Copy warning!</source>
+      <translation>Warnung beim Kopieren!</translation>
+    </message>
+    <message>
+      <source>Cannot open file %1 for reading. Check permission.</source>
+      <translation>Die Datei %1 kann nicht zum Lesen geöffnet werden. Prüfen Sie die Zugriffsrechte.</translation>
+    </message>
+    <message>
+      <source>Cannot open file %1 for writing. Check permission.</source>
+      <translation>Die Datei %1 kann nicht zum Schreiben geöffnet werden. Prüfen Sie die Zugriffsrechte.</translation>
+    </message>
+    <message>
+      <source>Copying %1
+in %2</source>
+      <translation>Kopiere %1
+nach %2</translation>
+    </message>
+    <message>
+      <source>Please Wait</source>
+      <translation>Bitte warten</translation>
+    </message>
+    <message>
+      <source>Cannot read file %1.
+</source>
+      <translation>Die Datei %1 kann nicht gelesen werden.
+</translation>
+    </message>
+    <message>
+      <source>The file was not copied: %1.</source>
+      <translation>Die Datei wurde nicht kopiert: %1.</translation>
+    </message>
+    <message>
+      <source>Cannot write file %1.
+</source>
+      <translation>Die Datei %1 kann nicht geschrieben werden.
+</translation>
+    </message>
+    <message>
+      <source>Cannot copy file:
+%1 
+into directory: %2
+</source>
+      <translation>Die Datei:
+%1 
+kann nicht in das Verzeichnis %2 kopiert werden
+</translation>
+    </message>
+    <message>
+      <source>Cannot create directory %1.</source>
+      <translation>Das Verzeichnis %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+      <source>Copying %1</source>
+      <translation>Kopiere %1</translation>
+    </message>
+    <message>
+      <source>You are about to copy %1 files </source>
+      <translation>Sie kopieren gleich %1 Dateien </translation>
+    </message>
+    <message>
+      <source>You are about to copy %1 </source>
+      <translation>Sie kopieren gleich %1 </translation>
+    </message>
+    <message>
+      <source>You are about to copy:
+
+%1,
+</source>
+      <translation>Sie kopieren gleich:
+
+%1,
+</translation>
+    </message>
+    <message>
+      <source>%1,
+</source>
+      <translation>%1,
+</translation>
+    </message>
+    <message>
+      <source>and %1,
+
+</source>
+      <translation>und %1,
+
+</translation>
+    </message>
+    <message>
+      <source>Copy impossible</source>
+      <translation>Kopieren nicht möglich</translation>
+    </message>
+    <message>
+      <source>Target directory does not exist. Some files might have been deleted outside the application.
+ Refresh the icon pane.</source>
+      <translation>Das Zielverzeichnis existiert nicht. Einige Dateien wurden vielleicht außerhalb der Anwendung gelöscht.
+ Aktualisieren Sie die Symbolansicht.</translation>
+    </message>
+    <message>
+      <source>Copy file error !</source>
+      <translation>Fehler beim Kopieren !</translation>
+    </message>
+    <message>
+      <source>Target %1 is not a directory.</source>
+      <translation>Das Ziel %1 ist kein Verzeichnis.</translation>
+    </message>
+    <message>
+      <source>Cannot write in directory %1.
+</source>
+      <translation>In das Verzeichnis %1 kann nicht geschrieben werden.
+</translation>
+    </message>
+    <message>
+      <source>Check permission.</source>
+      <translation>Prüfen Sie die Zugriffsrechte.</translation>
+    </message>
+    <message>
+      <source>in %1, are you sure?</source>
+      <translation>nach %1. Sind Sie sicher?</translation>
+    </message>
+    <message>
+      <source>Copy confirmation!</source>
+      <translation>Kopieren bestätigen!</translation>
+    </message>
+    <message>
+      <source>Copying...</source>
+      <translation>Kopiere...</translation>
+    </message>
+    <message>
+      <source>Please wait</source>
+      <translation>Bitte warten</translation>
+    </message>
+    <message>
+      <source>Some files may have been deleted outside the application.
+ Refresh the icon pane.</source>
+      <translation>Einige Dateien wurden möglicherweise außerhalb der Anwendung gelöscht.
+ Aktualisieren Sie die Symbolansicht.</translation>
+    </message>
+    <message>
+      <source>Source and destination are identical. Item(s) not pasted.</source>
+      <translation>Quelle und Ziel sind identisch. Element(e) nicht eingefügt.</translation>
+    </message>
+    <message>
+      <source>Cannot copy directory:
+%1
+into directory:
+%2.
+</source>
+      <translation>Das Verzeichnis:
+%1
+kann nicht in das Verzeichnis:
+%2 kopiert werden.
+</translation>
+    </message>
+    <message>
+      <source>Cannot create directory %1
+. Check permission.</source>
+      <translation>Das Verzeichnis %1
+kann nicht angelegt werden. Prüfen Sie die Zugriffsrechte.</translation>
+    </message>
+    <message>
+      <source>Directory %1 is a symbolic link. </source>
+      <translation>Das Verzeichnis %1 ist ein symbolischer Link. </translation>
+    </message>
+    <message>
+      <source>Source directory: 
+%1 
+contains target directory: 
+%2
+
+</source>
+      <translation>Das Quellverzeichnis: 
+%1 
+enthält das Zielverzeichnis: 
+%2
+
+</translation>
+    </message>
+    <message>
+      <source>Cannot copy an object into itself!</source>
+      <translation>Ein Objekt kann nicht in sich selbst kopiert werden!</translation>
+    </message>
+    <message>
+      <source>Cannot copy directory %1.
+</source>
+      <translation>Das Verzeichnis %1 kann nicht kopiert werden.
+</translation>
+    </message>
+    <message>
+      <source>This directory doesn't exist.</source>
+      <translation>Dieses Verzeichnis existiert nicht.</translation>
+    </message>
+    <message>
+      <source>Cannot read this directory. Check permission.</source>
+      <translation>Dieses Verzeichnis kann nicht gelesen werden. Prüfen Sie die Zugriffsrechte.</translation>
+    </message>
+    <message>
+      <source>Cannot copy in directory %1.
+</source>
+      <translation>In das Verzeichnis %1 kann nicht kopiert werden.
+</translation>
+    </message>
+    <message>
+      <source>Cannot write in this directory. Check permission.</source>
+      <translation>In dieses Verzeichnis kann nicht geschrieben werden. Prüfen Sie die Zugriffsrechte.</translation>
+    </message>
+    <message>
+      <source>You are about to move %1 </source>
+      <translation>Sie verschieben gleich %1 </translation>
+    </message>
+    <message>
+      <source>You are about to move:
+
+%1,
+</source>
+      <translation>Sie verschieben gleich:
+
+%1,
+</translation>
+    </message>
+    <message>
+      <source>You are about to move %1 files </source>
+      <translation>Sie verschieben gleich %1 Dateien </translation>
+    </message>
+    <message>
+      <source>Move confirmation!</source>
+      <translation>Verschieben bestätigen!</translation>
+    </message>
+    <message>
+      <source>Move impossible</source>
+      <translation>Verschieben nicht möglich</translation>
+    </message>
+    <message>
+      <source>Target directory does not exist. Some files might have been deleted outside the application.
+ Refresh the icon pane</source>
+      <translation>Das Zielverzeichnis existiert nicht. Einige Dateien wurden vielleicht außerhalb der Anwendung gelöscht.
+ Aktualisieren Sie die Symbolansicht</translation>
+    </message>
+    <message>
+      <source>Move file error !</source>
+      <translation>Fehler beim Verschieben !</translation>
+    </message>
+    <message>
+      <source>Move failed</source>
+      <translation>Verschieben fehlgeschlagen</translation>
+    </message>
+    <message>
+      <source>Cannot move an object into itself!</source>
+      <translation>Ein Objekt kann nicht in sich selbst verschoben werden!</translation>
+    </message>
+    <message>
+      <source>Cannot move a symbolic link.</source>
+      <translation>Ein symbolischer Link kann nicht verschoben werden.</translation>
+    </message>
+    <message>
+      <source>Move warning</source>
+      <translation>Warnung beim Verschieben</translation>
+    </message>
+    <message>
+      <source>Source and destination are identical. Item(s) not moved.</source>
+      <translation>Quelle und Ziel sind identisch. Element(e) nicht verschoben.</translation>
+    </message>
+    <message>
+      <source>Move warning!</source>
+      <translation>Warnung beim Verschieben!</translation>
+    </message>
+    <message>
+      <source>An object %1 already exists in directory %2.</source>
+      <translation>Im Verzeichnis %2 existiert bereits ein Objekt %1.</translation>
+    </message>
+    <message>
+      <source> Do you want to overwrite it?</source>
+      <translation> Möchten Sie es überschreiben?</translation>
+    </message>
+    <message>
+      <source>Cannot move %1 %2.</source>
+      <translation>%1 %2 kann nicht verschoben werden.</translation>
+    </message>
+    <message>
+      <source>Remove failed</source>
+      <translation>Löschen fehlgeschlagen</translation>
+    </message>
+    <message>
+      <source>Cannot remove file %1.
+Check permission.</source>
+      <translation>Die Datei %1 kann nicht gelöscht werden.
+Prüfen Sie die Zugriffsrechte.</translation>
+    </message>
+    <message>
+      <source>Cannot remove directory %1.
+Check permission.</source>
+      <translation>Das Verzeichnis %1 kann nicht gelöscht werden.
+Prüfen Sie die Zugriffsrechte.</translation>
+    </message>
+  </context>
+  <context>
+    <name>Selection</name>
+    <message>
+      <source>1 item selected, %1</source>
+      <translation>1 Element ausgewählt, %1</translation>
+    </message>
+    <message>
+      <source>%1 items selected, %2</source>
+      <translation>%1 Elemente ausgewählt, %2</translation>
+    </message>
+  </context>
+  <context>
+    <name>main</name>
+    <message>
+      <source>Two icon panes between which files are copied and moved.</source>
+      <translation>Zwei Symbolansichten, zwischen denen Dateien kopiert und verschoben werden.</translation>
+    </message>
+    <message>
+      <source>One or two folders to open; without, the playground.</source>
+      <translation>Ein oder zwei Ordner zum Öffnen; ohne Angabe der Spielplatz.</translation>
+    </message>
+    <message>
+      <source>Print icon positions, accepted drags and shown dialogs on standard output.</source>
+      <translation>Symbolpositionen, angenommene Ziehvorgänge und gezeigte Dialoge auf der Standardausgabe melden.</translation>
+    </message>
+    <message>
+      <source>At most two folders, please.</source>
+      <translation>Bitte höchstens zwei Ordner angeben.</translation>
+    </message>
+    <message>
+      <source>There is no folder %1.</source>
+      <translation>Es gibt keinen Ordner %1.</translation>
+    </message>
+    <message>
+      <source>Playground</source>
+      <translation>Spielplatz</translation>
+    </message>
+    <message>
+      <source>Playground: %1</source>
+      <translation>Spielplatz: %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>panes::IconPane</name>
+    <message>
+      <source>Up</source>
+      <translation>Hoch</translation>
+    </message>
+    <message>
+      <source>The folder this pane shows; type a path and press Return.</source>
+      <translation>Der Ordner dieser Ansicht; geben Sie einen Pfad ein und drücken Sie die Eingabetaste.</translation>
+    </message>
+    <message>
+      <source>Show the folder that holds this one</source>
+      <translation>Den übergeordneten Ordner zeigen</translation>
+    </message>
+    <message>
+      <source>Location</source>
+      <translation>Ort</translation>
+    </message>
+    <message>
+      <source>There is no folder %1.</source>
+      <translation>Es gibt keinen Ordner %1.</translation>
+    </message>
+    <message>
+      <source>Do you really want to delete %1?</source>
+      <translation>Möchten Sie %1 wirklich löschen?</translation>
+    </message>
+    <message>
+      <source>Do you really want to delete these %1 items?</source>
+      <translation>Möchten Sie diese %1 Elemente wirklich löschen?</translation>
+    </message>
+    <message>
+      <source>Delete</source>
+      <translation>Löschen</translation>
+    </message>
+  </context>
+  <context>
+    <name>panes::LogDock</name>
+    <message>
+      <source>Log</source>
+      <translation>Protokoll</translation>
+    </message>
+    <message>
+      <source>Time</source>
+      <translation>Zeit</translation>
+    </message>
+    <message>
+      <source>Level</source>
+      <translation>Stufe</translation>
+    </message>
+    <message>
+      <source>Message</source>
+      <translation>Meldung</translation>
+    </message>
+    <message>
+      <source>Details</source>
+      <translation>Details</translation>
+    </message>
+    <message>
+      <source>Source</source>
+      <translation>Quelltext</translation>
+    </message>
+    <message>
+      <source>Off</source>
+      <translation>Aus</translation>
+    </message>
+    <message>
+      <source>Errors</source>
+      <translation>Fehler</translation>
+    </message>
+    <message>
+      <source>Warnings</source>
+      <translation>Warnungen</translation>
+    </message>
+    <message>
+      <source>Information</source>
+      <translation>Informationen</translation>
+    </message>
+    <message>
+      <source>Debug</source>
+      <translation>Fehlersuche</translation>
+    </message>
+    <message>
+      <source>Clear</source>
+      <translation>Leeren</translation>
+    </message>
+    <message>
+      <source>Library log level:</source>
+      <translation>Protokollstufe der Bibliothek:</translation>
+    </message>
+  </context>
+  <context>
+    <name>panes::MainWindow</name>
+    <message>
+      <source>DragNDrop Panes</source>
+      <translation>DragNDrop Panes</translation>
+    </message>
+    <message>
+      <source>&amp;File</source>
+      <translation>&amp;Datei</translation>
+    </message>
+    <message>
+      <source>&amp;Quit</source>
+      <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+      <source>&amp;Edit</source>
+      <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+      <source>&amp;Copy</source>
+      <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+      <source>Cu&amp;t</source>
+      <translation>&amp;Ausschneiden</translation>
+    </message>
+    <message>
+      <source>&amp;Paste</source>
+      <translation>&amp;Einfügen</translation>
+    </message>
+    <message>
+      <source>&amp;Delete</source>
+      <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+      <source>&amp;Rename</source>
+      <translation>&amp;Umbenennen</translation>
+    </message>
+    <message>
+      <source>&amp;Go</source>
+      <translation>&amp;Gehe zu</translation>
+    </message>
+    <message>
+      <source>&amp;Up</source>
+      <translation>&amp;Hoch</translation>
+    </message>
+    <message>
+      <source>&amp;View</source>
+      <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+      <source>Show &amp;Hidden Files</source>
+      <translation>&amp;Versteckte Dateien zeigen</translation>
+    </message>
+    <message>
+      <source>&amp;Settings</source>
+      <translation>&amp;Einstellungen</translation>
+    </message>
+    <message>
+      <source>Number taken names automatically</source>
+      <translation>Vergebene Namen automatisch nummerieren</translation>
+    </message>
+    <message>
+      <source>A moved item whose name is taken in the receiving folder gets a free numbered name instead of replacing the other.</source>
+      <translation>Ein verschobenes Element, dessen Name im Zielordner vergeben ist, erhält einen freien nummerierten Namen, statt das andere zu ersetzen.</translation>
+    </message>
+  </context>
+</TS>
