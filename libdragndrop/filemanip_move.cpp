@@ -251,8 +251,8 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
 
         // The object to overwrite is set aside, not removed, until the item
         // has taken its place, so that a failed rename (another file system,
-        // a folder that is not empty) loses nothing. Where it cannot be set
-        // aside it is removed first.
+        // no permission) loses nothing. Where it cannot be set aside it is
+        // removed first.
         QByteArray asideName;
         if (QFileInfo::exists(destPath)) {
             if (confirm
