@@ -8,6 +8,19 @@
 
 namespace panes {
 
+QString actionName(FileAction action)
+{
+    switch (action) {
+    case FileAction::Copy:
+        return QStringLiteral("copy");
+    case FileAction::Move:
+        return QStringLiteral("move");
+    case FileAction::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
 FileAction actionForModifiers(Qt::KeyboardModifiers modifiers)
 {
     const bool control = modifiers.testFlag(Qt::ControlModifier);

@@ -11,6 +11,9 @@ namespace panes {
 
 enum class FileAction { None, Copy, Move };
 
+// "copy", "move" or "none", for reports.
+QString actionName(FileAction action);
+
 // The action that the keys held at a drop ask for: Ctrl copies, Shift moves;
 // None when neither (or both) is held, so that the user is asked.
 FileAction actionForModifiers(Qt::KeyboardModifiers modifiers);

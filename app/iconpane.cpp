@@ -126,7 +126,8 @@ void IconPane::handleDrop(const QStringList &files, const QString &folder,
         FileAction action = actionForModifiers(modifiers);
         if (action == FileAction::None)
             action = askDropAction(this, globalPos);
-        runFileAction(action, files, folder, this, AppSettings::autoRename());
+        const bool result = runFileAction(action, files, folder, this, AppSettings::autoRename());
+        emit fileActionFinished(actionName(action), result);
     });
 }
 
@@ -157,8 +158,9 @@ void IconPane::paste()
     // In this process the clipboard hands back the very object that Cut set.
     const auto *own = qobject_cast<const ClipboardFiles *>(content);
     const bool cut = own && own->isCut();
-    const bool done = runFileAction(cut ? FileAction::Move : FileAction::Copy, files, folder(),
-                                    this, AppSettings::autoRename());
+    const FileAction action = cut ? FileAction::Move : FileAction::Copy;
+    const bool done = runFileAction(action, files, folder(), this, AppSettings::autoRename());
+    emit fileActionFinished(actionName(action), done);
     // Moved files are no longer where the clipboard says.
     if (cut && done)
         clipboard->clear();

@@ -45,6 +45,9 @@ signals:
     void selectionChanged();
     // The pane got the keyboard focus: the window's actions now act on it.
     void activated();
+    // A drop or paste has been carried out (or declined: action None);
+    // result is the library operation's.
+    void fileActionFinished(const QString &action, bool result);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

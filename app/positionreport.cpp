@@ -46,6 +46,11 @@ void PositionReport::watch(IconPane *pane)
     connect(model, &QAbstractItemModel::rowsRemoved, this, restart);
     connect(model, &QAbstractItemModel::layoutChanged, this, restart);
     connect(pane, &IconPane::folderChanged, this, restart);
+    connect(pane, &IconPane::fileActionFinished, this, [pane](const QString &action, bool result) {
+        printLine(QStringLiteral("finished %1 %2 %3")
+                      .arg(pane->name(), action,
+                           result ? QStringLiteral("true") : QStringLiteral("false")));
+    });
     IconView *view = pane->view();
     view->viewport()->installEventFilter(this);
     connect(view, &IconView::dragAccepted, this, [pane, view](const QPoint &pos) {

@@ -18,6 +18,8 @@ class IconPane;
 //                            have been quiet for a moment after a change
 //   drag-accepted PANE X Y   a drag of files is accepted over the pane
 //   dialog WINDOWID TITLE    a dialog or menu window was shown
+//   finished PANE ACTION RESULT  a drop or paste into the pane has been
+//                            carried out (copy, move or none; true, false)
 class PositionReport : public QObject
 {
     Q_OBJECT
