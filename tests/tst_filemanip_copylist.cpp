@@ -376,10 +376,9 @@ void TestCopyList::cancelDuringThirdItem()
 {
     TreeBuilder tree;
     buildTree(tree,
-        { "src/a.bin=150000", "src/b.bin=150000", "src/c/sub/big.bin=150000", "src/d.bin=150000",
+        { "src/a.bin=150000", "src/b.bin=150000", "src/c/sub/big.bin=150000", "src/d/f.bin=150000",
             "src/e.bin=150000", "dest/" });
-    QStringList files
-        = paths(tree, { "src/a.bin", "src/b.bin", "src/c", "src/d.bin", "src/e.bin" });
+    QStringList files = paths(tree, { "src/a.bin", "src/b.bin", "src/c", "src/d", "src/e.bin" });
     BoxAnswerer boxes;
     ProgressObserver progress;
     const QString cancelledFile = tree.path("src/c/sub/big.bin");
@@ -395,14 +394,19 @@ void TestCopyList::cancelDuringThirdItem()
     QVERIFY(FileManip::copyFileList(files, tree.path("dest"), nullptr, false));
 
     // The third item stops where its copy stopped; the fourth and fifth are
-    // not started; the first two stay.
+    // not started (a folder would have been made, a label set); the first two
+    // stay.
     VERIFY_BOXES(boxes);
     QVERIFY(cancelled);
     QCOMPARE(tree.tree("dest"), (QStringList { "a.bin", "b.bin", "c/", "c/sub/" }));
     QCOMPARE(tree.read("dest/b.bin"), tree.read("src/b.bin"));
     QCOMPARE(progress.count(), 1);
-    QVERIFY(!progress.traces().first()->alive());
-    QCOMPARE(progress.traces().first()->values.last(), 750);
+    const ProgressTrace &trace = *progress.traces().first();
+    QVERIFY(!trace.alive());
+    QCOMPARE(trace.values.last(), 750);
+    for (const QString &label : trace.labels) {
+        QVERIFY2(!label.contains("/src/d") && !label.contains("e.bin"), qPrintable(label));
+    }
 }
 
 DRAGNDROP_TEST_MAIN(TestCopyList)
