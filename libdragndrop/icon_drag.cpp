@@ -65,13 +65,18 @@ bool parseInt(const char *text, qsizetype size, int &value)
     return true;
 }
 
-// QRect keeps its right and bottom edges as int; a rectangle whose edge would
-// not fit is refused before QRect computes it.
+// QRect computes its right edge as x + width - 1 and its width as
+// right - x + 1 in int. Values for which a step of that would overflow are
+// refused, so that neither the rectangle nor its later encoding is undefined.
+bool fitsRect(int position, int size)
+{
+    const qint64 end = qint64(position) + size;
+    return size > INT_MIN && end > INT_MIN && end <= INT_MAX;
+}
+
 bool makeRect(const int *values, QRect &rect)
 {
-    const qint64 right = qint64(values[0]) + values[2] - 1;
-    const qint64 bottom = qint64(values[1]) + values[3] - 1;
-    if (right < INT_MIN || right > INT_MAX || bottom < INT_MIN || bottom > INT_MAX)
+    if (!fitsRect(values[0], values[2]) || !fitsRect(values[1], values[3]))
         return false;
     rect = QRect(values[0], values[1], values[2], values[3]);
     return true;

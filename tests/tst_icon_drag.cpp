@@ -92,9 +92,9 @@ void TestIconDrag::payload_data()
         << bytes("0$@@$0$@@$32$@@$32$@@$-8$@@$34$@@$48$@@$12$@@$$@@$"
                  "100$@@$0$@@$32$@@$32$@@$92$@@$34$@@$0$@@$0$@@$\0$@\xff$@@$\0");
     QTest::newRow("extreme rectangles")
-        << QList<QRect>{QRect(-2147483647 - 1, 0, 1, 1), QRect(2147483646, -1, 2, 0)}
+        << QList<QRect>{QRect(-2147483647 - 1, 0, 1, 1), QRect(2147483645, -1, 2, 0)}
         << QByteArrayList{"x"}
-        << bytes("-2147483648$@@$0$@@$1$@@$1$@@$2147483646$@@$-1$@@$2$@@$0$@@$x$@@$\0");
+        << bytes("-2147483648$@@$0$@@$1$@@$1$@@$2147483645$@@$-1$@@$2$@@$0$@@$x$@@$\0");
 }
 
 void TestIconDrag::payload()
@@ -136,8 +136,9 @@ void TestIconDrag::decodeMalformed_data()
     QTest::newRow("missing zero byte") << oneIcon << true << 1;
     QTest::newRow("bytes after the zero byte") << oneIcon + end + "junk" << true << 1;
     QTest::newRow("smallest and largest int")
-        << fields({"-2147483648", "2147483647", "1", "1", "0", "-0", "0", "0", ""}) + end << true
-        << 1;
+        << fields({"-2147483648", "2147483647", "1", "0", "0", "-0", "-2147483647", "0", ""})
+            + end
+        << true << 1;
     QTest::newRow("letters in a number")
         << fields({"1x", "2", "3", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
     QTest::newRow("empty number")
@@ -156,6 +157,10 @@ void TestIconDrag::decodeMalformed_data()
         << fields({"-2147483649", "2", "3", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
     QTest::newRow("right edge beyond int")
         << fields({"2147483647", "2", "2", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
+    QTest::newRow("width at the smallest int")
+        << fields({"1", "2", "-2147483648", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
+    QTest::newRow("right edge below int")
+        << fields({"1", "2", "3", "4", "-1", "6", "-2147483647", "8", "d"}) + end << false << 0;
     QTest::newRow("bottom edge beyond int")
         << fields({"1", "2", "3", "4", "5", "-2147483648", "7", "-1", "d"}) + end << false << 0;
     QTest::newRow("data without separator")
