@@ -16,33 +16,6 @@ QString uriListType()
     return QStringLiteral("text/kwe-uri-list");
 }
 
-// What escaping does with each byte value. The number sign has a class of its
-// own because it stays only in texts that do not begin with "file://".
-enum ByteClass : unsigned char { Escaped = 0, Kept = 1, KeptOutsideFileUri = 2 };
-
-struct ByteClassTable
-{
-    unsigned char of[256];
-};
-
-constexpr ByteClassTable makeByteClassTable()
-{
-    ByteClassTable table{};
-    for (int c = 'A'; c <= 'Z'; ++c)
-        table.of[c] = Kept;
-    for (int c = 'a'; c <= 'z'; ++c)
-        table.of[c] = Kept;
-    for (int c = '0'; c <= '9'; ++c)
-        table.of[c] = Kept;
-    const char kept[] = "-_.!~*'()/;?:&=+$,@";
-    for (const char *c = kept; *c; ++c)
-        table.of[static_cast<unsigned char>(*c)] = Kept;
-    table.of[static_cast<unsigned char>('#')] = KeptOutsideFileUri;
-    return table;
-}
-
-constexpr ByteClassTable byteClass = makeByteClassTable();
-
 // The value that an escape gives each character, modulo 256: digits their
 // digit value, every other character its ASCII lower-case code minus 87. The
 // characters are not validated, so "%zz" yields a byte too. Lower-casing is
@@ -65,92 +38,152 @@ constexpr HexValueTable makeHexValueTable()
 
 constexpr HexValueTable hexValue = makeHexValueTable();
 
+// What escaping writes for each byte value: the byte itself (a backslash as a
+// slash for local paths), or 0 when the byte is escaped. One table for each
+// kind of text, because the number sign stays only in texts that do not
+// begin with "file://".
+struct KeepTable
+{
+    char as[256];
+};
+
+enum class TextKind { Uri, FileUri, LocalPath };
+
+constexpr KeepTable makeKeepTable(TextKind kind)
+{
+    KeepTable table{};
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table.as[c] = static_cast<char>(c);
+    for (int c = 'a'; c <= 'z'; ++c)
+        table.as[c] = static_cast<char>(c);
+    for (int c = '0'; c <= '9'; ++c)
+        table.as[c] = static_cast<char>(c);
+    const char kept[] = "-_.!~*'()/;?:&=+$,@";
+    for (const char *c = kept; *c; ++c)
+        table.as[static_cast<unsigned char>(*c)] = *c;
+    if (kind == TextKind::Uri)
+        table.as[static_cast<unsigned char>('#')] = '#';
+    if (kind == TextKind::LocalPath)
+        table.as[static_cast<unsigned char>('\\')] = '/';
+    return table;
+}
+
+constexpr KeepTable keepInUri = makeKeepTable(TextKind::Uri);
+constexpr KeepTable keepInFileUri = makeKeepTable(TextKind::FileUri);
+constexpr KeepTable keepInLocalPath = makeKeepTable(TextKind::LocalPath);
+
 const char hexDigits[] = "0123456789abcdef";
 
-// prefix (bytes of the unescaped set only) followed by the escaped form of
-// in[0, size). Sized exactly in a first pass, so that the result is allocated
-// once.
-QByteArray escaped(const char *prefix, qsizetype prefixSize, const char *in, qsizetype size,
-                   bool fileUri)
+// prefix (unescaped bytes) followed by the escaped form of the code units
+// in[0, size), each below 256, of which escapes are escaped. Allocated once,
+// at its exact size.
+template<typename Unit>
+QByteArray escapedUnits(const char *prefix, qsizetype prefixSize, const Unit *in, qsizetype size,
+                        const KeepTable &keep, qsizetype escapes)
 {
-    const unsigned char keep = fileUri ? Kept : (Kept | KeptOutsideFileUri);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(in);
-    qsizetype resultSize = prefixSize + size;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (!(byteClass.of[bytes[i]] & keep))
-            resultSize += 2;
-    }
-    QByteArray result(resultSize, Qt::Uninitialized);
+    QByteArray result(prefixSize + size + 2 * escapes, Qt::Uninitialized);
     char *out = result.data();
-    if (prefixSize > 0) {
-        std::memcpy(out, prefix, prefixSize);
-        out += prefixSize;
-    }
-    if (resultSize == prefixSize + size) {
-        if (size > 0)
-            std::memcpy(out, in, size);
-        return result;
-    }
+    std::memcpy(out, prefix, prefixSize);
+    out += prefixSize;
     for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char b = bytes[i];
-        if (byteClass.of[b] & keep) {
-            *out++ = static_cast<char>(b);
+        const auto unit = static_cast<unsigned char>(in[i]);
+        if (const char kept = keep.as[unit]) {
+            *out++ = kept;
         } else {
             *out++ = '%';
-            *out++ = hexDigits[b >> 4];
-            *out++ = hexDigits[b & 0xf];
+            *out++ = hexDigits[unit >> 4];
+            *out++ = hexDigits[unit & 0xf];
         }
     }
     return result;
 }
 
-// Unescapes in[0, size), which holds no zero byte, to out (room for size
-// bytes) and returns the number of bytes written. A decoded zero byte ends
-// the text; a percent sign with fewer than two bytes after it is dropped.
-qsizetype unescape(const char *in, qsizetype size, char *out)
+// prefix followed by the escaped UTF-8 form of text. ASCII text, the common
+// case, is escaped straight from its UTF-16 units without a UTF-8 copy.
+QByteArray escaped(const char *prefix, qsizetype prefixSize, QStringView text,
+                   const KeepTable &keep)
 {
-    const char *const outStart = out;
-    const char *const end = in + size;
-    while (in < end) {
-        const auto *percent = static_cast<const char *>(std::memchr(in, '%', end - in));
-        const char *const plainEnd = percent ? percent : end;
-        if (plainEnd > in) {
-            std::memcpy(out, in, plainEnd - in);
-            out += plainEnd - in;
+    const char16_t *units = text.utf16();
+    qsizetype escapes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (units[i] >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.constData());
+            escapes = 0;
+            for (qsizetype j = 0; j < utf8.size(); ++j)
+                escapes += keep.as[bytes[j]] == 0;
+            return escapedUnits(prefix, prefixSize, bytes, utf8.size(), keep, escapes);
         }
-        if (!percent)
-            break;
-        if (end - percent < 3) {
-            in = percent + 1;
-            continue;
-        }
-        const auto high = hexValue.of[static_cast<unsigned char>(percent[1])];
-        const auto low = hexValue.of[static_cast<unsigned char>(percent[2])];
-        const auto value = static_cast<unsigned char>(16 * high + low);
-        if (value == 0)
-            break;
-        *out++ = static_cast<char>(value);
-        in = percent + 3;
+        escapes += keep.as[units[i]] == 0;
     }
-    return out - outStart;
+    return escapedUnits(prefix, prefixSize, units, text.size(), keep, escapes);
 }
 
-// The unescaped in[0, size) decoded as UTF-8, optionally behind one slash.
-QString unescapedText(const char *in, qsizetype size, bool leadingSlash)
+// The byte that the escape at in[0, 3) stands for.
+unsigned char escapedByte(const char *in)
 {
-    QVarLengthArray<char, 512> buffer(size + 1);
+    const auto high = hexValue.of[static_cast<unsigned char>(in[1])];
+    const auto low = hexValue.of[static_cast<unsigned char>(in[2])];
+    return static_cast<unsigned char>(16 * high + low);
+}
+
+// asciiPrefix followed by the unescaped in[0, size), decoded as UTF-8. A
+// decoded zero byte ends the text; a percent sign with fewer than two bytes
+// after it is dropped. in holds no zero byte.
+QString utf8Text(const char16_t *asciiPrefix, qsizetype prefixSize, const char *in,
+                 qsizetype size)
+{
+    QVarLengthArray<char, 512> buffer(prefixSize + size);
     char *out = buffer.data();
-    if (leadingSlash)
-        *out++ = '/';
-    out += unescape(in, size, out);
+    for (qsizetype i = 0; i < prefixSize; ++i)
+        *out++ = static_cast<char>(asciiPrefix[i]);
+    for (qsizetype i = 0; i < size;) {
+        if (in[i] != '%') {
+            *out++ = in[i++];
+        } else if (size - i < 3) {
+            ++i;
+        } else {
+            const unsigned char byte = escapedByte(in + i);
+            if (byte == 0)
+                break;
+            *out++ = static_cast<char>(byte);
+            i += 3;
+        }
+    }
     return QString::fromUtf8(buffer.constData(), out - buffer.constData());
 }
 
-QString unicodeUri(const char *uri, qsizetype size)
+// The unescaped in[0, size) decoded as UTF-8, optionally behind one slash.
+// Text that stays ASCII once unescaped, the common case, is written straight
+// into the result; at the first other byte, what is done so far and the rest
+// go through utf8Text.
+QString unescapedText(const char *in, qsizetype size, bool leadingSlash)
 {
-    if (!std::memchr(uri, '%', size))
-        return QString::fromUtf8(uri, size);
-    return unescapedText(uri, size, false);
+    QString text(size + (leadingSlash ? 1 : 0), Qt::Uninitialized);
+    auto *const outStart = reinterpret_cast<char16_t *>(text.data());
+    char16_t *out = outStart;
+    if (leadingSlash)
+        *out++ = u'/';
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype unitStart = i;
+        auto byte = static_cast<unsigned char>(in[i]);
+        if (byte != '%') {
+            ++i;
+        } else if (size - i < 3) {
+            ++i;
+            continue;
+        } else {
+            byte = escapedByte(in + i);
+            if (byte == 0)
+                break;
+            i += 3;
+        }
+        if (byte >= 0x80)
+            return utf8Text(outStart, out - outStart, in + unitStart, size - unitStart);
+        *out++ = byte;
+    }
+    text.truncate(out - outStart);
+    return text;
 }
 
 bool hasFileScheme(const char *uri, qsizetype size)
@@ -343,37 +376,38 @@ bool VoUriDrag::decodeToUnicodeUris(const QMimeData *source, QStringList &uris)
         return false;
     uris.clear();
     forEachEntry(data, [&uris](const char *entry, qsizetype size) {
-        uris.append(unicodeUri(entry, size));
+        uris.append(unescapedText(entry, size, false));
     });
     return true;
 }
 
 QByteArray VoUriDrag::unicodeUriToUri(const QString &uri)
 {
-    const QByteArray utf8 = uri.toUtf8();
-    return escaped(nullptr, 0, utf8.constData(), utf8.size(), utf8.startsWith("file://"));
+    const bool fileUri = uri.startsWith(QLatin1String("file://"));
+    return escaped("", 0, uri, fileUri ? keepInFileUri : keepInUri);
 }
 
 QByteArray VoUriDrag::localFileToUri(const QString &fileName)
 {
-    if (QDir::isRelativePath(fileName))
+    // QDir::isRelativePath builds a QFileInfo, which costs more than the
+    // whole conversion; a path that begins with a slash is absolute on every
+    // platform, so only other paths need it.
+    const bool rooted = fileName.startsWith(QLatin1Char('/'));
+    if (!rooted && QDir::isRelativePath(fileName))
         return QByteArray();
-    // A backslash is one byte in UTF-8 and never part of a longer sequence,
-    // so the path can be reshaped on its bytes.
-    QByteArray path = fileName.toUtf8();
-    const bool network = path.size() >= 2
-        && ((path[0] == '\\' && path[1] == '\\') || (path[0] == '/' && path[1] == '/'));
-    path.replace('\\', '/');
-    const qsizetype start = network ? 2 : 0;
-    const bool rooted = network || path.startsWith('/');
-    static const char prefix[] = "file:///";
-    return escaped(prefix, rooted ? 7 : 8, path.constData() + start, path.size() - start, true);
+    const bool network = fileName.startsWith(QLatin1String("//"))
+        || fileName.startsWith(QLatin1String("\\\\"));
+    const QStringView path = QStringView(fileName).mid(network ? 2 : 0);
+    // The path is written behind "file://"; one that does not begin with a
+    // separator (a drive path) gets a slash in front.
+    const bool separatorFirst = rooted || fileName.startsWith(QLatin1Char('\\'));
+    return escaped("file:///", separatorFirst ? 7 : 8, path, keepInLocalPath);
 }
 
 QString VoUriDrag::uriToUnicodeUri(const char *uri)
 {
     Q_ASSERT(uri);
-    return unicodeUri(uri, qstrlen(uri));
+    return unescapedText(uri, qstrlen(uri), false);
 }
 
 QString VoUriDrag::uriToLocalFile(const char *uri)
