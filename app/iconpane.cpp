@@ -5,6 +5,7 @@
 #include "droppedfiles.h"
 #include "fileaction.h"
 #include "filemanip.h"
+#include "iconprovider.h"
 #include "iconview.h"
 #include "renamedelegate.h"
 
@@ -28,6 +29,7 @@ namespace panes {
 IconPane::IconPane(const QString &name, QWidget *parent)
     : QWidget(parent),
       m_name(name),
+      m_icons(new IconProvider),
       m_model(new QFileSystemModel(this)),
       m_location(new QLineEdit),
       m_up(new QAction(style()->standardIcon(QStyle::SP_FileDialogToParent), tr("Up"), this)),
@@ -37,6 +39,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     // Writable so that names can be edited; the rename itself is the
     // library's (RenameDelegate), and drops never reach the model.
     m_model->setReadOnly(false);
+    m_model->setIconProvider(m_icons.get());
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     m_view = new IconView(m_model);
     m_view->setItemDelegate(new RenameDelegate(m_model, this));
@@ -67,6 +70,12 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     connect(m_view, &IconView::filesDropped, this, &IconPane::handleDrop);
     m_view->installEventFilter(this);
     m_location->installEventFilter(this);
+}
+
+IconPane::~IconPane()
+{
+    // The model uses the icon provider until it is gone.
+    delete m_model;
 }
 
 QString IconPane::folder() const

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QFileSystemModel;
 class QLineEdit;
@@ -10,6 +12,7 @@ class QPoint;
 
 namespace panes {
 
+class IconProvider;
 class IconView;
 
 // One pane of the window: a location bar with an Up action over an icon view
@@ -21,6 +24,7 @@ class IconPane : public QWidget
 public:
     // name tells the panes apart in reports ("left", "right").
     explicit IconPane(const QString &name, QWidget *parent = nullptr);
+    ~IconPane() override;
 
     QString name() const { return m_name; }
     QString folder() const;
@@ -59,6 +63,7 @@ private:
     void putOnClipboard(bool cut);
 
     QString m_name;
+    std::unique_ptr<IconProvider> m_icons;
     QFileSystemModel *m_model;
     QLineEdit *m_location;
     QAction *m_up;

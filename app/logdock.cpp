@@ -28,7 +28,11 @@ LogDock::LogDock(QWidget *parent)
     m_list->setUniformRowHeights(true);
     m_list->setHeaderLabels(
         {tr("Time"), tr("Level"), tr("Message"), tr("Details"), tr("Source")});
-    m_list->header()->setStretchLastSection(true);
+    QHeaderView *header = m_list->header();
+    header->setStretchLastSection(true);
+    for (int column : {0, 1, 2})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header->resizeSection(3, 380);
 
     // Values of the logging library's levels; the library writes warnings.
     m_level->addItem(tr("Off"), 0);

@@ -43,6 +43,7 @@ start_x_server() {
 start_app() {
     local app=$1
     shift
+    : >"$SESSION_DIR/app.out"
     env "${SESSION_APP_ENV[@]}" QT_QPA_PLATFORM=xcb \
         "$app" --report "$@" >"$SESSION_DIR/app.out" 2>"$SESSION_DIR/app.err" &
     SESSION_APP_PID=$!
