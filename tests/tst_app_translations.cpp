@@ -104,7 +104,7 @@ void TestAppTranslations::germanCoversEveryText()
     QString error;
     QVERIFY2(readCatalogue(QStringLiteral(DRAGNDROP_TRANSLATION_TEMPLATE), &extracted, &error),
              qPrintable(error));
-    QVERIFY2(readCatalogue(QStringLiteral(DRAGNDROP_TRANSLATIONS_SOURCE_DIR "/dragndrop_de.ts"),
+    QVERIFY2(readCatalogue(QStringLiteral(DRAGNDROP_TRANSLATIONS_BUILD_DIR "/dragndrop_de.ts"),
                            &german, &error),
              qPrintable(error));
     // The library's texts are there (a sample of its families).
