@@ -75,8 +75,8 @@ constexpr KeepTable keepInLocalPath = makeKeepTable(TextKind::LocalPath);
 const char hexDigits[] = "0123456789abcdef";
 
 // prefix (unescaped bytes) followed by the escaped form of the code units
-// in[0, size), each below 256, of which escapes are escaped. Allocated once,
-// at its exact size.
+// in[0, size), each below 256, escapes of which need an escape. Allocated
+// once, at its exact size.
 template<typename Unit>
 QByteArray escapedUnits(const char *prefix, qsizetype prefixSize, const Unit *in, qsizetype size,
                         const KeepTable &keep, qsizetype escapes)
