@@ -568,7 +568,7 @@ void FaultsCopyTest::cancelAtRandomPoints_data()
     QTest::addColumn<bool>("asTree");
     QTest::addColumn<quint32>("seed");
 
-    for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    for (quint32 seed : {11u, 23u, 37u, 41u, 59u, 67u, 73u, 89u}) {
         QTest::addRow("batch, seed %u", seed) << false << seed;
         QTest::addRow("tree, seed %u", seed) << true << seed;
     }
@@ -583,13 +583,18 @@ void FaultsCopyTest::cancelAtRandomPoints()
     const QStringList order = asTree ? walkOrder(items) : m_batchOrder;
     QCOMPARE(order.size(), m_content.size());
 
-    // The point: an item and one of the chunks that move the bar in it. The
-    // first two large files are already in the destination, with other
-    // content, and the user agrees to overwrite them.
-    QRandomGenerator random(seed);
-    const int cancelItem = int(random.bounded(quint32(order.size())));
-    const int chunks = m_content.value(order[cancelItem]).size() / chunk + 1;
-    const int cancelChunk = 1 + int(random.bounded(quint32(chunks)));
+    // The point: a byte of the whole batch, drawn at random, so that about
+    // half of the points fall inside the large files; the cancel comes with
+    // the chunk that holds it. The first two large files are already in the
+    // destination, with other content, and the user agrees to overwrite them.
+    qint64 total = 0;
+    for (const QString &name : order)
+        total += m_content.value(name).size();
+    qint64 point = QRandomGenerator(seed).bounded(total);
+    int cancelItem = 0;
+    while (point >= m_content.value(order[cancelItem]).size())
+        point -= m_content.value(order[cancelItem++]).size();
+    const int cancelChunk = int(point / chunk) + 1;
     const QByteArray old("old content");
     TreeBuilder dest;
     const QString target = asTree ? dest.dir(QStringLiteral("items")) : dest.root();
