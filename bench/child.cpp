@@ -61,24 +61,33 @@ public:
     void stop()
     {
         QAbstractEventDispatcher::instance()->disconnect(this);
-        const qint64 now = m_clock.nsecsElapsed();
-        m_maxGap = qMax(m_maxGap, now - m_last);
+        note(m_clock.nsecsElapsed());
     }
     qint64 passes() const { return m_passes; }
     double maxGapMs() const { return double(m_maxGap) / 1e6; }
+    // Where the longest gap began, from the start of the call.
+    double maxGapStartMs() const { return double(m_maxGapStart) / 1e6; }
 
 private:
     void pass()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_maxGap = qMax(m_maxGap, now - m_last);
+        note(now);
         m_last = now;
         ++m_passes;
+    }
+    void note(qint64 now)
+    {
+        if (now - m_last > m_maxGap) {
+            m_maxGap = now - m_last;
+            m_maxGapStart = m_last;
+        }
     }
 
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_maxGap = 0;
+    qint64 m_maxGapStart = 0;
     qint64 m_passes = 0;
 };
 
@@ -202,10 +211,10 @@ int runChild(int argc, char **argv)
     const long peakKib = statusKib("VmHWM");
 
     printf("result seconds=%.9f check=%lld idle_kib=%ld peak_kib=%ld peak_reset=%d passes=%lld "
-           "max_gap_ms=%.3f boxes=%d\n",
+           "max_gap_ms=%.3f max_gap_start_ms=%.3f boxes=%d\n",
         double(nanoseconds) / 1e9, static_cast<long long>(check), idleKib, peakKib,
         peakReset ? 1 : 0, static_cast<long long>(recorder.passes()), recorder.maxGapMs(),
-        guard.boxes());
+        recorder.maxGapStartMs(), guard.boxes());
     fflush(stdout);
     return guard.boxes() > 0 ? 3 : 0;
 }

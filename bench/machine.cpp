@@ -82,7 +82,17 @@ Machine describeMachine(const QString &fixtureDir)
     machine.fixtureFileSystem = fileSystemOf(fixtureDir);
     machine.qtVersion = QString::fromLatin1(qVersion());
     machine.tools = toolVersion(QStringLiteral("cp"));
+    machine.loadBefore = loadAverage();
     return machine;
+}
+
+QString loadAverage()
+{
+    QFile input(QStringLiteral("/proc/loadavg"));
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("unknown");
+    const QStringList fields = QString::fromLatin1(input.readLine()).split(QLatin1Char(' '));
+    return fields.mid(0, 3).join(QStringLiteral(", "));
 }
 
 } // namespace bench

@@ -16,9 +16,15 @@ struct Machine
     QString fixtureFileSystem; // type and device of the mount that holds the fixtures
     QString qtVersion;
     QString tools; // versions of the reference tools
+    QString loadBefore; // load averages over 1, 5 and 15 minutes when the runs began
+    QString loadAfter; // and when they ended
 };
 
 Machine describeMachine(const QString &fixtureDir);
+
+// The three load averages of /proc/loadavg. Other work on the machine slows
+// both sides of every scenario, so a table is read together with them.
+QString loadAverage();
 
 } // namespace bench
 

@@ -160,6 +160,7 @@ QJsonObject sideJson(const Side &side)
     if (side.passes >= 0) {
         object.insert(QStringLiteral("event_passes"), double(side.passes));
         object.insert(QStringLiteral("max_gap_ms"), side.maxGapMs);
+        object.insert(QStringLiteral("max_gap_start_ms"), side.maxGapStartMs);
     }
     return object;
 }
@@ -190,6 +191,8 @@ QString formatReport(const Results &results)
                 .arg(double(m.memoryKib) / 1024.0 / 1024.0, 0, 'f', 1)
                 .arg(m.kernel);
     text += QStringLiteral("Fixtures: %1 on %2\n").arg(m.fixtureDir, m.fixtureFileSystem);
+    text += QStringLiteral("Load average (1, 5, 15 min): %1 before the runs, %2 after\n")
+                .arg(m.loadBefore, m.loadAfter);
     text
         += QStringLiteral("Qt %1, %2; %3 timed runs per side after %4 warm-up, sides alternating\n")
                .arg(m.qtVersion, m.tools)

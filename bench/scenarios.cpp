@@ -68,6 +68,7 @@ Side fromChild(const SpawnResult &run)
                 = values.value("peak_kib").toLong() - values.value("idle_kib").toLong();
         side.passes = values.value("passes").toLongLong();
         side.maxGapMs = values.value("max_gap_ms").toDouble();
+        side.maxGapStartMs = values.value("max_gap_start_ms").toDouble();
         return side;
     }
     side.error = QStringLiteral("the child printed no result");
@@ -431,6 +432,7 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
         results.scenarios.push_back(scenario.result);
     }
 
+    results.machine.loadAfter = loadAverage();
     if (options.keep) {
         fprintf(stderr, "fixtures kept in %s\n", qPrintable(root));
     } else if (!removeTree(root, error)) {

@@ -20,6 +20,7 @@ struct Side
     long aboveIdleKib = -1; // ours: peak during the call minus the resident set before it
     qint64 passes = -1; // ours: passes of event processing during the call
     double maxGapMs = -1.0; // ours: longest stretch without one
+    double maxGapStartMs = -1.0; // ours: where it began, from the start of the call
     qint64 check = 0; // ours and in-process references: what the call returned
 };
 
