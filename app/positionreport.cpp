@@ -9,7 +9,6 @@
 #include <QFileSystemModel>
 #include <QMenu>
 #include <QRegion>
-#include <QScrollBar>
 
 #include <cstdio>
 
