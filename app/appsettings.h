@@ -5,8 +5,7 @@ namespace panes {
 
 // The application's settings, kept between runs with QSettings under the
 // application's organisation and name.
-class AppSettings
-{
+class AppSettings {
 public:
     // "Number taken names automatically": moves give an item whose name is
     // taken in the receiving folder a free numbered name instead of

@@ -11,7 +11,8 @@ QString standardType()
 }
 } // namespace
 
-ClipboardFiles::ClipboardFiles(const QStringList &files, bool cut) : m_cut(cut)
+ClipboardFiles::ClipboardFiles(const QStringList &files, bool cut)
+    : m_cut(cut)
 {
     setFileNames(files);
 }

@@ -8,8 +8,7 @@ namespace panes {
 // What Copy and Cut put on the clipboard: the library's URI list of the
 // files, and the same URIs as the standard "text/uri-list" for other
 // applications.
-class ClipboardFiles : public vo::VoUriDrag
-{
+class ClipboardFiles : public vo::VoUriDrag {
     Q_OBJECT
 public:
     ClipboardFiles(const QStringList &files, bool cut);

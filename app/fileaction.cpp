@@ -48,8 +48,8 @@ FileAction askDropAction(QWidget *parent, const QPoint &globalPos)
     return FileAction::None;
 }
 
-bool runFileAction(FileAction action, QStringList files, const QString &folder, QWidget *pane,
-                   bool autoRename)
+bool runFileAction(
+    FileAction action, QStringList files, const QString &folder, QWidget *pane, bool autoRename)
 {
     switch (action) {
     case FileAction::Copy:

@@ -26,8 +26,8 @@ FileAction askDropAction(QWidget *parent, const QPoint &globalPos);
 // the library, which asks, reports and shows progress itself. pane parents
 // its dialogs. Moves number taken names when autoRename is set. Returns the
 // operation's result (false when it was refused or stopped), false for None.
-bool runFileAction(FileAction action, QStringList files, const QString &folder, QWidget *pane,
-                   bool autoRename);
+bool runFileAction(
+    FileAction action, QStringList files, const QString &folder, QWidget *pane, bool autoRename);
 
 } // namespace panes
 

@@ -27,13 +27,13 @@
 namespace panes {
 
 IconPane::IconPane(const QString &name, QWidget *parent)
-    : QWidget(parent),
-      m_name(name),
-      m_icons(new IconProvider),
-      m_model(new QFileSystemModel(this)),
-      m_location(new QLineEdit),
-      m_up(new QAction(style()->standardIcon(QStyle::SP_FileDialogToParent), tr("Up"), this)),
-      m_view(nullptr)
+    : QWidget(parent)
+    , m_name(name)
+    , m_icons(new IconProvider)
+    , m_model(new QFileSystemModel(this))
+    , m_location(new QLineEdit)
+    , m_up(new QAction(style()->standardIcon(QStyle::SP_FileDialogToParent), tr("Up"), this))
+    , m_view(nullptr)
 {
     setObjectName(name + QStringLiteral("Pane"));
     // Writable so that names can be edited; the rename itself is the
@@ -66,7 +66,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
             setFolder(m_model->filePath(index));
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &IconPane::selectionChanged);
+        &IconPane::selectionChanged);
     connect(m_view, &IconView::filesDropped, this, &IconPane::handleDrop);
     m_view->installEventFilter(this);
     m_location->installEventFilter(this);
@@ -121,13 +121,13 @@ void IconPane::applyLocation()
     const QString typed = QDir::fromNativeSeparators(m_location->text().trimmed());
     if (setFolder(typed))
         return;
-    QMessageBox::warning(this, tr("Location"),
-                         tr("There is no folder %1.").arg(QDir::toNativeSeparators(typed)));
+    QMessageBox::warning(
+        this, tr("Location"), tr("There is no folder %1.").arg(QDir::toNativeSeparators(typed)));
     m_location->setText(QDir::toNativeSeparators(folder()));
 }
 
 void IconPane::handleDrop(const QStringList &files, const QString &folder,
-                          Qt::KeyboardModifiers modifiers, const QPoint &globalPos)
+    Qt::KeyboardModifiers modifiers, const QPoint &globalPos)
 {
     // The drag source waits for the drop's answer: questions, menus and the
     // progress dialog come after it has it.
@@ -181,11 +181,10 @@ void IconPane::deleteSelection()
     if (files.isEmpty())
         return;
     const QString text = files.size() == 1
-        ? tr("Do you really want to delete %1?")
-              .arg(QDir::toNativeSeparators(files.first()))
+        ? tr("Do you really want to delete %1?").arg(QDir::toNativeSeparators(files.first()))
         : tr("Do you really want to delete these %1 items?").arg(files.size());
-    if (QMessageBox::question(this, tr("Delete"), text, QMessageBox::Yes | QMessageBox::Cancel,
-                              QMessageBox::Cancel)
+    if (QMessageBox::question(
+            this, tr("Delete"), text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;
     // Each failure is reported by the library; the others are still removed.

@@ -18,8 +18,7 @@ class IconView;
 // One pane of the window: a location bar with an Up action over an icon view
 // of one folder. Drops and pastes into the pane go to the library's copy and
 // move operations; Delete and Rename to its remove and rename.
-class IconPane : public QWidget
-{
+class IconPane : public QWidget {
     Q_OBJECT
 public:
     // name tells the panes apart in reports ("left", "right").
@@ -59,7 +58,7 @@ protected:
 private:
     void applyLocation();
     void handleDrop(const QStringList &files, const QString &folder,
-                    Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
+        Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
     void putOnClipboard(bool cut);
 
     QString m_name;

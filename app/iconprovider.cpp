@@ -7,11 +7,11 @@
 namespace panes {
 
 IconProvider::IconProvider()
-    : m_file(QApplication::style()->standardIcon(QStyle::SP_FileIcon)),
-      m_folder(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
-      m_drive(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)),
-      m_fileLink(QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon)),
-      m_folderLink(QApplication::style()->standardIcon(QStyle::SP_DirLinkIcon))
+    : m_file(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+    , m_folder(QApplication::style()->standardIcon(QStyle::SP_DirIcon))
+    , m_drive(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon))
+    , m_fileLink(QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon))
+    , m_folderLink(QApplication::style()->standardIcon(QStyle::SP_DirLinkIcon))
 {
 }
 

@@ -12,8 +12,7 @@ namespace panes {
 //
 // The model asks from its gatherer thread: the style's icons are made once,
 // on the GUI thread, when the provider is built.
-class IconProvider : public QFileIconProvider
-{
+class IconProvider : public QFileIconProvider {
 public:
     IconProvider();
 

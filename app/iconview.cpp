@@ -32,7 +32,9 @@ Qt::KeyboardModifiers eventModifiers(const QDropEvent *event)
 }
 } // namespace
 
-IconView::IconView(QFileSystemModel *model, QWidget *parent) : QListView(parent), m_model(model)
+IconView::IconView(QFileSystemModel *model, QWidget *parent)
+    : QListView(parent)
+    , m_model(model)
 {
     setModel(model);
     setViewMode(QListView::IconMode);
@@ -54,7 +56,7 @@ QStringList IconView::selectedFiles() const
 {
     QModelIndexList indexes = selectionModel()->selectedIndexes();
     std::sort(indexes.begin(), indexes.end(),
-              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+        [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     QStringList files;
     for (const QModelIndex &index : std::as_const(indexes))
         files.append(m_model->filePath(index));
@@ -75,7 +77,7 @@ void IconView::startDrag(Qt::DropActions supportedActions)
     if (indexes.isEmpty())
         return;
     std::sort(indexes.begin(), indexes.end(),
-              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+        [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
 
     // Rectangles relative to the first icon, as the icon list expects them
     // relative to the place where the drag starts.
@@ -84,9 +86,9 @@ void IconView::startDrag(Qt::DropActions supportedActions)
     for (const QModelIndex &index : std::as_const(indexes)) {
         const QRect cell = visualRect(index).translated(-origin);
         const QRect pixmapRect(cell.left() + (cell.width() - iconSize().width()) / 2, cell.top(),
-                               iconSize().width(), iconSize().height());
+            iconSize().width(), iconSize().height());
         const QRect textRect(cell.left(), pixmapRect.bottom() + 1, cell.width(),
-                             cell.bottom() - pixmapRect.bottom());
+            cell.bottom() - pixmapRect.bottom());
         vo::IconDragItem item;
         item.setData(m_model->fileName(index).toUtf8());
         payload->append(item, pixmapRect, textRect, m_model->filePath(index));
@@ -130,7 +132,7 @@ void IconView::dropEvent(QDropEvent *event)
     event->setDropAction(Qt::CopyAction);
     event->accept();
     emit filesDropped(files, dropFolderAt(eventPos(event)), eventModifiers(event),
-                      viewport()->mapToGlobal(eventPos(event)));
+        viewport()->mapToGlobal(eventPos(event)));
 }
 
 } // namespace panes

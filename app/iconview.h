@@ -11,8 +11,7 @@ namespace panes {
 // The icon view of a pane. Drags of its icons carry a WFileIconDrag; drops
 // of files are taken apart here and handed on by filesDropped, since what
 // happens with them (copy, move, asking) is the pane's business.
-class IconView : public QListView
-{
+class IconView : public QListView {
     Q_OBJECT
 public:
     explicit IconView(QFileSystemModel *model, QWidget *parent = nullptr);
@@ -27,7 +26,7 @@ public:
 signals:
     // files were dropped on folder with modifiers held; globalPos is where.
     void filesDropped(const QStringList &files, const QString &folder,
-                      Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
+        Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
     // A drag offering files moves over the view and is accepted at pos.
     void dragAccepted(const QPoint &pos);
 

@@ -20,17 +20,19 @@ vo::Logger &libraryLogger()
 } // namespace
 
 LogDock::LogDock(QWidget *parent)
-    : QDockWidget(tr("Log"), parent), m_list(new QTreeWidget), m_level(new QComboBox)
+    : QDockWidget(tr("Log"), parent)
+    , m_list(new QTreeWidget)
+    , m_level(new QComboBox)
 {
     setObjectName(QStringLiteral("logDock"));
 
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setHeaderLabels(
-        {tr("Time"), tr("Level"), tr("Message"), tr("Details"), tr("Source")});
+        { tr("Time"), tr("Level"), tr("Message"), tr("Details"), tr("Source") });
     QHeaderView *header = m_list->header();
     header->setStretchLastSection(true);
-    for (int column : {0, 1, 2})
+    for (int column : { 0, 1, 2 })
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header->resizeSection(3, 380);
 
@@ -42,8 +44,8 @@ LogDock::LogDock(QWidget *parent)
     m_level->addItem(tr("Debug"), vo::LogLevel::getDebug().value());
     const int current = m_level->findData(libraryLogger().level);
     m_level->setCurrentIndex(current >= 0 ? current : m_level->count() - 1);
-    connect(m_level, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &LogDock::applyLevel);
+    connect(
+        m_level, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &LogDock::applyLevel);
 
     auto *clear = new QPushButton(tr("Clear"));
     connect(clear, &QPushButton::clicked, m_list, &QTreeWidget::clear);
@@ -73,13 +75,11 @@ LogDock::~LogDock()
 
 void LogDock::addRecord(const vo::LogRecord &record)
 {
-    const QString source = QStringLiteral("%1:%2 (%3)")
-                               .arg(record.file)
-                               .arg(record.line)
-                               .arg(record.function);
-    auto *item = new QTreeWidgetItem(
-        m_list, {record.time.toString(QStringLiteral("HH:mm:ss.zzz")), record.level,
-                 record.message, record.details, source});
+    const QString source
+        = QStringLiteral("%1:%2 (%3)").arg(record.file).arg(record.line).arg(record.function);
+    auto *item = new QTreeWidgetItem(m_list,
+        { record.time.toString(QStringLiteral("HH:mm:ss.zzz")), record.level, record.message,
+            record.details, source });
     item->setToolTip(3, record.details);
     item->setToolTip(4, source);
     m_list->scrollToItem(item);

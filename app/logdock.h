@@ -15,8 +15,7 @@ namespace panes {
 // A dock that lists every log record as it is written (time, level, message
 // id, details, source location), received through a sink of the host logging
 // library, and lets the user choose the level of the library's logger.
-class LogDock : public QDockWidget
-{
+class LogDock : public QDockWidget {
     Q_OBJECT
 public:
     explicit LogDock(QWidget *parent = nullptr);

@@ -35,20 +35,18 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("DragNDrop"));
     QCoreApplication::setApplicationName(QStringLiteral("dragndrop-panes"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DRAGNDROP_PANES_VERSION));
-    panes::installTranslations(QLocale(),
-                               QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    panes::installTranslations(
+        QLocale(), QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate(
         "main", "Two icon panes between which files are copied and moved."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(
-        QStringLiteral("folders"),
+    parser.addPositionalArgument(QStringLiteral("folders"),
         QCoreApplication::translate("main", "One or two folders to open; without, the playground."),
         QStringLiteral("[left [right]]"));
-    const QCommandLineOption report(
-        QStringLiteral("report"),
+    const QCommandLineOption report(QStringLiteral("report"),
         QCoreApplication::translate(
             "main", "Print icon positions, accepted drags and shown dialogs on standard output."));
     parser.addOption(report);
@@ -61,8 +59,9 @@ int main(int argc, char **argv)
     }
     for (const QString &folder : std::as_const(folders)) {
         if (!QFileInfo(folder).isDir()) {
-            printLine(stderr, QCoreApplication::translate("main", "There is no folder %1.")
-                                  .arg(QDir::toNativeSeparators(folder)));
+            printLine(stderr,
+                QCoreApplication::translate("main", "There is no folder %1.")
+                    .arg(QDir::toNativeSeparators(folder)));
             return 2;
         }
     }
@@ -74,7 +73,8 @@ int main(int argc, char **argv)
         QString error;
         if (!playground.ensure(&error)) {
             printLine(stderr, error);
-            QMessageBox::critical(nullptr, QCoreApplication::translate("main", "Playground"), error);
+            QMessageBox::critical(
+                nullptr, QCoreApplication::translate("main", "Playground"), error);
             return 1;
         }
         const QString where = QDir::toNativeSeparators(playground.root);

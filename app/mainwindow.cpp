@@ -16,13 +16,13 @@
 namespace panes {
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent),
-      m_left(new IconPane(QStringLiteral("left"))),
-      m_right(new IconPane(QStringLiteral("right"))),
-      m_active(m_left),
-      m_log(new LogDock(this)),
-      m_selection(new QLabel),
-      m_note(new QLabel)
+    : QMainWindow(parent)
+    , m_left(new IconPane(QStringLiteral("left")))
+    , m_right(new IconPane(QStringLiteral("right")))
+    , m_active(m_left)
+    , m_log(new LogDock(this))
+    , m_selection(new QLabel)
+    , m_note(new QLabel)
 {
     setWindowTitle(tr("DragNDrop Panes"));
     auto *splitter = new QSplitter;
@@ -34,7 +34,7 @@ MainWindow::MainWindow(QWidget *parent)
     statusBar()->addWidget(m_selection, 1);
     statusBar()->addPermanentWidget(m_note);
 
-    for (IconPane *pane : {m_left, m_right}) {
+    for (IconPane *pane : { m_left, m_right }) {
         connect(pane, &IconPane::activated, this, [this, pane]() { activate(pane); });
         connect(pane, &IconPane::selectionChanged, this, [this, pane]() {
             if (pane == m_active)
@@ -70,13 +70,13 @@ void MainWindow::createMenus()
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
-    auto addEditAction = [this, edit](const QString &text, const QKeySequence &key,
-                                      void (IconPane::*slot)()) {
-        QAction *action = edit->addAction(text);
-        action->setShortcut(key);
-        connect(action, &QAction::triggered, this, [this, slot]() { (m_active->*slot)(); });
-        return action;
-    };
+    auto addEditAction
+        = [this, edit](const QString &text, const QKeySequence &key, void (IconPane::*slot)()) {
+              QAction *action = edit->addAction(text);
+              action->setShortcut(key);
+              connect(action, &QAction::triggered, this, [this, slot]() { (m_active->*slot)(); });
+              return action;
+          };
     addEditAction(tr("&Copy"), QKeySequence::Copy, &IconPane::copySelection);
     addEditAction(tr("Cu&t"), QKeySequence::Cut, &IconPane::cutSelection);
     addEditAction(tr("&Paste"), QKeySequence::Paste, &IconPane::paste);

@@ -13,8 +13,7 @@ class LogDock;
 // The window: two icon panes side by side, the Edit actions with their
 // standard shortcuts acting on the pane that has the focus, the settings,
 // the log dock and a status bar with the selection's size.
-class MainWindow : public QMainWindow
-{
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);

@@ -2,11 +2,11 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QCoreApplication>
 #include <QPainter>
 
 namespace panes {
@@ -17,7 +17,8 @@ bool writeFile(const QString &path, const QByteArray &content, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
-        *error = QCoreApplication::translate("Playground", "Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        *error = QCoreApplication::translate("Playground", "Cannot write %1: %2")
+                     .arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
     return true;
@@ -27,7 +28,8 @@ bool makeDir(const QString &path, QString *error)
 {
     if (QDir().mkpath(path))
         return true;
-    *error = QCoreApplication::translate("Playground", "Cannot create the folder %1.").arg(QDir::toNativeSeparators(path));
+    *error = QCoreApplication::translate("Playground", "Cannot create the folder %1.")
+                 .arg(QDir::toNativeSeparators(path));
     return false;
 }
 
@@ -67,22 +69,22 @@ bool fill(const Playground &playground, QString *error)
     const QString right = playground.right;
     return makeDir(left + QStringLiteral("/Projects/Archive"), error) && makeDir(right, error)
         && writeFile(left + QStringLiteral("/notes.txt"),
-                     QByteArrayLiteral("Drag these files to the other pane.\n"
-                                       "Ctrl copies, Shift moves, no key asks.\n"),
-                     error)
+            QByteArrayLiteral("Drag these files to the other pane.\n"
+                              "Ctrl copies, Shift moves, no key asks.\n"),
+            error)
         && writeFile(left + QStringLiteral("/table.csv"),
-                     QByteArrayLiteral("name,size\nnotes.txt,64\nlarge.bin,25165824\n"), error)
+            QByteArrayLiteral("name,size\nnotes.txt,64\nlarge.bin,25165824\n"), error)
         && writeFile(left + QStringLiteral("/picture.png"), pictureContent(), error)
-        && writeFile(left + QStringLiteral("/large.bin"), largeContent(Playground::largeFileSize),
-                     error)
-        && writeFile(left + QStringLiteral("/.hidden-settings"),
-                     QByteArrayLiteral("hidden=true\n"), error)
+        && writeFile(
+            left + QStringLiteral("/large.bin"), largeContent(Playground::largeFileSize), error)
+        && writeFile(
+            left + QStringLiteral("/.hidden-settings"), QByteArrayLiteral("hidden=true\n"), error)
         && writeFile(left + QStringLiteral("/Projects/plan.md"),
-                     QByteArrayLiteral("# Plan\n\n- copy\n- move\n- rename\n"), error)
+            QByteArrayLiteral("# Plan\n\n- copy\n- move\n- rename\n"), error)
         && writeFile(left + QStringLiteral("/Projects/Archive/old.txt"),
-                     QByteArrayLiteral("An old note.\n"), error)
-        && writeFile(right + QStringLiteral("/welcome.txt"),
-                     QByteArrayLiteral("Drop files here.\n"), error);
+            QByteArrayLiteral("An old note.\n"), error)
+        && writeFile(
+            right + QStringLiteral("/welcome.txt"), QByteArrayLiteral("Drop files here.\n"), error);
 }
 
 } // namespace

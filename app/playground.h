@@ -8,8 +8,7 @@ namespace panes {
 // The folders that the application opens when it is started without
 // arguments: two sibling folders below one root in the user's data folder,
 // filled with sample files on first start and reused as they are after.
-struct Playground
-{
+struct Playground {
     QString root;
     QString left;
     QString right;

@@ -24,7 +24,9 @@ void printLine(const QString &line)
 } // namespace
 
 PositionReport::PositionReport(IconPane *left, IconPane *right, QObject *parent)
-    : QObject(parent), m_left(left), m_right(right)
+    : QObject(parent)
+    , m_left(left)
+    , m_right(right)
 {
     // The model fills a folder in batches and sorts after them; a report
     // is worth printing once that has settled.
@@ -48,7 +50,7 @@ void PositionReport::watch(IconPane *pane)
     connect(pane, &IconPane::fileActionFinished, this, [pane](const QString &action, bool result) {
         printLine(QStringLiteral("finished %1 %2 %3")
                       .arg(pane->name(), action,
-                           result ? QStringLiteral("true") : QStringLiteral("false")));
+                          result ? QStringLiteral("true") : QStringLiteral("false")));
     });
     IconView *view = pane->view();
     view->viewport()->installEventFilter(this);
@@ -67,15 +69,17 @@ bool PositionReport::eventFilter(QObject *watched, QEvent *event)
         m_quiet.start();
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        if (widget->isWindow() && (qobject_cast<QDialog *>(widget) || qobject_cast<QMenu *>(widget)))
-            printLine(QStringLiteral("dialog %1 %2").arg(widget->winId()).arg(widget->windowTitle()));
+        if (widget->isWindow()
+            && (qobject_cast<QDialog *>(widget) || qobject_cast<QMenu *>(widget)))
+            printLine(
+                QStringLiteral("dialog %1 %2").arg(widget->winId()).arg(widget->windowTitle()));
     }
     return QObject::eventFilter(watched, event);
 }
 
 void PositionReport::printPositions()
 {
-    for (IconPane *pane : {m_left, m_right}) {
+    for (IconPane *pane : { m_left, m_right }) {
         IconView *view = pane->view();
         QFileSystemModel *model = pane->model();
         const QModelIndex root = view->rootIndex();
@@ -97,7 +101,8 @@ void PositionReport::printPositions()
         while (taken.contains(spot) && spot.y() > area.top())
             spot.ry() -= 10;
         const QPoint global = view->viewport()->mapToGlobal(spot);
-        printLine(QStringLiteral("empty %1 %2 %3").arg(pane->name()).arg(global.x()).arg(global.y()));
+        printLine(
+            QStringLiteral("empty %1 %2 %3").arg(pane->name()).arg(global.x()).arg(global.y()));
     }
     printLine(QStringLiteral("ready"));
 }

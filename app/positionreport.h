@@ -20,8 +20,7 @@ class IconPane;
 //   dialog WINDOWID TITLE    a dialog or menu window was shown
 //   finished PANE ACTION RESULT  a drop or paste into the pane has been
 //                            carried out (copy, move or none; true, false)
-class PositionReport : public QObject
-{
+class PositionReport : public QObject {
     Q_OBJECT
 public:
     PositionReport(IconPane *left, IconPane *right, QObject *parent = nullptr);

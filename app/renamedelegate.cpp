@@ -10,11 +10,14 @@
 namespace panes {
 
 RenameDelegate::RenameDelegate(QFileSystemModel *model, QWidget *dialogParent)
-    : QStyledItemDelegate(dialogParent), m_model(model), m_dialogParent(dialogParent)
+    : QStyledItemDelegate(dialogParent)
+    , m_model(model)
+    , m_dialogParent(dialogParent)
 {
 }
 
-void RenameDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
+void RenameDelegate::setModelData(
+    QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
 {
     auto *line = qobject_cast<QLineEdit *>(editor);
     if (!line)
@@ -27,9 +30,8 @@ void RenameDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const Q
     // After the editor has closed: a box shown while it commits would take
     // its focus and make it commit a second time.
     QWidget *parent = m_dialogParent;
-    QTimer::singleShot(0, parent, [oldPath, newPath, parent]() {
-        vo::FileManip::rename(oldPath, newPath, parent);
-    });
+    QTimer::singleShot(0, parent,
+        [oldPath, newPath, parent]() { vo::FileManip::rename(oldPath, newPath, parent); });
 }
 
 } // namespace panes

@@ -9,14 +9,13 @@ namespace panes {
 
 // Edits an icon's name in place and renames the file through the library,
 // which reports what goes wrong; the model itself never renames anything.
-class RenameDelegate : public QStyledItemDelegate
-{
+class RenameDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     RenameDelegate(QFileSystemModel *model, QWidget *dialogParent);
 
-    void setModelData(QWidget *editor, QAbstractItemModel *model,
-                      const QModelIndex &index) const override;
+    void setModelData(
+        QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:
     QFileSystemModel *m_model;

@@ -18,8 +18,7 @@
 
 #include <memory>
 
-class TestAppClipboard : public QObject
-{
+class TestAppClipboard : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -64,7 +63,7 @@ void TestAppClipboard::init()
     m_target.reset(new panes::IconPane(QStringLiteral("right")));
     QVERIFY(m_source->setFolder(m_tree->path(QStringLiteral("src"))));
     QVERIFY(m_target->setFolder(m_tree->path(QStringLiteral("dst"))));
-    for (panes::IconPane *pane : {m_source.get(), m_target.get()}) {
+    for (panes::IconPane *pane : { m_source.get(), m_target.get() }) {
         pane->resize(480, 360);
         pane->show();
         QVERIFY(QTest::qWaitForWindowExposed(pane));
@@ -97,27 +96,28 @@ void TestAppClipboard::select(panes::IconPane *pane, const QStringList &names)
 
 void TestAppClipboard::copyOffersBothFormats()
 {
-    select(m_source.get(), {QStringLiteral("a b.txt"), QStringLiteral("sub")});
+    select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
     m_source->copySelection();
     const QMimeData *data = QApplication::clipboard()->mimeData();
     QVERIFY(data);
-    const QByteArray a = QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt"))).toEncoded();
+    const QByteArray a
+        = QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt"))).toEncoded();
     const QByteArray sub = QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/sub"))).toEncoded();
     QVERIFY2(a.contains("a%20b.txt"), a.constData());
     QCOMPARE(data->formats(),
-             QStringList({QStringLiteral("text/kwe-uri-list"), QStringLiteral("text/uri-list")}));
+        QStringList({ QStringLiteral("text/kwe-uri-list"), QStringLiteral("text/uri-list") }));
     // In the order of the view, which puts folders first.
     QCOMPARE(data->data(QStringLiteral("text/kwe-uri-list")),
-             sub + "\r\n" + a + "\r\n" + QByteArray(1, '\0'));
+        sub + "\r\n" + a + "\r\n" + QByteArray(1, '\0'));
     QCOMPARE(data->data(QStringLiteral("text/uri-list")), sub + "\r\n" + a + "\r\n");
     QCOMPARE(data->urls(),
-             QList<QUrl>({QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/sub"))),
-                          QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt")))}));
+        QList<QUrl>({ QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/sub"))),
+            QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt"))) }));
 }
 
 void TestAppClipboard::copyThenPasteCopies()
 {
-    select(m_source.get(), {QStringLiteral("a b.txt"), QStringLiteral("sub")});
+    select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
     m_source->copySelection();
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Yes);
@@ -125,9 +125,11 @@ void TestAppClipboard::copyThenPasteCopies()
     VERIFY_BOXES(boxes);
     QCOMPARE(boxes.boxes().first().title, QStringLiteral("Copy confirmation!"));
     QCOMPARE(m_tree->tree(QStringLiteral("dst")),
-             QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub/"), QStringLiteral("sub/c.txt")}));
+        QStringList(
+            { QStringLiteral("a b.txt"), QStringLiteral("sub/"), QStringLiteral("sub/c.txt") }));
     QCOMPARE(m_tree->read(QStringLiteral("dst/a b.txt")), QByteArray("alpha\n"));
-    QCOMPARE(m_tree->list(QStringLiteral("src")), QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")}));
+    QCOMPARE(m_tree->list(QStringLiteral("src")),
+        QStringList({ QStringLiteral("a b.txt"), QStringLiteral("sub") }));
 
     // The clipboard still holds the files: a second paste elsewhere copies again.
     m_tree->dir(QStringLiteral("dst/again"));
@@ -135,12 +137,13 @@ void TestAppClipboard::copyThenPasteCopies()
     boxes.expect(QMessageBox::Yes);
     m_target->paste();
     VERIFY_BOXES(boxes);
-    QCOMPARE(m_tree->list(QStringLiteral("dst/again")), QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")}));
+    QCOMPARE(m_tree->list(QStringLiteral("dst/again")),
+        QStringList({ QStringLiteral("a b.txt"), QStringLiteral("sub") }));
 }
 
 void TestAppClipboard::cutThenPasteMovesAndClearsClipboard()
 {
-    select(m_source.get(), {QStringLiteral("a b.txt"), QStringLiteral("sub")});
+    select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
     m_source->cutSelection();
     // Cancelling the move keeps everything, the clipboard too.
     BoxAnswerer boxes;
@@ -155,7 +158,8 @@ void TestAppClipboard::cutThenPasteMovesAndClearsClipboard()
     m_target->paste();
     VERIFY_BOXES(boxes);
     QCOMPARE(m_tree->tree(QStringLiteral("dst")),
-             QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub/"), QStringLiteral("sub/c.txt")}));
+        QStringList(
+            { QStringLiteral("a b.txt"), QStringLiteral("sub/"), QStringLiteral("sub/c.txt") }));
     QCOMPARE(m_tree->list(QStringLiteral("src")), QStringList());
     const QMimeData *after = QApplication::clipboard()->mimeData();
     QVERIFY(!after || after->formats().isEmpty());
@@ -167,16 +171,17 @@ void TestAppClipboard::cutThenPasteMovesAndClearsClipboard()
 void TestAppClipboard::pasteOfAnotherApplicationsListCopies()
 {
     auto *data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt"))),
-                   QUrl(QStringLiteral("https://example.org/x"))});
+    data->setUrls({ QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt"))),
+        QUrl(QStringLiteral("https://example.org/x")) });
     QApplication::clipboard()->setMimeData(data);
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Yes);
     m_target->paste();
     VERIFY_BOXES(boxes);
     QCOMPARE(boxes.boxes().first().title, QStringLiteral("Copy confirmation!"));
-    QCOMPARE(m_tree->list(QStringLiteral("dst")), QStringList({QStringLiteral("a b.txt")}));
-    QCOMPARE(m_tree->list(QStringLiteral("src")), QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")}));
+    QCOMPARE(m_tree->list(QStringLiteral("dst")), QStringList({ QStringLiteral("a b.txt") }));
+    QCOMPARE(m_tree->list(QStringLiteral("src")),
+        QStringList({ QStringLiteral("a b.txt"), QStringLiteral("sub") }));
 }
 
 void TestAppClipboard::deleteAsksFirst_data()
@@ -186,16 +191,18 @@ void TestAppClipboard::deleteAsksFirst_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("left");
 
-    QTest::newRow("one file, Yes") << QStringList({QStringLiteral("a b.txt")}) << int(QMessageBox::Yes)
-                                   << QStringLiteral("Do you really want to delete %1?")
-                                   << QStringList({QStringLiteral("sub")});
+    QTest::newRow("one file, Yes")
+        << QStringList({ QStringLiteral("a b.txt") }) << int(QMessageBox::Yes)
+        << QStringLiteral("Do you really want to delete %1?")
+        << QStringList({ QStringLiteral("sub") });
     QTest::newRow("two items, Yes removes the folder tree too")
-        << QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")}) << int(QMessageBox::Yes)
-        << QStringLiteral("Do you really want to delete these 2 items?") << QStringList();
-    QTest::newRow("Cancel keeps them") << QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")})
-                                       << int(QMessageBox::Cancel)
-                                       << QStringLiteral("Do you really want to delete these 2 items?")
-                                       << QStringList({QStringLiteral("a b.txt"), QStringLiteral("sub")});
+        << QStringList({ QStringLiteral("a b.txt"), QStringLiteral("sub") })
+        << int(QMessageBox::Yes) << QStringLiteral("Do you really want to delete these 2 items?")
+        << QStringList();
+    QTest::newRow("Cancel keeps them")
+        << QStringList({ QStringLiteral("a b.txt"), QStringLiteral("sub") })
+        << int(QMessageBox::Cancel) << QStringLiteral("Do you really want to delete these 2 items?")
+        << QStringList({ QStringLiteral("a b.txt"), QStringLiteral("sub") });
 }
 
 void TestAppClipboard::deleteAsksFirst()
@@ -212,7 +219,8 @@ void TestAppClipboard::deleteAsksFirst()
     VERIFY_BOXES(boxes);
     const SeenBox &box = boxes.boxes().first();
     QCOMPARE(box.title, QStringLiteral("Delete"));
-    QCOMPARE(box.text, names.size() == 1 ? text.arg(m_tree->path(QStringLiteral("src/a b.txt"))) : text);
+    QCOMPARE(
+        box.text, names.size() == 1 ? text.arg(m_tree->path(QStringLiteral("src/a b.txt"))) : text);
     QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
     QCOMPARE(box.defaultButton, QMessageBox::Cancel);
     QCOMPARE(m_tree->list(QStringLiteral("src")), left);
@@ -220,7 +228,7 @@ void TestAppClipboard::deleteAsksFirst()
 
 void TestAppClipboard::renameInPlace()
 {
-    select(m_source.get(), {QStringLiteral("a b.txt")});
+    select(m_source.get(), { QStringLiteral("a b.txt") });
     m_source->view()->setFocus();
     m_source->renameCurrent();
     auto *editor = m_source->view()->findChild<QLineEdit *>();
@@ -230,11 +238,11 @@ void TestAppClipboard::renameInPlace()
     QTest::keyClicks(editor, QStringLiteral("renamed.txt"));
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(m_tree->list(QStringLiteral("src")),
-                 QStringList({QStringLiteral("renamed.txt"), QStringLiteral("sub")}));
+        QStringList({ QStringLiteral("renamed.txt"), QStringLiteral("sub") }));
     QCOMPARE(m_tree->read(QStringLiteral("src/renamed.txt")), QByteArray("alpha\n"));
 
     // A taken name: the library warns and nothing changes.
-    select(m_source.get(), {QStringLiteral("renamed.txt")});
+    select(m_source.get(), { QStringLiteral("renamed.txt") });
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Ok);
     m_source->renameCurrent();
@@ -246,7 +254,7 @@ void TestAppClipboard::renameInPlace()
     QTRY_COMPARE(boxes.count(), 1);
     VERIFY_BOXES(boxes);
     QCOMPARE(m_tree->list(QStringLiteral("src")),
-             QStringList({QStringLiteral("renamed.txt"), QStringLiteral("sub")}));
+        QStringList({ QStringLiteral("renamed.txt"), QStringLiteral("sub") }));
 }
 
 DRAGNDROP_TEST_MAIN(TestAppClipboard)

@@ -62,10 +62,10 @@ QMimeData *makePayload(Payload kind, const QStringList &files)
 
 // Picks one entry of the next popup menu with the keyboard, as a user would,
 // and remembers what the menu offered.
-class MenuAnswerer : public QObject
-{
+class MenuAnswerer : public QObject {
 public:
-    explicit MenuAnswerer(const QString &choice) : m_choice(choice)
+    explicit MenuAnswerer(const QString &choice)
+        : m_choice(choice)
     {
         m_timer.setInterval(0);
         connect(&m_timer, &QTimer::timeout, this, &MenuAnswerer::poll);
@@ -101,8 +101,7 @@ private:
 
 } // namespace
 
-class TestAppDrop : public QObject
-{
+class TestAppDrop : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -166,8 +165,8 @@ void TestAppDrop::cleanup()
 
 QStringList TestAppDrop::sources() const
 {
-    return {m_tree->path(QStringLiteral("src/a.txt")), m_tree->path(QStringLiteral("src/b.bin")),
-            m_tree->path(QStringLiteral("src/sub"))};
+    return { m_tree->path(QStringLiteral("src/a.txt")), m_tree->path(QStringLiteral("src/b.bin")),
+        m_tree->path(QStringLiteral("src/sub")) };
 }
 
 QPoint TestAppDrop::spotPos(Spot spot) const
@@ -220,11 +219,14 @@ void TestAppDrop::dropCopiesOrMoves_data()
     QTest::newRow("standard list, Shift on a folder icon moves")
         << Payload::Standard << Spot::FolderIcon << shift << QString() << Outcome::Moved;
     QTest::newRow("ours, no key, menu Copy Here")
-        << Payload::Ours << Spot::EmptySpace << none << QStringLiteral("&Copy Here") << Outcome::Copied;
+        << Payload::Ours << Spot::EmptySpace << none << QStringLiteral("&Copy Here")
+        << Outcome::Copied;
     QTest::newRow("icon drag, no key, menu Move Here on a folder icon")
-        << Payload::Icons << Spot::FolderIcon << none << QStringLiteral("&Move Here") << Outcome::Moved;
+        << Payload::Icons << Spot::FolderIcon << none << QStringLiteral("&Move Here")
+        << Outcome::Moved;
     QTest::newRow("standard list, no key, menu Cancel")
-        << Payload::Standard << Spot::EmptySpace << none << QStringLiteral("C&ancel") << Outcome::Nothing;
+        << Payload::Standard << Spot::EmptySpace << none << QStringLiteral("C&ancel")
+        << Outcome::Nothing;
     QTest::newRow("Ctrl and Shift together ask too")
         << Payload::Icons << Spot::EmptySpace << (ctrl | shift) << QStringLiteral("&Copy Here")
         << Outcome::Copied;
@@ -238,7 +240,8 @@ void TestAppDrop::dropCopiesOrMoves()
     QFETCH(QString, menuChoice);
     QFETCH(Outcome, outcome);
 
-    const QString target = spot == Spot::FolderIcon ? QStringLiteral("dst/inner") : QStringLiteral("dst");
+    const QString target
+        = spot == Spot::FolderIcon ? QStringLiteral("dst/inner") : QStringLiteral("dst");
     const QPoint pos = spotPos(spot);
     QVERIFY(!pos.isNull());
     const QByteArray bigContent = m_tree->read(QStringLiteral("src/b.bin"));
@@ -255,8 +258,9 @@ void TestAppDrop::dropCopiesOrMoves()
     // The pane answers the drop first and acts after it.
     QTRY_COMPARE(boxes.pending() + (menu ? int(menu->offered.isEmpty()) : 0), 0);
     if (menu) {
-        QCOMPARE(menu->offered, QStringList({QStringLiteral("&Copy Here"), QStringLiteral("&Move Here"),
-                                             QStringLiteral("C&ancel")}));
+        QCOMPARE(menu->offered,
+            QStringList({ QStringLiteral("&Copy Here"), QStringLiteral("&Move Here"),
+                QStringLiteral("C&ancel") }));
     }
     if (outcome == Outcome::Nothing) {
         // Nothing may happen later either: give the pane's queued work a turn.
@@ -265,8 +269,9 @@ void TestAppDrop::dropCopiesOrMoves()
     } else {
         QTRY_COMPARE(boxes.count(), 1);
         const SeenBox &box = boxes.boxes().first();
-        QCOMPARE(box.title, outcome == Outcome::Copied ? QStringLiteral("Copy confirmation!")
-                                                       : QStringLiteral("Move confirmation!"));
+        QCOMPARE(box.title,
+            outcome == Outcome::Copied ? QStringLiteral("Copy confirmation!")
+                                       : QStringLiteral("Move confirmation!"));
         QCOMPARE(box.parent, static_cast<QWidget *>(m_pane.get()));
     }
     VERIFY_BOXES(boxes);
@@ -288,7 +293,7 @@ void TestAppDrop::dropCopiesOrMoves()
     }
     const QStringList leftInSource = outcome == Outcome::Moved
         ? QStringList()
-        : QStringList({QStringLiteral("a.txt"), QStringLiteral("b.bin"), QStringLiteral("sub")});
+        : QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.bin"), QStringLiteral("sub") });
     QCOMPARE(m_tree->list(QStringLiteral("src")), leftInSource);
 }
 
@@ -298,21 +303,24 @@ void TestAppDrop::refusesDataWithoutFiles()
     text.setText(m_tree->path(QStringLiteral("src/a.txt")));
     QWidget *viewport = m_pane->view()->viewport();
     const QPoint pos = spotPos(Spot::EmptySpace);
-    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, Qt::ControlModifier);
+    QDragEnterEvent enter(
+        pos, Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, Qt::ControlModifier);
     QCoreApplication::sendEvent(viewport, &enter);
     QVERIFY(!enter.isAccepted());
-    QDropEvent drop(QPointF(pos), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, Qt::ControlModifier);
+    QDropEvent drop(
+        QPointF(pos), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, Qt::ControlModifier);
     QCoreApplication::sendEvent(viewport, &drop);
     QVERIFY(!drop.isAccepted());
 
     // A list of other schemes only carries no file either.
     QMimeData remote;
-    remote.setUrls({QUrl(QStringLiteral("https://example.org/a.txt"))});
-    QDropEvent remoteDrop(QPointF(pos), Qt::CopyAction, &remote, Qt::LeftButton, Qt::ControlModifier);
+    remote.setUrls({ QUrl(QStringLiteral("https://example.org/a.txt")) });
+    QDropEvent remoteDrop(
+        QPointF(pos), Qt::CopyAction, &remote, Qt::LeftButton, Qt::ControlModifier);
     QCoreApplication::sendEvent(viewport, &remoteDrop);
     QVERIFY(!remoteDrop.isAccepted());
     QCoreApplication::processEvents();
-    QCOMPARE(m_tree->list(QStringLiteral("dst")), QStringList({QStringLiteral("inner")}));
+    QCOMPARE(m_tree->list(QStringLiteral("dst")), QStringList({ QStringLiteral("inner") }));
 }
 
 void TestAppDrop::moveHonoursNumberingSetting_data()
@@ -323,12 +331,15 @@ void TestAppDrop::moveHonoursNumberingSetting_data()
     QTest::addColumn<QByteArray>("contentOfTakenName");
 
     QTest::newRow("on: the moved file gets a numbered name")
-        << true << QStringList({QStringLiteral("Move confirmation!")})
-        << QStringList({QStringLiteral("a.txt"), QStringLiteral("a_2.txt"), QStringLiteral("inner")})
+        << true << QStringList({ QStringLiteral("Move confirmation!") })
+        << QStringList(
+               { QStringLiteral("a.txt"), QStringLiteral("a_2.txt"), QStringLiteral("inner") })
         << QByteArray("taken\n");
     QTest::newRow("off: the user is asked, then the file is replaced")
-        << false << QStringList({QStringLiteral("Move confirmation!"), QStringLiteral("Move warning!")})
-        << QStringList({QStringLiteral("a.txt"), QStringLiteral("inner")}) << QByteArray("alpha\n");
+        << false
+        << QStringList({ QStringLiteral("Move confirmation!"), QStringLiteral("Move warning!") })
+        << QStringList({ QStringLiteral("a.txt"), QStringLiteral("inner") })
+        << QByteArray("alpha\n");
 }
 
 void TestAppDrop::moveHonoursNumberingSetting()
@@ -345,7 +356,8 @@ void TestAppDrop::moveHonoursNumberingSetting()
     BoxAnswerer boxes;
     for (int i = 0; i < expectedTitles.size(); ++i)
         boxes.expect(QMessageBox::Yes);
-    std::unique_ptr<QMimeData> data(makePayload(Payload::Ours, {m_tree->path(QStringLiteral("src/a.txt"))}));
+    std::unique_ptr<QMimeData> data(
+        makePayload(Payload::Ours, { m_tree->path(QStringLiteral("src/a.txt")) }));
     deliverDrop(data.get(), spotPos(Spot::EmptySpace), Qt::ShiftModifier);
     QTRY_COMPARE(boxes.count(), expectedTitles.size());
     VERIFY_BOXES(boxes);

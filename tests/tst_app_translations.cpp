@@ -18,8 +18,7 @@
 
 namespace {
 
-struct Message
-{
+struct Message {
     QString translation;
     bool finished = false;
 };
@@ -62,7 +61,8 @@ bool readCatalogue(const QString &path, Catalogue *catalogue, QString *error)
 QStringList placeholders(const QString &text)
 {
     QStringList found;
-    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("%\\d")).globalMatch(text);
+    QRegularExpressionMatchIterator it
+        = QRegularExpression(QStringLiteral("%\\d")).globalMatch(text);
     while (it.hasNext())
         found << it.next().captured();
     found.sort();
@@ -81,8 +81,7 @@ QString trailingBlanks(const QString &text)
 
 } // namespace
 
-class TestAppTranslations : public QObject
-{
+class TestAppTranslations : public QObject {
     Q_OBJECT
 private slots:
     void englishNeedsNoTranslation();
@@ -93,7 +92,7 @@ private slots:
 void TestAppTranslations::englishNeedsNoTranslation()
 {
     QVERIFY(!panes::installTranslations(QLocale(QLocale::English, QLocale::UnitedStates),
-                                        QStringLiteral(DRAGNDROP_TRANSLATIONS_BUILD_DIR)));
+        QStringLiteral(DRAGNDROP_TRANSLATIONS_BUILD_DIR)));
     QCOMPARE(QObject::tr("Copy confirmation!"), QStringLiteral("Copy confirmation!"));
 }
 
@@ -103,17 +102,21 @@ void TestAppTranslations::germanCoversEveryText()
     Catalogue german;
     QString error;
     QVERIFY2(readCatalogue(QStringLiteral(DRAGNDROP_TRANSLATION_TEMPLATE), &extracted, &error),
-             qPrintable(error));
+        qPrintable(error));
     QVERIFY2(readCatalogue(QStringLiteral(DRAGNDROP_TRANSLATIONS_BUILD_DIR "/dragndrop_de.ts"),
-                           &german, &error),
-             qPrintable(error));
+                 &german, &error),
+        qPrintable(error));
     // The library's texts are there (a sample of its families).
-    for (const char *source : {"Copy confirmation!", "Move confirmation!", "Rename failed", "Remove failed"})
-        QVERIFY2(extracted.contains(qMakePair(QStringLiteral("QObject"), QString::fromUtf8(source))), source);
+    for (const char *source :
+        { "Copy confirmation!", "Move confirmation!", "Rename failed", "Remove failed" })
+        QVERIFY2(
+            extracted.contains(qMakePair(QStringLiteral("QObject"), QString::fromUtf8(source))),
+            source);
 
     QStringList problems;
     for (auto it = extracted.cbegin(); it != extracted.cend(); ++it) {
-        const QString where = it.key().first + QStringLiteral(" \"") + it.key().second + QLatin1Char('"');
+        const QString where
+            = it.key().first + QStringLiteral(" \"") + it.key().second + QLatin1Char('"');
         const auto found = german.constFind(it.key());
         if (found == german.cend() || !found->finished || found->translation.isEmpty()) {
             problems << QStringLiteral("untranslated: ") + where;
@@ -133,7 +136,7 @@ void TestAppTranslations::germanCoversEveryText()
 void TestAppTranslations::germanBoxesOfTheLibrary()
 {
     QVERIFY(panes::installTranslations(QLocale(QLocale::German, QLocale::Germany),
-                                       QStringLiteral(DRAGNDROP_TRANSLATIONS_BUILD_DIR)));
+        QStringLiteral(DRAGNDROP_TRANSLATIONS_BUILD_DIR)));
     TreeBuilder tree;
     QVERIFY(tree.isValid());
     const QString a = tree.file(QStringLiteral("a.txt"), QByteArray("a"));
@@ -144,7 +147,7 @@ void TestAppTranslations::germanBoxesOfTheLibrary()
     boxes.expect(QMessageBox::Ok);
     QVERIFY(!vo::FileManip::rename(a, b, nullptr));
     boxes.expect(QMessageBox::Cancel);
-    QStringList files{a};
+    QStringList files { a };
     QVERIFY(!vo::FileManip::moveFileList(files, target, nullptr, true, false, true));
     VERIFY_BOXES(boxes);
     QCOMPARE(boxes.boxes().at(0).title, QStringLiteral("Umbenennen fehlgeschlagen"));
@@ -152,7 +155,7 @@ void TestAppTranslations::germanBoxesOfTheLibrary()
     // The move question is joined from pieces, each translated by itself.
     QCOMPARE(boxes.boxes().at(1).title, QStringLiteral("Verschieben bestätigen!"));
     QCOMPARE(boxes.boxes().at(1).text,
-             QStringLiteral("Sie verschieben gleich a.txt nach %1. Sind Sie sicher?").arg(target));
+        QStringLiteral("Sie verschieben gleich a.txt nach %1. Sind Sie sicher?").arg(target));
 
     // The application's own texts follow.
     panes::IconPane pane(QStringLiteral("left"));

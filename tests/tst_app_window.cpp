@@ -21,8 +21,7 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
-class TestAppWindow : public QObject
-{
+class TestAppWindow : public QObject {
     Q_OBJECT
 private slots:
     void playgroundIsMadeOnceAndReused();
@@ -40,15 +39,15 @@ void TestAppWindow::playgroundIsMadeOnceAndReused()
     QString error;
     QVERIFY2(playground.ensure(&error), qPrintable(error));
     QCOMPARE(tree.tree(QStringLiteral("data/playground")),
-             QStringList({QStringLiteral("Left/"), QStringLiteral("Left/.hidden-settings"),
-                          QStringLiteral("Left/Projects/"), QStringLiteral("Left/Projects/Archive/"),
-                          QStringLiteral("Left/Projects/Archive/old.txt"),
-                          QStringLiteral("Left/Projects/plan.md"), QStringLiteral("Left/large.bin"),
-                          QStringLiteral("Left/notes.txt"), QStringLiteral("Left/picture.png"),
-                          QStringLiteral("Left/table.csv"), QStringLiteral("Right/"),
-                          QStringLiteral("Right/welcome.txt")}));
+        QStringList({ QStringLiteral("Left/"), QStringLiteral("Left/.hidden-settings"),
+            QStringLiteral("Left/Projects/"), QStringLiteral("Left/Projects/Archive/"),
+            QStringLiteral("Left/Projects/Archive/old.txt"),
+            QStringLiteral("Left/Projects/plan.md"), QStringLiteral("Left/large.bin"),
+            QStringLiteral("Left/notes.txt"), QStringLiteral("Left/picture.png"),
+            QStringLiteral("Left/table.csv"), QStringLiteral("Right/"),
+            QStringLiteral("Right/welcome.txt") }));
     QCOMPARE(QFileInfo(playground.left + QStringLiteral("/large.bin")).size(),
-             panes::Playground::largeFileSize);
+        panes::Playground::largeFileSize);
     QVERIFY(tree.read(QStringLiteral("data/playground/Left/picture.png")).startsWith("\x89PNG"));
 
     // What the user did there stays; only a missing pane folder comes back.
@@ -71,7 +70,7 @@ void TestAppWindow::logDockListsRecordsAndSetsLevel()
 
     TreeBuilder tree;
     QVERIFY(tree.isValid());
-    QStringList files{tree.file(QStringLiteral("a.txt"), QByteArray("a"))};
+    QStringList files { tree.file(QStringLiteral("a.txt"), QByteArray("a")) };
     const QString missing = tree.path(QStringLiteral("missing"));
     LogCapture capture;
     BoxAnswerer boxes;
@@ -87,8 +86,10 @@ void TestAppWindow::logDockListsRecordsAndSetsLevel()
     QCOMPARE(row->text(2), QStringLiteral("FILEMANIP_COPYFAILED"));
     QCOMPARE(row->text(3), record.details);
     QVERIFY(!record.details.isEmpty());
-    QCOMPARE(row->text(4), QStringLiteral("%1:%2 (%3)").arg(record.file).arg(record.line).arg(record.function));
-    QVERIFY2(record.file.startsWith(QStringLiteral("libdragndrop/filemanip_")), qPrintable(record.file));
+    QCOMPARE(row->text(4),
+        QStringLiteral("%1:%2 (%3)").arg(record.file).arg(record.line).arg(record.function));
+    QVERIFY2(
+        record.file.startsWith(QStringLiteral("libdragndrop/filemanip_")), qPrintable(record.file));
 
     // Errors only: the library still shows its box but writes no record.
     level->setCurrentIndex(level->findText(QStringLiteral("Errors")));
@@ -112,10 +113,11 @@ void TestAppWindow::statusBarShowsSelectionSize()
     tree.file(QStringLiteral("folder/.hidden"), 512 * 1024);
 
     QCOMPARE(panes::selectionSummary({}), QString());
-    QCOMPARE(panes::selectionSummary({tree.path(QStringLiteral("big.bin"))}),
-             QStringLiteral("1 item selected, 3.00 MiB"));
-    QCOMPARE(panes::selectionSummary({tree.path(QStringLiteral("big.bin")), tree.path(QStringLiteral("folder"))}),
-             QStringLiteral("2 items selected, 4.50 MiB"));
+    QCOMPARE(panes::selectionSummary({ tree.path(QStringLiteral("big.bin")) }),
+        QStringLiteral("1 item selected, 3.00 MiB"));
+    QCOMPARE(panes::selectionSummary(
+                 { tree.path(QStringLiteral("big.bin")), tree.path(QStringLiteral("folder")) }),
+        QStringLiteral("2 items selected, 4.50 MiB"));
 
     panes::MainWindow window;
     QVERIFY(window.leftPane()->setFolder(tree.root()));
@@ -123,14 +125,16 @@ void TestAppWindow::statusBarShowsSelectionSize()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     panes::IconView *view = window.leftPane()->view();
     view->setFocus();
-    const QModelIndex folder = window.leftPane()->model()->index(tree.path(QStringLiteral("folder")));
+    const QModelIndex folder
+        = window.leftPane()->model()->index(tree.path(QStringLiteral("folder")));
     QTRY_VERIFY(view->visualRect(folder).isValid());
     view->selectionModel()->select(folder, QItemSelectionModel::Select);
     const QList<QLabel *> labels = window.statusBar()->findChildren<QLabel *>();
     QStringList texts;
     for (const QLabel *label : labels)
         texts << label->text();
-    QVERIFY2(texts.contains(QStringLiteral("1 item selected, 1.50 MiB")), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY2(texts.contains(QStringLiteral("1 item selected, 1.50 MiB")),
+        qPrintable(texts.join(QLatin1Char('|'))));
 }
 
 DRAGNDROP_TEST_MAIN(TestAppWindow)
