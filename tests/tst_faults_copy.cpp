@@ -590,7 +590,7 @@ void FaultsCopyTest::cancelAtRandomPoints()
     qint64 total = 0;
     for (const QString &name : order)
         total += m_content.value(name).size();
-    qint64 point = QRandomGenerator(seed).bounded(total);
+    qint64 point = qint64(QRandomGenerator(seed).generate64() % quint64(total));
     int cancelItem = 0;
     while (point >= m_content.value(order[cancelItem]).size())
         point -= m_content.value(order[cancelItem++]).size();

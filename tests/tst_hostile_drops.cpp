@@ -118,7 +118,8 @@ void HostileDropsTest::oddEntries_data()
                        QStringLiteral("/\tb\t")};
     QTest::newRow("raw bytes above ASCII")
         << QByteArray("file:///\xc3\xa9t\xc3\xa9\r\nfile:///x\xff\r\n")
-        << QStringList{QString::fromUtf8("/\xc3\xa9t\xc3\xa9"), QString::fromUtf8("/x\xef\xbf\xbd")};
+        << QStringList{QString::fromUtf8("/\xc3\xa9t\xc3\xa9"),
+                       QString::fromUtf8("/x\xef\xbf\xbd")};
     QTest::newRow("escapes cut short")
         << QByteArray("file:///a%\r\nfile:///b%4\r\nfile:///%zz\r\n")
         << QStringList{QStringLiteral("/a"), QStringLiteral("/b4"),

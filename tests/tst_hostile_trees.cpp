@@ -138,7 +138,8 @@ void HostileTreesTest::deepTreeRemoveStopsAtTheDeepestFailure()
     VERIFY_BOXES(boxes);
     QCOMPARE(tree.read(locked + QStringLiteral("/f")), TreeBuilder::pattern(deepLevels + 1));
     for (int level = 1; level < deepLevels; ++level)
-        QVERIFY2(tree.exists(QStringLiteral("top/") + deepPath(level)), qPrintable(QString::number(level)));
+        QVERIFY2(tree.exists(QStringLiteral("top/") + deepPath(level)),
+                 qPrintable(QString::number(level)));
 }
 
 void HostileTreesTest::selfLinkIsWalkedOnce()
