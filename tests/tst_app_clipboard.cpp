@@ -96,6 +96,9 @@ void TestAppClipboard::select(panes::IconPane *pane, const QStringList &names)
 
 void TestAppClipboard::copyOffersBothFormats()
 {
+    // The model sorts after it has listed the folder (folders first); the
+    // clipboard follows the view's order, so wait for the sorted one.
+    QTRY_COMPARE(m_source->model()->index(m_tree->path(QStringLiteral("src/sub"))).row(), 0);
     select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
     m_source->copySelection();
     const QMimeData *data = QApplication::clipboard()->mimeData();
