@@ -100,7 +100,7 @@ dialog_count() {
 # pane, drags them onto empty space of the right pane holding KEY (ctrl or
 # shift) and drops them there. Sets DIALOGS_BEFORE_DROP.
 drag_icons() {
-    local key=$1 bx by ax ay tx ty step
+    local key=$1 bx by ax ay tx ty leg
     read -r bx by <<<"$(icon_position left "$2")"
     read -r ax ay <<<"$(icon_position left "$3")"
     read -r tx ty <<<"$(empty_position right)"
@@ -111,9 +111,9 @@ drag_icons() {
     xdotool mousemove --sync "$bx" "$by" mousedown 1
     xdotool mousemove --sync "$((bx + 12))" "$((by + 4))" mousemove --sync "$((bx + 30))" "$((by + 10))"
     xdotool keydown "$key"
-    for step in 1 2 3 4 5; do
-        xdotool mousemove --sync "$((bx + 30 + (tx - bx - 30) * step / 5))" \
-            "$((by + 10 + (ty - by - 10) * step / 5))"
+    for leg in 1 2 3 4 5; do
+        xdotool mousemove --sync "$((bx + 30 + (tx - bx - 30) * leg / 5))" \
+            "$((by + 10 + (ty - by - 10) * leg / 5))"
     done
     drag_over_right() { grep -q '^drag-accepted right ' "$SESSION_DIR/app.out"; }
     wait_for "the right pane to accept the drag" drag_over_right
