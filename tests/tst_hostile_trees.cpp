@@ -83,6 +83,7 @@ private slots:
     void selfLinkIsWalkedOnce();
     void linkLoopBetweenLinksCountsNothing();
     void removeOfTreeWithLinkCycleKeepsTheTarget();
+    void copyOfTreeWithLinkCycleRefusesTheLinks();
     void manyFilesSizeAndRemove();
 };
 
@@ -183,6 +184,45 @@ void HostileTreesTest::removeOfTreeWithLinkCycleKeepsTheTarget()
     QCOMPARE(tree.read(QStringLiteral("keep/k")), QByteArray("keep"));
     QCOMPARE(log.count(), 0);
     VERIFY_BOXES(boxes);
+}
+
+void HostileTreesTest::copyOfTreeWithLinkCycleRefusesTheLinks()
+{
+    TreeBuilder tree;
+    tree.file(QStringLiteral("top/a"), 10);
+    tree.file(QStringLiteral("top/sub/b"), 200);
+    tree.symlink(QStringLiteral("top/sub/up"), tree.path(QStringLiteral("top")));
+    tree.symlink(QStringLiteral("top/self"), QStringLiteral("."));
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+    boxes.expect(QMessageBox::Ok);
+
+    FileManip::copyDirIntoDir(tree.path(QStringLiteral("top")), dest, nullptr, nullptr);
+
+    // A folder reached through a link is never entered: each link is
+    // reported once, in the order of the walk, and everything else is copied.
+    const QString self = tree.path(QStringLiteral("top/self"));
+    const QString up = tree.path(QStringLiteral("top/sub/up"));
+    const QStringList top = QDir(tree.path(QStringLiteral("top")))
+                                .entryList(QDir::Dirs | QDir::Files | QDir::Hidden, QDir::NoSort);
+    const QStringList order = top.indexOf(QStringLiteral("self")) < top.indexOf(QStringLiteral("sub"))
+        ? QStringList{self, up}
+        : QStringList{up, self};
+    QStringList expected;
+    for (const QString &link : order)
+        expected.append(QStringLiteral("FILEMANIP_COPYFAILED|Directory %1 is a symbolic link. "
+                                       "Cannot copy a symbolic link.")
+                            .arg(link));
+    VERIFY_BOXES(boxes);
+    QCOMPARE(log.summaries(), expected);
+    QCOMPARE(boxes.boxes().at(0).text,
+             QStringLiteral("Directory %1 is a symbolic link. Cannot copy a symbolic link.")
+                 .arg(order.first()));
+    QCOMPARE(tree.tree(QStringLiteral("dest")),
+             (QStringList{"top/", "top/a", "top/sub/", "top/sub/b"}));
+    QCOMPARE(tree.read(QStringLiteral("dest/top/sub/b")), tree.read(QStringLiteral("top/sub/b")));
 }
 
 void HostileTreesTest::manyFilesSizeAndRemove()
