@@ -10,8 +10,14 @@
 #include "fileutils.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+
+#include <climits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vo {
 
@@ -19,16 +25,35 @@ using namespace filemanip_p;
 
 namespace {
 
+// QDir::canonicalPath() of an existing folder, read back from the kernel in
+// one step. Resolving a path component by component costs one readlink per
+// level, each a walk of the whole path, so the walk of a tree n folders deep
+// would spend time in n cubed. Empty for a path that does not exist.
+QString canonicalPath(const QDir &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder.absolutePath()).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    char resolved[PATH_MAX];
+    const ssize_t size = ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(),
+        resolved, sizeof resolved);
+    ::close(fd);
+    // Without /proc, or for a path beyond PATH_MAX, the framework resolves it.
+    if (size <= 0 || size >= ssize_t(sizeof resolved))
+        return folder.canonicalPath();
+    return QFile::decodeName(QByteArray(resolved, int(size)));
+}
+
 // True when targetDir is srcDir or lies inside it. The target folder need not
 // exist yet, so only the folder that holds it is made canonical; the trailing
 // "/" keeps a sibling such as /a/bc from counting as inside /a/b.
 bool containsTarget(const QString &srcDir, const QString &targetDir)
 {
-    const QString sourceSide = QDir(srcDir).canonicalPath();
+    const QString sourceSide = canonicalPath(QDir(srcDir));
     // A missing source has no canonical path; the existence test reports it.
     if (sourceSide.isEmpty())
         return false;
-    const QString targetSide = QFileInfo(targetDir).dir().canonicalPath() + QLatin1Char('/')
+    const QString targetSide = canonicalPath(QFileInfo(targetDir).dir()) + QLatin1Char('/')
         + QDir(targetDir).dirName() + QLatin1Char('/');
     return targetSide.startsWith(sourceSide + QLatin1Char('/'), Qt::CaseSensitive);
 }

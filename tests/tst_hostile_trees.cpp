@@ -6,6 +6,7 @@
 #include "boxanswerer.h"
 #include "filemanip.h"
 #include "logcapture.h"
+#include "progressobserver.h"
 #include "testmain.h"
 #include "treebuilder.h"
 
@@ -80,6 +81,7 @@ private slots:
     void deepTreeSize();
     void deepTreeRemove();
     void deepTreeRemoveStopsAtTheDeepestFailure();
+    void deepTreeCopy();
     void selfLinkIsWalkedOnce();
     void linkLoopBetweenLinksCountsNothing();
     void removeOfTreeWithLinkCycleKeepsTheTarget();
@@ -141,6 +143,31 @@ void HostileTreesTest::deepTreeRemoveStopsAtTheDeepestFailure()
     for (int level = 1; level < deepLevels; ++level)
         QVERIFY2(tree.exists(QStringLiteral("top/") + deepPath(level)),
                  qPrintable(QString::number(level)));
+}
+
+void HostileTreesTest::deepTreeCopy()
+{
+    TreeBuilder tree;
+    const qint64 total = buildDeepTree(tree, QStringLiteral("top"));
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    ProgressObserver progress;
+
+    FileManip::copyDirIntoDir(tree.path(QStringLiteral("top")), dest, nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(tree.tree(QStringLiteral("dest/top")), tree.tree(QStringLiteral("top")));
+    QCOMPARE(FileManip::size(dest + QStringLiteral("/top")), total);
+    for (int level = 100; level <= deepLevels; level += 100) {
+        const QString file = deepPath(level) + QStringLiteral("/f");
+        QCOMPARE(tree.read(QStringLiteral("dest/top/") + file), TreeBuilder::pattern(level + 1));
+    }
+    // One dialog for the whole tree, sized by it, gone at the end.
+    QCOMPARE(progress.count(), 1);
+    QCOMPARE(progress.traces().first()->maximum, int(total / 1000));
+    QCOMPARE(progress.aliveCount(), 0);
 }
 
 void HostileTreesTest::selfLinkIsWalkedOnce()
