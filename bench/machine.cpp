@@ -49,8 +49,10 @@ QString fileSystemOf(const QString &path)
             || canonical.startsWith(point + QLatin1Char('/'));
         if (contains && point.size() >= bestPoint.size()) {
             bestPoint = point;
-            best = QStringLiteral("%1 (%2 on %3)")
-                       .arg(fields.at(dash + 1), fields.at(dash + 2), point);
+            // The options matter: "discard", for one, slows every removal.
+            best = QStringLiteral("%1 (%2 on %3, %4)")
+                       .arg(fields.at(dash + 1), fields.at(dash + 2), point,
+                           fields.value(dash + 3).trimmed());
         }
     }
     return best.isEmpty() ? QStringLiteral("unknown") : best;
