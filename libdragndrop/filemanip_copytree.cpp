@@ -16,7 +16,9 @@
 
 #include <climits>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vo {
@@ -56,6 +58,30 @@ bool containsTarget(const QString &srcDir, const QString &targetDir)
     const QString targetSide = canonicalPath(QFileInfo(targetDir).dir()) + QLatin1Char('/')
         + QDir(targetDir).dirName() + QLatin1Char('/');
     return targetSide.startsWith(sourceSide + QLatin1Char('/'), Qt::CaseSensitive);
+}
+
+// The entries of folder that the framework cannot name: their names are not
+// valid in the file system's encoding, decode to other text (which names
+// another file, or none) and are left out of every listing. Pipes, sockets
+// and devices are left out of a copy in any case and are not counted here.
+QStringList unnameableEntries(const QString &folder)
+{
+    QStringList names;
+    DIR *const dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(name)) == name)
+            continue;
+        struct stat status;
+        if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
+            && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode))
+            continue;
+        names.append(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return names;
 }
 
 QProgressDialog *treeProgress(const QString &srcDir, QWidget *boxParent)
@@ -167,6 +193,18 @@ void FileManip::copyDirToDir(
     // is ever read that could block.
     const QFileInfoList entries = QDir(srcDir).entryInfoList(
         QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden, QDir::NoSort);
+    // What the listing cannot name is not copied; it is reported, so that no
+    // copy looks complete without it.
+    for (const QString &name : unnameableEntries(srcDir)) {
+        const QString path = srcDir + QLatin1Char('/') + name;
+        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+            QObject::tr("Cannot copy %1.\n").arg(shownPath(path, false))
+                + QObject::tr("Its name is not valid in the file system's encoding."),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Copy failed. Cannot copy %1: its name is not valid in the file "
+                           "system's encoding.")
+                .arg(path));
+    }
     const QString targetPath = target.absolutePath();
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();

@@ -91,6 +91,7 @@ private slots:
     void everyOperation();
     void longestNameCannotBeNumbered();
     void unnameableEntries();
+    void unnameableEntriesAreReportedByTheCopy();
 };
 
 void HostileNamesTest::everyOperation_data()
@@ -267,6 +268,44 @@ void HostileNamesTest::unnameableEntries()
     QCOMPARE(rawRead(movedBase + "/rawdir-\xff/inside.txt"), QByteArray("inside"));
     VERIFY_BOXES(boxes);
     QCOMPARE(log.count(), 0);
+}
+
+void HostileNamesTest::unnameableEntriesAreReportedByTheCopy()
+{
+    TreeBuilder tree;
+    const RawCleanup cleanup{tree.root()};
+    const QString mixed = tree.dir(QStringLiteral("mixed"));
+    const QByteArray base = QFile::encodeName(mixed);
+    rawFile(base + "/raw-\xe9.txt", "raw");
+    tree.file(QStringLiteral("mixed/raw-\uFFFD.txt"), QByteArray("valid"));
+    tree.file(QStringLiteral("mixed/plain.txt"), QByteArray("plain"));
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    FileManip::copyDirIntoDir(mixed, dest, nullptr, nullptr);
+
+    // The file that cannot be named is reported, under the name the
+    // framework gives it.
+    const QString shown = mixed + QStringLiteral("/raw-\uFFFD.txt");
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+             QStringList{QStringLiteral("Copy failed|Cannot copy %1.\nIts name is not valid in "
+                                        "the file system's encoding.")
+                             .arg(shown)});
+    QCOMPARE(log.summaries(),
+             QStringList{QStringLiteral("FILEMANIP_COPYFAILED|Copy failed. Cannot copy %1: its "
+                                        "name is not valid in the file system's encoding.")
+                             .arg(shown)});
+
+    // The copy holds what could be named, each with its own content, never
+    // the unnameable file's content under the look-alike's name.
+    QCOMPARE(tree.list(QStringLiteral("dest/mixed")),
+             (QStringList{QStringLiteral("plain.txt"), QStringLiteral("raw-\uFFFD.txt")}));
+    QCOMPARE(tree.read(QStringLiteral("dest/mixed/raw-\uFFFD.txt")), QByteArray("valid"));
+    QCOMPARE(tree.read(QStringLiteral("dest/mixed/plain.txt")), QByteArray("plain"));
+    QCOMPARE(rawRead(base + "/raw-\xe9.txt"), QByteArray("raw"));
 }
 
 DRAGNDROP_TEST_MAIN(HostileNamesTest)

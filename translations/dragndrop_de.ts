@@ -296,6 +296,16 @@ enthält das Zielverzeichnis:
       <translation>Dieses Verzeichnis existiert nicht.</translation>
     </message>
     <message>
+      <source>Cannot copy %1.
+</source>
+      <translation>%1 kann nicht kopiert werden.
+</translation>
+    </message>
+    <message>
+      <source>Its name is not valid in the file system&apos;s encoding.</source>
+      <translation>Sein Name ist in der Kodierung des Dateisystems nicht gültig.</translation>
+    </message>
+    <message>
       <source>Cannot read this directory. Check permission.</source>
       <translation>Dieses Verzeichnis kann nicht gelesen werden. Prüfen Sie die Zugriffsrechte.</translation>
     </message>
