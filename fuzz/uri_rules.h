@@ -115,8 +115,11 @@ inline std::optional<QString> localFile(const QByteArray &uri)
     QString text = unescape(rest);
     if (rest.size() >= 2 && rest[1] == '/')
         text.remove(0, 1);
-    else
+    else if (!text.isEmpty())
         text.prepend(QLatin1Char('/'));
+    // A reference that unescapes to nothing names nothing either.
+    if (text.isEmpty())
+        return QString();
     if (text.size() > 2 && text[0] == QLatin1Char('/')) {
         if (text[2] == QLatin1Char('|')) {
             text[2] = QLatin1Char(':');

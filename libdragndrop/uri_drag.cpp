@@ -224,9 +224,14 @@ QString localFile(const char *uri, qsizetype size)
     if (firstSlash && !secondSlash)
         return unescapedText(rest, restSize, true);
 
+    // A reference that unescapes to nothing (one that begins with an escaped
+    // zero byte) names no file either: the rules would make it the root
+    // folder too. Only "file:/" itself stands for the root.
     QString path;
     if (!secondSlash) {
         path = unescapedText(rest, restSize, true);
+        if (restSize > 0 && path.size() == 1)
+            return QString();
     } else if (rest[0] != '%' && static_cast<unsigned char>(rest[0]) < 0x80) {
         // The first decoded character is this plain ASCII byte: skip it
         // before decoding rather than remove it after.
@@ -234,6 +239,8 @@ QString localFile(const char *uri, qsizetype size)
     } else {
         path = unescapedText(rest, restSize, false);
         path.remove(0, 1);
+        if (path.isEmpty())
+            return QString();
     }
 
     if (path.size() > 2 && path.at(0) == QLatin1Char('/')) {

@@ -109,6 +109,11 @@ void HostileDropsTest::oddEntries_data()
         << bytes("file:///a\r\n\0\r\nfile:///b\r\n") << QStringList{QStringLiteral("/a")};
     QTest::newRow("escaped zero byte ends the path")
         << QByteArray("file:///tmp/a%00/b\r\n") << QStringList{QStringLiteral("/tmp/a")};
+    // An entry that unescapes to nothing names no file, above all not the
+    // root folder; "file:/" alone still does.
+    QTest::newRow("escaped zero byte first")
+        << QByteArray("%00\r\nfile:/%00\r\n%00/etc\r\nfile:///%00\r\nfile:/\r\n")
+        << QStringList{QStringLiteral("/"), QStringLiteral("/")};
     QTest::newRow("comments")
         << QByteArray("#file:///secret\r\n# x\r\nfile:///a#b\r\n #c\r\n")
         << QStringList{QStringLiteral("/a#b"), QStringLiteral("/ #c")};
