@@ -29,14 +29,6 @@ using vo::FileManip;
 
 namespace {
 
-QStringList boxLines(const BoxAnswerer &boxes)
-{
-    QStringList lines;
-    for (const SeenBox &box : boxes.boxes())
-        lines.append(box.title + QLatin1Char('|') + box.text);
-    return lines;
-}
-
 // The names of a folder in the order in which the copy walks it.
 QStringList walkOrder(const QString &folder)
 {

@@ -22,18 +22,6 @@ using vo::FileManip;
 namespace {
 
 // "title|text", with "|informative text" when the box has one.
-QStringList boxLines(const BoxAnswerer &boxes)
-{
-    QStringList lines;
-    for (const SeenBox &box : boxes.boxes()) {
-        QString line = box.title + QLatin1Char('|') + box.text;
-        if (!box.informativeText.isEmpty())
-            line += QLatin1Char('|') + box.informativeText;
-        lines.append(line);
-    }
-    return lines;
-}
-
 dev_t deviceOf(const QString &path)
 {
     struct stat status;

@@ -7,7 +7,7 @@
 #include "progressobserver.h"
 #include "testmain.h"
 #include "treebuilder.h"
-#include "treespec.h"
+#include "treelayout.h"
 #include "unprivileged.h"
 
 #include "filemanip.h"
@@ -31,21 +31,6 @@ const char copyFileFunction[] = "static bool vo::FileManip::copyFileToFile(const
                                 "QString&, QWidget*, QProgressDialog*, bool, bool)";
 const char copyIntoFunction[] = "static void vo::FileManip::copyFileIntoDir(const QString&, const "
                                 "QString&, QWidget*, QProgressDialog*)";
-
-QStringList boxLines(const BoxAnswerer &boxes)
-{
-    QStringList lines;
-    for (const SeenBox &box : boxes.boxes())
-        lines.append(box.title + QLatin1Char('|') + box.text);
-    return lines;
-}
-
-QStringList rooted(QStringList lines, const TreeBuilder &tree)
-{
-    for (QString &line : lines)
-        line.replace(QLatin1String("<root>"), tree.root());
-    return lines;
-}
 
 // What a label or a list shows of a long path: its last 57 characters.
 QString shortened(const QString &path)
@@ -76,16 +61,6 @@ struct stat statusOf(const QString &path)
 
 // Every path below the root with the content of each regular file, to show
 // that an operation changed nothing. Pipes are listed, never read.
-QMap<QString, QByteArray> snapshot(const TreeBuilder &tree)
-{
-    QMap<QString, QByteArray> result;
-    const QStringList entries = tree.tree();
-    for (const QString &entry : entries)
-        result.insert(
-            entry, QFileInfo(tree.path(entry)).isFile() ? tree.read(entry) : QByteArray());
-    return result;
-}
-
 // Counts the passes of event processing: each pass delivers the one pending
 // event, which posts the next for the following pass.
 class EventPasses : public QObject {

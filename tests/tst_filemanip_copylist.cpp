@@ -7,7 +7,7 @@
 #include "progressobserver.h"
 #include "testmain.h"
 #include "treebuilder.h"
-#include "treespec.h"
+#include "treelayout.h"
 #include "unprivileged.h"
 
 #include "filemanip.h"
@@ -25,21 +25,6 @@ const char copyListFunction[] = "static bool vo::FileManip::copyFileList(QString
 
 // Longer than the 60 characters that a list shows in full.
 const char longName[] = "a file name that goes on and on, well beyond what a list shows.txt";
-
-QStringList boxLines(const BoxAnswerer &boxes)
-{
-    QStringList lines;
-    for (const SeenBox &box : boxes.boxes())
-        lines.append(box.title + QLatin1Char('|') + box.text);
-    return lines;
-}
-
-QStringList rooted(QStringList lines, const TreeBuilder &tree)
-{
-    for (QString &line : lines)
-        line.replace(QLatin1String("<root>"), tree.root());
-    return lines;
-}
 
 QStringList paths(const TreeBuilder &tree, const QStringList &relatives)
 {

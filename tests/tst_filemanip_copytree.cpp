@@ -7,7 +7,7 @@
 #include "progressobserver.h"
 #include "testmain.h"
 #include "treebuilder.h"
-#include "treespec.h"
+#include "treelayout.h"
 #include "unprivileged.h"
 
 #include "filemanip.h"
@@ -25,33 +25,6 @@ const char intoDirFunction[] = "static void vo::FileManip::copyDirIntoDir(const 
                                "QString&, QWidget*, QProgressDialog*)";
 const char toDirFunction[] = "static void vo::FileManip::copyDirToDir(const QString&, const "
                              "QString&, QWidget*, QProgressDialog*)";
-
-QStringList boxLines(const BoxAnswerer &boxes)
-{
-    QStringList lines;
-    for (const SeenBox &box : boxes.boxes())
-        lines.append(box.title + QLatin1Char('|') + box.text);
-    return lines;
-}
-
-QStringList rooted(QStringList lines, const TreeBuilder &tree)
-{
-    for (QString &line : lines)
-        line.replace(QLatin1String("<root>"), tree.root());
-    return lines;
-}
-
-QMap<QString, QByteArray> snapshot(const TreeBuilder &tree, const QString &relative = QString())
-{
-    QMap<QString, QByteArray> result;
-    const QStringList entries = tree.tree(relative);
-    const QString prefix = relative.isEmpty() ? QString() : relative + QLatin1Char('/');
-    for (const QString &entry : entries) {
-        const bool regular = QFileInfo(tree.path(prefix + entry)).isFile();
-        result.insert(entry, regular ? tree.read(prefix + entry) : QByteArray());
-    }
-    return result;
-}
 
 // The entries of a folder in the order the walk meets them.
 QFileInfoList walkOrder(const QString &folder)

@@ -8,7 +8,7 @@
 #include "logcapture.h"
 #include "testmain.h"
 #include "treebuilder.h"
-#include "treespec.h"
+#include "treelayout.h"
 #include "unprivileged.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "boxanswerer.h"
 #include "testmain.h"
 #include "treebuilder.h"
-#include "treespec.h"
+#include "treelayout.h"
 #include "unprivileged.h"
 
 #include <QProcess>

@@ -31,14 +31,6 @@ const QStringList lookAlikes{"lead",   "trail", "both",  "dash",  "hash",   "A",
                              "query",  "star",  "x",     "single", "double", "back",  "slash",
                              "tab",    "here",  "cr",    "lf",    "ete",    "ASCII", "a"};
 
-QStringList boxLines(const BoxAnswerer &boxes)
-{
-    QStringList lines;
-    for (const SeenBox &box : boxes.boxes())
-        lines.append(box.title + QLatin1Char('|') + box.text);
-    return lines;
-}
-
 QByteArray contentOf(const QString &name)
 {
     return "content of " + name.toUtf8();

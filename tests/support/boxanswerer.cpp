@@ -80,3 +80,15 @@ void BoxAnswerer::poll()
     else
         box->reject();
 }
+
+QStringList boxLines(const BoxAnswerer &answerer)
+{
+    QStringList lines;
+    for (const SeenBox &box : answerer.boxes()) {
+        QString line = box.title + QLatin1Char('|') + box.text;
+        if (!box.informativeText.isEmpty())
+            line += QLatin1Char('|') + box.informativeText;
+        lines.append(line);
+    }
+    return lines;
+}

@@ -61,6 +61,10 @@ private:
     QPointer<QMessageBox> m_answering;
 };
 
+// "title|text" of every box seen, with "|informative text" where there is one,
+// for whole-list comparisons.
+QStringList boxLines(const BoxAnswerer &answerer);
+
 // Fails the current test when the answerer saw an unexpected box or kept an
 // unused answer.
 #define VERIFY_BOXES(answerer)                                                                     \

@@ -149,3 +149,22 @@ void TreeBuilder::restorePermissions()
             ::chmod(encoded(folder).constData(), 0700);
     }
 }
+
+QStringList rooted(QStringList lines, const TreeBuilder &tree)
+{
+    for (QString &line : lines)
+        line.replace(QLatin1String("<root>"), tree.root());
+    return lines;
+}
+
+QMap<QString, QByteArray> snapshot(const TreeBuilder &tree, const QString &relative)
+{
+    QMap<QString, QByteArray> result;
+    const QStringList entries = tree.tree(relative);
+    const QString prefix = relative.isEmpty() ? QString() : relative + QLatin1Char('/');
+    for (const QString &entry : entries) {
+        const bool regular = QFileInfo(tree.path(prefix + entry)).isFile();
+        result.insert(entry, regular ? tree.read(prefix + entry) : QByteArray());
+    }
+    return result;
+}

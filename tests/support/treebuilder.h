@@ -2,6 +2,7 @@
 #define DRAGNDROP_TREEBUILDER_H
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -49,5 +50,12 @@ private:
     QTemporaryDir m_dir;
     QList<QPair<QString, int>> m_changedModes;
 };
+
+// The lines with "<root>" replaced by the builder's root folder.
+QStringList rooted(QStringList lines, const TreeBuilder &tree);
+
+// Every entry below relative (as tree() lists it) with the content of each
+// regular file, for comparing a whole tree before and after an operation.
+QMap<QString, QByteArray> snapshot(const TreeBuilder &tree, const QString &relative = QString());
 
 #endif

@@ -1,5 +1,5 @@
-#ifndef DRAGNDROP_TREESPEC_H
-#define DRAGNDROP_TREESPEC_H
+#ifndef DRAGNDROP_TREELAYOUT_H
+#define DRAGNDROP_TREELAYOUT_H
 
 #include "treebuilder.h"
 
