@@ -21,7 +21,6 @@ using vo::FileManip;
 
 namespace {
 
-// "title|text", with "|informative text" when the box has one.
 dev_t deviceOf(const QString &path)
 {
     struct stat status;

@@ -1,0 +1,120 @@
+// A removal that fails deep in a tree stops there: the failure box is the
+// only point at which events are handled in the middle of a removal, and
+// whatever appears, vanishes or changes while it is open is never acted on.
+// Everything the walk reached before the failure is gone, everything after
+// it stays as it is.
+
+#include "boxanswerer.h"
+#include "logcapture.h"
+#include "testmain.h"
+#include "treebuilder.h"
+#include "unprivileged.h"
+
+#include "filemanip.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using vo::FileManip;
+
+namespace {
+
+// The names of a folder in the order in which the removal walks it.
+QStringList walkOrder(const QString &folder)
+{
+    QStringList names;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden, QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() != QLatin1String(".") && entry.fileName() != QLatin1String(".."))
+            names.append(entry.fileName());
+    }
+    return names;
+}
+
+} // namespace
+
+class FaultsRemoveTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void changesWhileTheFailureIsShown();
+};
+
+void FaultsRemoveTest::changesWhileTheFailureIsShown()
+{
+    REQUIRE_UNPRIVILEGED();
+    TreeBuilder tree;
+    for (int i = 0; i < 8; ++i) {
+        tree.file(QStringLiteral("top/e%1").arg(i), QByteArray("file ") + QByteArray::number(i));
+        tree.file(QStringLiteral("top/d%1/x").arg(i), QByteArray("inner ") + QByteArray::number(i));
+    }
+    const QString top = tree.path(QStringLiteral("top"));
+    const QStringList order = walkOrder(top);
+    // The folder that cannot be emptied is one from the middle of the walk,
+    // so that entries come both before and after it.
+    int locked = -1;
+    for (int i = int(order.size()) / 2; i + 1 < order.size() && locked < 0; ++i)
+        locked = order[i].startsWith(QLatin1Char('d')) ? i : -1;
+    for (int i = int(order.size()) / 2 - 1; i >= 0 && locked < 0; --i)
+        locked = order[i].startsWith(QLatin1Char('d')) ? i : -1;
+    const QString lockedName = order[locked];
+    tree.chmod(QStringLiteral("top/") + lockedName, 0555);
+    const QStringList before = order.mid(0, locked);
+    const QStringList after = order.mid(locked + 1);
+    QVERIFY(!after.isEmpty());
+
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    // While the box is open an entry appears, a later entry vanishes, and a
+    // later folder gets a new file and loses its write permission.
+    boxes.expect(QMessageBox::Ok, [&] {
+        tree.file(QStringLiteral("top/appeared"), QByteArray("new"));
+        QVERIFY(QFileInfo(top + QLatin1Char('/') + after.first()).isDir()
+                    ? QDir(top + QLatin1Char('/') + after.first()).removeRecursively()
+                    : QFile::remove(top + QLatin1Char('/') + after.first()));
+        for (const QString &name : after.mid(1)) {
+            if (name.startsWith(QLatin1Char('d'))) {
+                tree.file(QStringLiteral("top/") + name + QStringLiteral("/added"), QByteArray("+"));
+                tree.chmod(QStringLiteral("top/") + name, 0555);
+                break;
+            }
+        }
+    });
+
+    QVERIFY(!FileManip::remove(top, nullptr));
+
+    const QString stuck = top + QLatin1Char('/') + lockedName + QStringLiteral("/x");
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("Remove failed"));
+    QCOMPARE(boxes.boxes().first().text,
+             QStringLiteral("Cannot remove file %1.\nCheck permission.").arg(stuck));
+    QCOMPARE(log.summaries(),
+             QStringList{QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove file %1. Check "
+                                        "permission.")
+                             .arg(stuck)});
+    tree.restorePermissions();
+    // Before the failure: gone. The failure: kept whole. After it: as the
+    // changes left it, every file with its content.
+    for (const QString &name : before)
+        QVERIFY2(!tree.exists(QStringLiteral("top/") + name), qPrintable(name));
+    QCOMPARE(tree.read(QStringLiteral("top/") + lockedName + QStringLiteral("/x")),
+             QByteArray("inner ") + lockedName.mid(1).toLatin1());
+    QVERIFY(!tree.exists(QStringLiteral("top/") + after.first()));
+    for (const QString &name : after.mid(1)) {
+        const QString path = QStringLiteral("top/") + name;
+        if (name.startsWith(QLatin1Char('d')))
+            QCOMPARE(tree.read(path + QStringLiteral("/x")),
+                     QByteArray("inner ") + name.mid(1).toLatin1());
+        else
+            QCOMPARE(tree.read(path), QByteArray("file ") + name.mid(1).toLatin1());
+    }
+    QCOMPARE(tree.read(QStringLiteral("top/appeared")), QByteArray("new"));
+    QStringList expected = after.mid(1) + QStringList{lockedName, QStringLiteral("appeared")};
+    expected.sort();
+    QCOMPARE(tree.list(QStringLiteral("top")), expected);
+}
+
+DRAGNDROP_TEST_MAIN(FaultsRemoveTest)
+#include "tst_faults_remove.moc"
