@@ -54,12 +54,40 @@ QString shownPath(const QString &path, bool shorten)
     return StringManip::formatPath(path, shorten);
 }
 
+namespace {
+
+// QProgressDialog resizes itself to its size hint after every new label, shown
+// or not, and the hint lays out the whole label text: for a tree of small
+// files that costs more than copying them. While hidden this dialog keeps its
+// size and takes the size of its current label just before it appears, as
+// large as the plain dialog would be by then; once shown it behaves as the
+// plain one. No Q_OBJECT: to callers it is a QProgressDialog like any other.
+class OwnProgressDialog : public QProgressDialog
+{
+public:
+    using QProgressDialog::QProgressDialog;
+
+    QSize sizeHint() const override
+    {
+        return isVisible() ? QProgressDialog::sizeHint() : size();
+    }
+
+    void setVisible(bool visible) override
+    {
+        if (visible && !isVisible())
+            resize(QProgressDialog::sizeHint());
+        QProgressDialog::setVisible(visible);
+    }
+};
+
+} // namespace
+
 QProgressDialog *createOwnProgress(const QString &label, qint64 total, QWidget *parent,
                                    const QString &title)
 {
     // One step of the bar stands for 1000 bytes.
-    auto *dialog = new QProgressDialog(label, QObject::tr("Cancel"), 0, int(total / 1000), parent,
-                                       Qt::Tool);
+    auto *dialog = new OwnProgressDialog(label, QObject::tr("Cancel"), 0, int(total / 1000), parent,
+                                         Qt::Tool);
     dialog->setMinimumSize(50, 50);
     dialog->setWindowTitle(title);
     dialog->setValue(1);
