@@ -62,30 +62,44 @@ private:
     int m_fd;
 };
 
-// True when destPath exists and is the file srcPath under another path (a
-// hard link, a linked folder on the way, a link to it): writing it would
+// What a path leads to (links followed), looked up once and shared by the
+// tests that need it.
+struct PathStatus {
+    explicit PathStatus(const QString &path)
+        : exists(::stat(encoded(path).constData(), &status) == 0)
+    {
+    }
+    struct stat status;
+    bool exists;
+};
+
+// True when the destination exists and is the file srcPath under another path
+// (a hard link, a linked folder on the way, a link to it): writing it would
 // empty the source.
-bool isSameFile(const QString &srcPath, const QString &destPath)
+bool isSameFile(const QString &srcPath, const PathStatus &destination)
 {
+    if (!destination.exists)
+        return false;
     struct stat source;
-    struct stat destination;
     return ::stat(encoded(srcPath).constData(), &source) == 0
-        && ::stat(encoded(destPath).constData(), &destination) == 0
-        && source.st_dev == destination.st_dev && source.st_ino == destination.st_ino;
+        && source.st_dev == destination.status.st_dev
+        && source.st_ino == destination.status.st_ino;
 }
 
-// The file that receives the bytes. A regular file, new or existing, is
-// written under a temporary name beside it and put in its place only when it
-// is whole, so that a cancelled or failed copy leaves the old file, or no file
-// at all, under the destination's name. A device or a pipe is written where
+// The file that receives the bytes. An existing regular file is replaced by a
+// copy written under a temporary name beside it and put in its place only when
+// it is whole, so that a cancelled or failed copy leaves the old file as it
+// was. A new file is created under its own name, exclusively, and removed
+// again when the copy does not complete. A device or a pipe is written where
 // it is; nothing is ever renamed over it or removed.
 class Destination {
 public:
     ~Destination() { discard(); }
 
     // False when the destination cannot be written: a folder, a file without
-    // write permission, a folder that does not take new entries.
-    bool open(const QString &destPath);
+    // write permission, a folder that does not take new entries. status is
+    // what destPath led to just before.
+    bool open(const QString &destPath, const PathStatus &status);
     int fd() const { return m_fd.get(); }
 
     // Gives a regular copy the source's permission bits and modification
@@ -100,17 +114,31 @@ private:
     Descriptor m_fd;
     QByteArray m_temporary; // empty when the destination is written in place
     QByteArray m_final;
+    bool m_created = false; // a new file under m_final, removed unless committed
 };
 
-bool Destination::open(const QString &destPath)
+bool Destination::open(const QString &destPath, const PathStatus &status)
 {
-    struct stat status;
-    const bool exists = ::stat(encoded(destPath).constData(), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode)) {
+    const bool exists = status.exists;
+    if (exists && !S_ISREG(status.status.st_mode)) {
         // A folder fails here, as it must; devices and pipes take the bytes
         // where they are.
         m_fd.reset(::open(encoded(destPath).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
         return m_fd.isValid();
+    }
+
+    if (!exists) {
+        // Exclusive, so that nothing that appeared meanwhile is written over.
+        // A name that is taken after all (a broken link, say) goes the way of
+        // an existing file below.
+        m_final = encoded(destPath);
+        m_fd.reset(::open(m_final.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (m_fd.isValid()) {
+            m_created = true;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
     }
 
     QString finalPath = destPath;
@@ -136,7 +164,7 @@ bool Destination::open(const QString &destPath)
 
 bool Destination::commit(int sourceFd)
 {
-    if (!m_temporary.isEmpty()) {
+    if (!m_temporary.isEmpty() || m_created) {
         // Kept where the file system can hold them; one without permission
         // bits (a FAT medium, say) still receives the whole content.
         struct stat source;
@@ -156,6 +184,7 @@ bool Destination::commit(int sourceFd)
         return false;
     }
     m_temporary.clear();
+    m_created = false;
     return true;
 }
 
@@ -164,7 +193,10 @@ void Destination::discard()
     m_fd.reset();
     if (!m_temporary.isEmpty())
         ::unlink(m_temporary.constData());
+    if (m_created)
+        ::unlink(m_final.constData());
     m_temporary.clear();
+    m_created = false;
 }
 
 // Which side of the copy failed, and the system's error code.
@@ -270,8 +302,9 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
     }
 
     const QFileInfo destInfo(destPath);
+    PathStatus destStatus(destPath);
     if (srcInfo.absoluteFilePath() == destInfo.absoluteFilePath()
-        || isSameFile(srcPath, destPath)) {
+        || isSameFile(srcPath, destStatus)) {
         showFailureBox(boxParent, QObject::tr("Paste warning"),
             QObject::tr("Source %1\nand destination %2\nare identical. \nItem not pasted.")
                 .arg(shownPath(srcInfo.absoluteFilePath(), false),
@@ -280,13 +313,15 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
     }
 
     const QString destFolder = destInfo.absolutePath();
-    if (confirmOverwrite && QFile::exists(destPath)) {
+    if (confirmOverwrite && destStatus.exists) {
         const QString question
             = QObject::tr("A file %1 already exists in directory %2.\n")
                   .arg(shownPath(destInfo.fileName(), false), shownPath(destFolder, false))
             + QObject::tr("Do you want to overwrite it?");
         if (!askConfirmation(boxParent, QObject::tr("Copy warning!"), question))
             return false;
+        // Events were processed while the question was open.
+        destStatus = PathStatus(destPath);
     }
 
     const Descriptor source(::open(encoded(srcPath).constData(), O_RDONLY | O_CLOEXEC));
@@ -299,7 +334,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         return false;
     }
     Destination destination;
-    if (!destination.open(destPath)) {
+    if (!destination.open(destPath, destStatus)) {
         FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
             QObject::tr("Cannot open file %1 for writing. Check permission.")
                 .arg(shownPath(destPath, false)),

@@ -112,6 +112,7 @@ private slots:
     void cancel();
     void readAndWriteFailures_data();
     void readAndWriteFailures();
+    void brokenLinkDestinationIsReplaced();
     void keepsModeAndModificationTime_data();
     void keepsModeAndModificationTime();
     void intoDirNames_data();
@@ -645,6 +646,25 @@ void TestCopyFile::readAndWriteFailures()
     QCOMPARE(tree.list("sub"), existing.isEmpty() ? QStringList() : QStringList { "copy.bin" });
     QCOMPARE(tree.read("sub/copy.bin"), existing);
     QVERIFY(S_ISCHR(statusOf("/dev/full").st_mode));
+}
+
+void TestCopyFile::brokenLinkDestinationIsReplaced()
+{
+    TreeBuilder tree;
+    const QString src = tree.file("source.bin", 150000);
+    tree.symlink("sub/copy.bin", "missing.bin");
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+
+    QVERIFY(
+        FileManip::copyFileToFile(src, tree.path("sub/copy.bin"), nullptr, nullptr, false, true));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(log.count(), 0);
+    // The link itself gives way to the copy; nothing is created where it led.
+    QVERIFY(S_ISREG(statusOf(tree.path("sub/copy.bin")).st_mode));
+    QCOMPARE(tree.read("sub/copy.bin"), tree.read("source.bin"));
+    QCOMPARE(tree.list("sub"), QStringList { "copy.bin" });
 }
 
 void TestCopyFile::keepsModeAndModificationTime_data()
