@@ -26,6 +26,11 @@ namespace {
 // see (a full chunk advances the dialog by 65 steps).
 constexpr int chunkSize = 65535;
 
+// What the kernel copies per call. A chunk of 65,535 bytes ends one byte short
+// of a page, so copying chunk by chunk would start every call in the middle
+// of a page; whole pages make the copy markedly faster.
+constexpr size_t kernelSpan = 1 << 20;
+
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
@@ -206,11 +211,13 @@ struct CopyFault {
     int error = 0;
 };
 
-// Moves the bytes one chunk at a time. The kernel copies a chunk without
-// passing it through this process where it can; from its first refusal on a
-// read and a write through one buffer do it, which also tells a failing read
-// from a failing write. The end of the file is always confirmed by a read,
-// because the kernel copy sees 0 bytes in files that report no size (/proc).
+// Moves the bytes one chunk at a time. The kernel copies the file without
+// passing it through this process where it can, in page-aligned spans ahead
+// of the chunks that are handed out; from its first refusal on, a read and a
+// write through one buffer do the rest of the file, which also tells a failing
+// read from a failing write. The end of the file is always confirmed by a
+// read, because the kernel copy sees 0 bytes in files that report no size
+// (/proc). What a cancel leaves of the spans ahead is removed with the copy.
 class ChunkCopier {
 public:
     ChunkCopier(int in, int out)
@@ -227,26 +234,37 @@ private:
     int m_in;
     int m_out;
     bool m_kernelCopy = true;
+    qint64 m_handedOut = 0; // bytes of the chunks returned so far
+    qint64 m_copied = 0; // bytes in the destination, m_handedOut or more
     std::unique_ptr<char[]> m_buffer;
 };
 
 qint64 ChunkCopier::next(CopyFault *fault)
 {
-    if (m_kernelCopy) {
+    const qint64 chunkEnd = m_handedOut + chunkSize;
+    while (m_kernelCopy && m_copied < chunkEnd) {
         ssize_t copied;
         do
-            copied = ::copy_file_range(m_in, nullptr, m_out, nullptr, chunkSize, 0);
+            copied = ::copy_file_range(m_in, nullptr, m_out, nullptr, kernelSpan, 0);
         while (copied < 0 && errno == EINTR);
         if (copied > 0)
-            return copied;
-        m_kernelCopy = false;
+            m_copied += copied;
+        else
+            m_kernelCopy = false;
+    }
+    if (m_copied >= chunkEnd) {
+        m_handedOut = chunkEnd;
+        return chunkSize;
     }
 
+    // The kernel stopped inside this chunk (at the end of the file, or by
+    // refusing); the buffer completes it.
+    const qint64 ready = m_copied - m_handedOut;
     if (!m_buffer)
         m_buffer.reset(new char[chunkSize]);
     ssize_t read;
     do
-        read = ::read(m_in, m_buffer.get(), chunkSize);
+        read = ::read(m_in, m_buffer.get(), size_t(chunkSize - ready));
     while (read < 0 && errno == EINTR);
     if (read < 0) {
         *fault = { CopyFault::Reading, errno };
@@ -263,7 +281,9 @@ qint64 ChunkCopier::next(CopyFault *fault)
         }
         written += stored;
     }
-    return read;
+    m_copied += read;
+    m_handedOut = m_copied;
+    return ready + read;
 }
 
 } // namespace
