@@ -8,7 +8,13 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vo {
 
@@ -43,9 +49,70 @@ bool folderKey(const QString &path, FolderKey *key)
     return true;
 }
 
-// The folders on the way from the measured root to the current one. A folder
-// met again while it is still being walked counts 0, so a link cycle ends.
-qint64 measure(const QString &path, QSet<FolderKey> &walking)
+// False for a name that the file name encoding cannot decode exactly; the
+// framework leaves such entries out of its listings.
+bool isListedName(const char *name)
+{
+    for (const char *c = name; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80) {
+            const QByteArray bytes(name);
+            return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+        }
+    }
+    return true;
+}
+
+bool isDotOrDotDot(const char *name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// The bytes below a folder that is being walked (its key in walking). Counts
+// what the listing of listFolder() and a QFileInfo of each entry would count,
+// with one status per entry looked up relative to the open folder instead of
+// two by full path: regular files (links followed) with their size, readable
+// folders with their content, anything else 0, as are entries that vanish or
+// whose links are broken. The subfolders are entered after the folder is
+// closed, so that one descriptor is open however deep the tree. A folder met
+// again while it is still being walked counts 0, so a link cycle ends.
+qint64 measureBelow(const QByteArray &folderPath, QSet<FolderKey> &walking)
+{
+    const int fd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR *const folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return 0;
+    }
+    qint64 total = 0;
+    std::vector<std::pair<QByteArray, FolderKey>> subfolders;
+    while (const dirent *entry = ::readdir(folder)) {
+        const char *const name = entry->d_name;
+        struct stat status;
+        if (isDotOrDotDot(name) || !isListedName(name) || ::fstatat(fd, name, &status, 0) != 0)
+            continue;
+        if (S_ISREG(status.st_mode))
+            total += status.st_size;
+        else if (S_ISDIR(status.st_mode) && ::faccessat(fd, name, R_OK, 0) == 0)
+            subfolders.emplace_back(QByteArray(name),
+                                    FolderKey(quint64(status.st_dev), quint64(status.st_ino)));
+    }
+    ::closedir(folder);
+
+    for (const auto &subfolder : subfolders) {
+        if (walking.contains(subfolder.second))
+            continue;
+        walking.insert(subfolder.second);
+        total += measureBelow(folderPath + '/' + subfolder.first, walking);
+        walking.remove(subfolder.second);
+    }
+    return total;
+}
+
+} // namespace
+
+qint64 FileManip::size(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -56,25 +123,10 @@ qint64 measure(const QString &path, QSet<FolderKey> &walking)
         return 0;
 
     FolderKey key;
-    if (!folderKey(path, &key) || walking.contains(key))
+    if (!folderKey(path, &key))
         return 0;
-    walking.insert(key);
-    qint64 total = 0;
-    const QFileInfoList entries = listFolder(path);
-    for (const QFileInfo &entry : entries) {
-        if (!isDotOrDotDot(entry))
-            total += measure(entry.absoluteFilePath(), walking);
-    }
-    walking.remove(key);
-    return total;
-}
-
-} // namespace
-
-qint64 FileManip::size(const QString &path)
-{
-    QSet<FolderKey> walking;
-    return measure(path, walking);
+    QSet<FolderKey> walking { key };
+    return measureBelow(QFile::encodeName(path), walking);
 }
 
 bool FileManip::removeDirContent(const QString &path, QWidget *parent)
