@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -27,10 +28,14 @@ const char moveFailedId[] = "FILEMANIP_MOVEFAILED";
 
 // A folder is named by its own folder name, so that a path written with a
 // trailing separator still gives a name; anything else by its file name.
+QString itemName(const QString &path, const QFileInfo &info)
+{
+    return info.isDir() ? QDir(path).dirName() : info.fileName();
+}
+
 QString itemName(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.isDir() ? QDir(path).dirName() : info.fileName();
+    return itemName(path, QFileInfo(path));
 }
 
 // One item by name, up to 19 one per line, more (or none) only counted.
@@ -75,13 +80,19 @@ QString withClosingSlash(const QString &path)
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-// True when destDir is the folder at itemPath or lies inside it. Both sides
-// end in "/", so a sibling whose name merely begins with the item's name does
-// not match.
-bool receivesIntoItself(const QString &itemPath, const QString &destDir)
+// The receiving folder as the containment test sees it: its parent made
+// canonical, its own name kept, ending in "/".
+QString receivingSide(const QString &destDir)
 {
-    const QString target = withClosingSlash(
+    return withClosingSlash(
         withClosingSlash(QFileInfo(destDir).dir().canonicalPath()) + QDir(destDir).dirName());
+}
+
+// True when the receiving folder (target, from receivingSide) is the folder
+// at itemPath or lies inside it. Both sides end in "/", so a sibling whose
+// name merely begins with the item's name does not match.
+bool receivesIntoItself(const QString &itemPath, const QString &target)
+{
     const QString source = withClosingSlash(QDir(itemPath).canonicalPath());
     return target.startsWith(source, Qt::CaseSensitive);
 }
@@ -187,11 +198,14 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
     // Events are processed before every item; the batch keeps to the list as
     // it stood when the call began, whatever the caller does meanwhile.
     const QStringList items = files;
+    // Resolved when the first item reaches the containment test, and kept for
+    // the batch: the receiving folder is the same for every item.
+    QString target;
     for (const QString &path : items) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 
         const QFileInfo info(path);
-        QString name = itemName(path);
+        QString name = itemName(path, info);
         if (autoRename)
             name = freeNumberedName(destDir, info.fileName(), name);
         const QString destPath = destDir + QLatin1Char('/') + name;
@@ -211,7 +225,9 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         if (QFileInfo(destDir).absoluteFilePath().startsWith(QFileInfo(destPath).absoluteFilePath(),
                                                              Qt::CaseSensitive))
             return false;
-        if (receivesIntoItself(itemPath, destDir)) {
+        if (target.isNull())
+            target = receivingSide(destDir);
+        if (receivesIntoItself(itemPath, target)) {
             FILEMANIP_REPORT_FAILURE(
                 boxParent, QObject::tr("Move failed"),
                 QObject::tr("Source directory: \n%1 \ncontains target directory: \n%2\n\n")
@@ -229,10 +245,28 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
                 moveFailedId, QStringLiteral("Cannot move a symbolic link."));
             return false;
         }
+        const bool samePath = QFileInfo(destPath).absoluteFilePath() == itemPath;
+
+        // A path that the file system's encoding cannot spell exactly would
+        // make the rename call act on another object; such an item fails
+        // without touching anything.
+        const QByteArray oldName = exactName(itemPath);
+        const QByteArray newName = exactName(destPath);
+        const bool nameable = !oldName.isNull() && !newName.isNull();
+
+        // Where nothing is at the destination, the item is moved by a rename
+        // that refuses to replace anything: the tests below would all let it
+        // through. Whatever stops it (something there after all, a folder
+        // that refuses) goes the whole way below.
+        if (!samePath && nameable
+            && ::renameat2(AT_FDCWD, oldName.constData(), AT_FDCWD, newName.constData(),
+                           RENAME_NOREPLACE)
+                == 0)
+            continue;
+
         // Any form of the item's own path stops here, so that it is never
         // taken for an object to overwrite.
-        if (QFileInfo(destPath).absoluteFilePath() == itemPath
-            || namesSameObject(destPath, itemPath)) {
+        if (samePath || namesSameObject(destPath, itemPath)) {
             FILEMANIP_REPORT_FAILURE(
                 boxParent, QObject::tr("Move warning"),
                 QObject::tr("Source and destination are identical. Item(s) not moved."),
@@ -241,13 +275,6 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
                                "moved."));
             return false;
         }
-
-        // A path that the file system's encoding cannot spell exactly would
-        // make the rename call act on another object; such an item fails
-        // without touching anything.
-        const QByteArray oldName = exactName(itemPath);
-        const QByteArray newName = exactName(destPath);
-        const bool nameable = !oldName.isNull() && !newName.isNull();
 
         // The object to overwrite is set aside, not removed, until the item
         // has taken its place, so that a failed rename (another file system,
