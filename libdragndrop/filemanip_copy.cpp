@@ -234,6 +234,7 @@ private:
     int m_in;
     int m_out;
     bool m_kernelCopy = true;
+    bool m_kernelAtEnd = false; // the kernel copy met the end of the file
     qint64 m_handedOut = 0; // bytes of the chunks returned so far
     qint64 m_copied = 0; // bytes in the destination, m_handedOut or more
     std::unique_ptr<char[]> m_buffer;
@@ -247,19 +248,22 @@ qint64 ChunkCopier::next(CopyFault *fault)
         do
             copied = ::copy_file_range(m_in, nullptr, m_out, nullptr, kernelSpan, 0);
         while (copied < 0 && errno == EINTR);
-        if (copied > 0)
+        if (copied > 0) {
             m_copied += copied;
-        else
+        } else {
             m_kernelCopy = false;
+            m_kernelAtEnd = copied == 0;
+        }
     }
-    if (m_copied >= chunkEnd) {
-        m_handedOut = chunkEnd;
-        return chunkSize;
+    // A whole chunk, or the last one the kernel copied (the read after it
+    // confirms the end).
+    const qint64 ready = qMin<qint64>(m_copied - m_handedOut, chunkSize);
+    if (ready == chunkSize || (ready > 0 && m_kernelAtEnd)) {
+        m_handedOut += ready;
+        return ready;
     }
 
-    // The kernel stopped inside this chunk (at the end of the file, or by
-    // refusing); the buffer completes it.
-    const qint64 ready = m_copied - m_handedOut;
+    // The kernel refused inside this chunk; the buffer completes it.
     if (!m_buffer)
         m_buffer.reset(new char[chunkSize]);
     ssize_t read;
