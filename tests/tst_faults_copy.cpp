@@ -229,12 +229,9 @@ void FaultsCopyTest::faultsInsideABatch()
         QCOMPARE(tree.read(QStringLiteral("dest/faulty.bin")), old);
     }
     // No truncated file, under the destination name or under any other.
-    const QStringList expected = fault == QLatin1String("limit")
-        ? QStringList{QStringLiteral("first.bin"), QStringLiteral("last.bin")}
-        : fault == QLatin1String("read")
-        ? QStringList{QStringLiteral("first.bin"), QStringLiteral("last.bin")}
-        : QStringList{QStringLiteral("faulty.bin"), QStringLiteral("first.bin"),
-                      QStringLiteral("last.bin")};
+    QStringList expected{"first.bin", "last.bin"};
+    if (fault == QLatin1String("full") || fault == QLatin1String("limit over old"))
+        expected.prepend("faulty.bin");
     QCOMPARE(tree.list(QStringLiteral("dest")), expected);
     QCOMPARE(tree.read(QStringLiteral("src/faulty.bin")), faulty);
 }
