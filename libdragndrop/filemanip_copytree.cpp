@@ -14,8 +14,6 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
-#include <climits>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,25 +24,6 @@ namespace vo {
 using namespace filemanip_p;
 
 namespace {
-
-// QDir::canonicalPath() of an existing folder, read back from the kernel in
-// one step. Resolving a path component by component costs one readlink per
-// level, each a walk of the whole path, so the walk of a tree n folders deep
-// would spend time in n cubed. Empty for a path that does not exist.
-QString canonicalPath(const QDir &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder.absolutePath()).constData(), O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return QString();
-    char resolved[PATH_MAX];
-    const ssize_t size = ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(),
-        resolved, sizeof resolved);
-    ::close(fd);
-    // Without /proc, or for a path beyond PATH_MAX, the framework resolves it.
-    if (size <= 0 || size >= ssize_t(sizeof resolved))
-        return folder.canonicalPath();
-    return QFile::decodeName(QByteArray(resolved, int(size)));
-}
 
 // True when targetDir is srcDir or lies inside it. The target folder need not
 // exist yet, so only the folder that holds it is made canonical; the trailing

@@ -85,7 +85,7 @@ QString withClosingSlash(const QString &path)
 QString receivingSide(const QString &destDir)
 {
     return withClosingSlash(
-        withClosingSlash(QFileInfo(destDir).dir().canonicalPath()) + QDir(destDir).dirName());
+        withClosingSlash(canonicalPath(QFileInfo(destDir).dir())) + QDir(destDir).dirName());
 }
 
 // True when the receiving folder (target, from receivingSide) is the folder
@@ -93,7 +93,7 @@ QString receivingSide(const QString &destDir)
 // name merely begins with the item's name does not match.
 bool receivesIntoItself(const QString &itemPath, const QString &target)
 {
-    const QString source = withClosingSlash(QDir(itemPath).canonicalPath());
+    const QString source = withClosingSlash(canonicalPath(QDir(itemPath)));
     return target.startsWith(source, Qt::CaseSensitive);
 }
 
@@ -205,6 +205,9 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 
         const QFileInfo info(path);
+        // Asked first: one status that does not follow a link then answers
+        // every other question about an item that is no link.
+        const bool isLink = info.isSymLink();
         QString name = itemName(path, info);
         if (autoRename)
             name = freeNumberedName(destDir, info.fileName(), name);
@@ -237,7 +240,7 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
                 QStringLiteral("Move failed. Source directory contains target directory"));
             return false;
         }
-        if (info.isSymLink()) {
+        if (isLink) {
             FILEMANIP_REPORT_FAILURE(
                 boxParent, QObject::tr("Move failed"),
                 QObject::tr("Object %1 is a symbolic link. ").arg(shownPath(itemPath, false))

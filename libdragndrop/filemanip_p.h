@@ -11,6 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class QDir;
 class QProgressDialog;
 class QWidget;
 
@@ -49,6 +50,13 @@ QProgressDialog *createOwnProgress(const QString &label, qint64 total, QWidget *
 
 // Sets an own dialog to its maximum and deletes it.
 void finishOwnProgress(QProgressDialog *dialog);
+
+// QDir::canonicalPath() of an existing file or folder (links followed), read
+// back from the kernel in one step. Resolving a path component by component
+// costs one readlink per level, each a walk of the whole path, so walking a
+// tree n folders deep would spend time in n cubed. Empty for a path that does
+// not exist.
+QString canonicalPath(const QDir &path);
 
 } // namespace filemanip_p
 } // namespace vo

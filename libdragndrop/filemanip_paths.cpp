@@ -1,0 +1,34 @@
+// Paths made canonical by the kernel in one step.
+
+#include "filemanip_p.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <climits>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vo {
+namespace filemanip_p {
+
+QString canonicalPath(const QDir &path)
+{
+    // The path as given, not cleaned: ".." after a link leads where the link
+    // leads, as it does for the framework.
+    const int fd = ::open(QFile::encodeName(path.path()).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    char resolved[PATH_MAX];
+    const ssize_t size = ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(),
+        resolved, sizeof resolved);
+    ::close(fd);
+    // Without /proc, or for a path beyond PATH_MAX, the framework resolves it.
+    if (size <= 0 || size >= ssize_t(sizeof resolved))
+        return path.canonicalPath();
+    return QFile::decodeName(QByteArray(resolved, int(size)));
+}
+
+} // namespace filemanip_p
+} // namespace vo
