@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QWidget>
 
@@ -61,6 +62,7 @@ private slots:
     void walkGoesOnAfterFailure();
     void cancelDeepInTreeStopsEveryLevel();
     void callerDialogCancelledBefore();
+    void ownDialogAppearsAsLargeAsItsLabel();
 };
 
 void TestCopyTree::copiesWholeTree_data()
@@ -525,6 +527,42 @@ void TestCopyTree::callerDialogCancelledBefore()
     const QStringList expected = first.fileName() == "sub" ? QStringList { "sub/" } : QStringList();
     QCOMPARE(tree.tree("dest/src"), expected);
     QVERIFY(caller.wasCanceled());
+}
+
+// The own dialog appears, here in the middle of the walk, with the size and
+// place that a plain dialog with the same texts has when it appears.
+void TestCopyTree::ownDialogAppearsAsLargeAsItsLabel()
+{
+    TreeBuilder tree;
+    tree.file("src/first.bin", 70000);
+    tree.file("src/a file with a rather long name, so that the label is wide.bin", 70000);
+    tree.dir("dest");
+    QString firstLabel;
+    QString shownLabel;
+    QRect shown;
+    ProgressObserver progress;
+    progress.onValue = [&](QProgressDialog *dialog, int) {
+        const QString label = dialog->findChild<QLabel *>()->text();
+        if (firstLabel.isNull())
+            firstLabel = label;
+        if (shownLabel.isNull() && label != firstLabel && label.contains("long name")) {
+            dialog->show();
+            shownLabel = label;
+            shown = dialog->geometry();
+        }
+    };
+
+    FileManip::copyDirIntoDir(tree.path("src"), tree.path("dest"), nullptr, nullptr);
+
+    QVERIFY(!shownLabel.isNull());
+    const ProgressTrace &trace = *progress.traces().first();
+    QProgressDialog plain(firstLabel, trace.cancelText, trace.minimum, trace.maximum, trace.parent,
+                          trace.flags);
+    plain.setMinimumSize(trace.minimumSize);
+    plain.setWindowTitle(trace.title);
+    plain.setLabelText(shownLabel);
+    plain.show();
+    QCOMPARE(shown, plain.geometry());
 }
 
 DRAGNDROP_TEST_MAIN(TestCopyTree)
