@@ -44,6 +44,11 @@ configure_and_build() {
     local name=$1
     shift
     local dir="$DRAGNDROP_BUILD_ROOT/$name"
+    # A build tree made from another clone cannot be reused: start it anew.
+    if [ -f "$dir/CMakeCache.txt" ] \
+        && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$DRAGNDROP_SOURCE_DIR" "$dir/CMakeCache.txt"; then
+        rm -rf "$dir"
+    fi
     cmake -S "$DRAGNDROP_SOURCE_DIR" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DDRAGNDROP_DEVELOPER_MODE=ON "$@" >/dev/null
     cmake --build "$dir" --parallel
