@@ -47,8 +47,7 @@ bool resetPeakMemory()
 // start of each processEvents() call, the ones the operation makes included.
 // The longest gap also counts the stretch from the start of the call to the
 // first pass and from the last pass to its return.
-class EventPassRecorder : public QObject
-{
+class EventPassRecorder : public QObject {
 public:
     void start()
     {
@@ -93,8 +92,7 @@ private:
 
 // A benchmark run answers no question: any box is a failure of the run. It
 // is logged, closed, and makes the run end with exit code 3.
-class BoxGuard : public QObject
-{
+class BoxGuard : public QObject {
 public:
     BoxGuard()
     {

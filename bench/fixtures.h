@@ -6,8 +6,7 @@
 namespace bench {
 
 // What a walk of a tree found; links are not followed.
-struct TreeCount
-{
+struct TreeCount {
     bool exists = false;
     qint64 files = 0;
     qint64 dirs = 0; // the root included

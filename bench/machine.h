@@ -6,8 +6,7 @@
 namespace bench {
 
 // The machine a table was measured on; printed above the table.
-struct Machine
-{
+struct Machine {
     int cpus = 0; // online processors (what nproc says)
     QString cpuModel;
     qint64 memoryKib = 0;

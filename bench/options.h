@@ -8,8 +8,7 @@
 namespace bench {
 
 // What the command line of the benchmark program asks for.
-struct Options
-{
+struct Options {
     QString dir; // where the fixtures go; empty: a new folder in the temporary folder
     bool keep = false; // leave the fixtures in place at the end
     int runs = 5; // timed runs of each side per scenario

@@ -15,8 +15,7 @@ constexpr double maxGapTargetMs = 50.0;
 constexpr double aboveIdleTargetMib = 2.0;
 
 // What the table shows of one scenario, reduced from its runs.
-struct Row
-{
+struct Row {
     QString key;
     QString title;
     QString sides;
@@ -32,8 +31,7 @@ struct Row
 };
 
 // The responsiveness and memory figures of scenario 7.
-struct Gap
-{
+struct Gap {
     QString key;
     QString title;
     bool present = false;

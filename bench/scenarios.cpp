@@ -32,8 +32,7 @@ constexpr qint64 mib = 1024 * 1024;
 // Room kept free beside the fixtures, so that a full disk never decides a run.
 constexpr qint64 spareBytes = 256 * mib;
 
-struct Scenario
-{
+struct Scenario {
     ScenarioResult result;
     std::function<bool(QString &)> prepare; // before every run, untimed
     std::function<Side()> ours;
@@ -85,8 +84,7 @@ Side fromTool(const SpawnResult &run)
     return side;
 }
 
-class Runner
-{
+class Runner {
 public:
     Runner(const Options &options, const QString &program, const QString &root)
         : m_options(options)

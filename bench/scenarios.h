@@ -11,8 +11,7 @@
 namespace bench {
 
 // One measured run of one side.
-struct Side
-{
+struct Side {
     bool ok = false;
     QString error;
     double seconds = 0.0; // ours: the call inside the application; a tool: its whole process
@@ -24,14 +23,12 @@ struct Side
     qint64 check = 0; // ours and in-process references: what the call returned
 };
 
-struct Pair
-{
+struct Pair {
     Side ours;
     Side reference;
 };
 
-struct ScenarioResult
-{
+struct ScenarioResult {
     QString key; // "1", "6a", ...
     QString title;
     QString oursLabel;
@@ -42,8 +39,7 @@ struct ScenarioResult
     QString failure; // why it stopped: a run that failed or gave a wrong result
 };
 
-struct Results
-{
+struct Results {
     Machine machine;
     Options options;
     double toolStartMs = 0.0; // median cost of starting a tool (included in the tools' times)

@@ -8,8 +8,7 @@
 namespace bench {
 
 // One finished child process.
-struct SpawnResult
-{
+struct SpawnResult {
     bool started = false;
     int exitCode = -1; // -1 when it did not exit normally
     double seconds = 0.0; // from the spawn to the end of the wait

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     vo::IconDragItem marker;
     marker.setData(QByteArrayLiteral("untouched"));
-    const QList<vo::IconDrag::Icon> untouched{{marker, QRect(1, 2, 3, 4), QRect(5, 6, 7, 8)}};
+    const QList<vo::IconDrag::Icon> untouched { { marker, QRect(1, 2, 3, 4), QRect(5, 6, 7, 8) } };
     QList<vo::IconDrag::Icon> icons = untouched;
     if (!vo::IconDrag::decode(&drop, icons)) {
         FUZZ_EXPECT(sameIcons(icons, untouched), payload);

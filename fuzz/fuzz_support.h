@@ -18,10 +18,10 @@
 
 namespace fuzz {
 
-class TerminatedCopy
-{
+class TerminatedCopy {
 public:
-    TerminatedCopy(const uint8_t *data, size_t size) : m_bytes(new char[size + 1])
+    TerminatedCopy(const uint8_t *data, size_t size)
+        : m_bytes(new char[size + 1])
     {
         if (size > 0)
             std::memcpy(m_bytes.get(), data, size);

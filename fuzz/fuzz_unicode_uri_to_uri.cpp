@@ -3,8 +3,8 @@
 // an unescaped text).
 
 #include "fuzz_support.h"
-#include "uri_rules.h"
 #include "uri_drag.h"
+#include "uri_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

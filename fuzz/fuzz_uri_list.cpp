@@ -8,8 +8,8 @@
 // - the entries, written again with setUris, decode to the same list.
 
 #include "fuzz_support.h"
-#include "uri_rules.h"
 #include "uri_drag.h"
+#include "uri_rules.h"
 
 #include <QMimeData>
 
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     drop.setData(uriListType, payload);
 
     const std::optional<QList<QByteArray>> expected = fuzz::splitUriList(payload);
-    const QList<QByteArray> untouched{QByteArrayLiteral("untouched")};
-    const QStringList untouchedText{QStringLiteral("untouched")};
+    const QList<QByteArray> untouched { QByteArrayLiteral("untouched") };
+    const QStringList untouchedText { QStringLiteral("untouched") };
 
     QList<QByteArray> uris = untouched;
     QStringList files = untouchedText;
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_EXPECT(vo::VoUriDrag::decodeToUnicodeUris(&drop, unicodeUris) == decoded, payload);
     if (!expected) {
         FUZZ_EXPECT(!decoded, payload);
-        FUZZ_EXPECT(uris == untouched && files == untouchedText && unicodeUris == untouchedText,
-                    payload);
+        FUZZ_EXPECT(
+            uris == untouched && files == untouchedText && unicodeUris == untouchedText, payload);
         return 0;
     }
     FUZZ_EXPECT(decoded, payload);

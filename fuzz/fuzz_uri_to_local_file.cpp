@@ -5,8 +5,8 @@
 //   with slashes for backslashes.
 
 #include "fuzz_support.h"
-#include "uri_rules.h"
 #include "uri_drag.h"
+#include "uri_rules.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (comesBackAsItIs(slashed)) {
             const QByteArray encoded = vo::VoUriDrag::localFileToUri(path);
-            FUZZ_EXPECT(vo::VoUriDrag::uriToLocalFile(encoded.constData()) == slashed,
-                        path.toUtf8());
+            FUZZ_EXPECT(
+                vo::VoUriDrag::uriToLocalFile(encoded.constData()) == slashed, path.toUtf8());
         }
     }
     return 0;

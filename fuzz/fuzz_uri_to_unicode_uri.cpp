@@ -2,8 +2,8 @@
 // gives what the unescaping rules give.
 
 #include "fuzz_support.h"
-#include "uri_rules.h"
 #include "uri_drag.h"
+#include "uri_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -139,9 +139,8 @@ inline std::optional<QList<QByteArray>> splitUriList(const QByteArray &data)
     QList<QByteArray> entries;
     const int size = int(data.size());
     int c = 0;
-    const auto endsLine = [&](int i) {
-        return data[i] == '\0' || data[i] == '\r' || data[i] == '\n';
-    };
+    const auto endsLine
+        = [&](int i) { return data[i] == '\0' || data[i] == '\r' || data[i] == '\n'; };
     while (c < size && data[c] != '\0') {
         const int start = c;
         while (c < size && !endsLine(c))

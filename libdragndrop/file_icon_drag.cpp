@@ -20,8 +20,8 @@ WFileIconDrag::WFileIconDrag(QWidget *dragSource)
 
 WFileIconDrag::~WFileIconDrag() = default;
 
-void WFileIconDrag::append(const IconDragItem &item, const QRect &pixmapRect,
-                           const QRect &textRect, const QString &fileName)
+void WFileIconDrag::append(const IconDragItem &item, const QRect &pixmapRect, const QRect &textRect,
+    const QString &fileName)
 {
     IconDrag::append(item, pixmapRect, textRect);
     // Appended also when empty, so that entry i stays icon i's file.

@@ -22,8 +22,7 @@ namespace vo {
 // CR LF between two entries, none after the last and no zero byte; a file
 // name that has no URI (a relative path) gives an empty entry, so entry i
 // stays the URI of icon i. VoUriDrag's decoding reads this form too.
-class DRAGNDROP_EXPORT WFileIconDrag : public IconDrag
-{
+class DRAGNDROP_EXPORT WFileIconDrag : public IconDrag {
     Q_OBJECT
 
 public:
@@ -34,7 +33,7 @@ public:
 
     // Adds one icon and the URI of its file fileName.
     void append(const IconDragItem &item, const QRect &pixmapRect, const QRect &textRect,
-                const QString &fileName);
+        const QString &fileName);
 
     // Index 0 "application/x-qiconlist", index 1 "text/kwe-uri-list", null
     // for any other index.

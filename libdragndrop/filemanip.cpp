@@ -29,7 +29,7 @@ Logger &libraryLogger()
 void writeWarning(const char *messageId, const QString &details, const LocationInfo &location)
 {
     libraryLogger().forceLog(LogLevel::getWarning(), LogOrigin::Library,
-                             QString::fromLatin1(messageId), details, location);
+        QString::fromLatin1(messageId), details, location);
 }
 
 QWidget *dialogParent(QWidget *widget)
@@ -44,8 +44,8 @@ void showFailureBox(QWidget *parent, const QString &title, const QString &text)
 
 bool askConfirmation(QWidget *parent, const QString &title, const QString &text)
 {
-    return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::Cancel,
-                                QMessageBox::Cancel)
+    return QMessageBox::warning(
+               parent, title, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
         == QMessageBox::Yes;
 }
 
@@ -62,15 +62,11 @@ namespace {
 // size and takes the size of its current label just before it appears, as
 // large as the plain dialog would be by then; once shown it behaves as the
 // plain one. No Q_OBJECT: to callers it is a QProgressDialog like any other.
-class OwnProgressDialog : public QProgressDialog
-{
+class OwnProgressDialog : public QProgressDialog {
 public:
     using QProgressDialog::QProgressDialog;
 
-    QSize sizeHint() const override
-    {
-        return isVisible() ? QProgressDialog::sizeHint() : size();
-    }
+    QSize sizeHint() const override { return isVisible() ? QProgressDialog::sizeHint() : size(); }
 
     void setVisible(bool visible) override
     {
@@ -82,12 +78,12 @@ public:
 
 } // namespace
 
-QProgressDialog *createOwnProgress(const QString &label, qint64 total, QWidget *parent,
-                                   const QString &title)
+QProgressDialog *createOwnProgress(
+    const QString &label, qint64 total, QWidget *parent, const QString &title)
 {
     // One step of the bar stands for 1000 bytes.
-    auto *dialog = new OwnProgressDialog(label, QObject::tr("Cancel"), 0, int(total / 1000), parent,
-                                         Qt::Tool);
+    auto *dialog = new OwnProgressDialog(
+        label, QObject::tr("Cancel"), 0, int(total / 1000), parent, Qt::Tool);
     dialog->setMinimumSize(50, 50);
     dialog->setWindowTitle(title);
     dialog->setValue(1);
@@ -113,8 +109,8 @@ bool isSameEntry(const QString &a, const QString &b)
     struct stat first;
     struct stat second;
     return ::lstat(QFile::encodeName(a).constData(), &first) == 0
-        && ::lstat(QFile::encodeName(b).constData(), &second) == 0
-        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+        && ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
 }
 
 } // namespace
@@ -156,7 +152,7 @@ bool FileManip::rename(const QString &srcPath, const QString &destPath, QWidget 
                                    : QObject::tr("Cannot rename file %1."))
                              .arg(shownSource);
     FILEMANIP_REPORT_FAILURE(parent, QObject::tr("Rename failed"), text, "FILEMANIP_RENAMEFAILED",
-                             QStringLiteral("srcPath=[%1],destPath=[%2]").arg(srcPath, destPath));
+        QStringLiteral("srcPath=[%1],destPath=[%2]").arg(srcPath, destPath));
     return false;
 }
 

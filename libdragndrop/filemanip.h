@@ -21,8 +21,7 @@ namespace vo {
 // A widget argument may be null; boxes are then parented by the active window
 // (rename alone uses its argument as it is). A progress dialog passed in is
 // used and never deleted; its range counts steps of 1000 bytes.
-class DRAGNDROP_EXPORT FileManip
-{
+class DRAGNDROP_EXPORT FileManip {
 public:
     // Renames srcPath to destPath. Returns true when the rename call succeeded.
     // Silent when both paths are equal or the source is missing; warns when
@@ -48,35 +47,34 @@ public:
     // set. Returns false when the copy was refused or failed, true when it ran
     // to its end or the user cancelled it (the partial copy is then removed).
     static bool copyFileToFile(const QString &srcPath, const QString &destPath, QWidget *parent,
-                               QProgressDialog *progress, bool createProgress,
-                               bool confirmOverwrite);
+        QProgressDialog *progress, bool createProgress, bool confirmOverwrite);
 
     // Copies srcPath into the folder destDir (created when missing, one level)
     // under its own name, asking before it overwrites.
-    static void copyFileIntoDir(const QString &srcPath, const QString &destDir, QWidget *parent,
-                                QProgressDialog *progress);
+    static void copyFileIntoDir(
+        const QString &srcPath, const QString &destDir, QWidget *parent, QProgressDialog *progress);
 
     // Copies the folder srcDir into destDir, where the copy gets srcDir's name.
-    static void copyDirIntoDir(const QString &srcDir, const QString &destDir, QWidget *parent,
-                               QProgressDialog *progress);
+    static void copyDirIntoDir(
+        const QString &srcDir, const QString &destDir, QWidget *parent, QProgressDialog *progress);
 
     // Copies the content of srcDir into targetDir (created when missing), the
     // whole tree under one progress dialog. A failed entry is reported and the
     // walk goes on; a cancel stops every level.
     static void copyDirToDir(const QString &srcDir, const QString &targetDir, QWidget *parent,
-                             QProgressDialog *progress);
+        QProgressDialog *progress);
 
     // Copies a list of files and folders into destDir after checking the
     // folder and, when confirm is set, asking the user. Returns true when the
     // batch ran to its end or was cancelled, false when it was refused or an
     // item was missing or already in destDir. files is not changed.
-    static bool copyFileList(QStringList &files, const QString &destDir, QWidget *parent,
-                             bool confirm);
+    static bool copyFileList(
+        QStringList &files, const QString &destDir, QWidget *parent, bool confirm);
 
     // Asks to confirm a move of files into destDir (when confirm is set), then
     // checks that destDir is an existing, writable folder. Changes nothing.
-    static bool checkMoveFileListPossible(QStringList &files, const QString &destDir,
-                                          QWidget *parent, bool confirm);
+    static bool checkMoveFileListPossible(
+        QStringList &files, const QString &destDir, QWidget *parent, bool confirm);
 
     // Moves each item of files into destDir by renaming it. With autoRename a
     // taken name gives the item a free numbered name; otherwise an existing
@@ -84,7 +82,7 @@ public:
     // false at the first missing item, link or move into itself; a failed
     // rename is reported and the batch goes on. files is not changed.
     static bool moveFileList(QStringList &files, const QString &destDir, QWidget *parent,
-                             bool confirm, bool autoRename, bool checkFirst);
+        bool confirm, bool autoRename, bool checkFirst);
 };
 
 } // namespace vo

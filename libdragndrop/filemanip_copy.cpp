@@ -87,8 +87,7 @@ bool isSameFile(const QString &srcPath, const PathStatus &destination)
         return false;
     struct stat source;
     return ::stat(encoded(srcPath).constData(), &source) == 0
-        && source.st_dev == destination.status.st_dev
-        && source.st_ino == destination.status.st_ino;
+        && source.st_dev == destination.status.st_dev && source.st_ino == destination.status.st_ino;
 }
 
 // The file that receives the bytes. An existing regular file is replaced by a

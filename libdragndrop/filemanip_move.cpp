@@ -145,38 +145,34 @@ QByteArray setAside(const QString &destDir, const QByteArray &destName)
 
 } // namespace
 
-bool FileManip::checkMoveFileListPossible(QStringList &files, const QString &destDir,
-                                          QWidget *parent, bool confirm)
+bool FileManip::checkMoveFileListPossible(
+    QStringList &files, const QString &destDir, QWidget *parent, bool confirm)
 {
     QWidget *const boxParent = dialogParent(parent);
     // The question comes first: the folder may still vanish while it is open.
     if (confirm
-        && !askConfirmation(boxParent, QObject::tr("Move confirmation!"),
-                            confirmationText(files, destDir)))
+        && !askConfirmation(
+            boxParent, QObject::tr("Move confirmation!"), confirmationText(files, destDir)))
         return false;
 
     const QFileInfo destInfo(destDir);
     if (!destInfo.exists()) {
-        FILEMANIP_REPORT_FAILURE(
-            boxParent, QObject::tr("Move impossible"),
+        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move impossible"),
             QObject::tr("Target directory does not exist. Some files might have been deleted "
                         "outside the application.\n Refresh the icon pane"),
             moveFailedId, QStringLiteral("Move impossible. Target directory does not exist."));
         return false;
     }
     if (!destInfo.isDir()) {
-        FILEMANIP_LOG_WARNING(
-            moveFailedId,
+        FILEMANIP_LOG_WARNING(moveFailedId,
             QStringLiteral("Move file error. Target %1 is not a directory.").arg(destDir));
-        QMessageBox::warning(
-            boxParent, QObject::tr("Move file error !"),
+        QMessageBox::warning(boxParent, QObject::tr("Move file error !"),
             QObject::tr("Target %1 is not a directory.").arg(shownPath(destDir, false)),
             QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
     if (!FileUtils::isWritable(destInfo)) {
-        FILEMANIP_REPORT_FAILURE(
-            boxParent, QObject::tr("Move failed"),
+        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
             QObject::tr("Cannot write in directory %1.\n").arg(shownPath(destDir, false))
                 + QObject::tr("Check permission."),
             moveFailedId,
@@ -187,7 +183,7 @@ bool FileManip::checkMoveFileListPossible(QStringList &files, const QString &des
 }
 
 bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget *parent,
-                             bool confirm, bool autoRename, bool checkFirst)
+    bool confirm, bool autoRename, bool checkFirst)
 {
     if (checkFirst && !checkMoveFileListPossible(files, destDir, parent, confirm))
         return false;
@@ -214,8 +210,7 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         const QString destPath = destDir + QLatin1Char('/') + name;
 
         if (!info.exists()) {
-            FILEMANIP_REPORT_FAILURE(
-                boxParent, QObject::tr("Move impossible"),
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move impossible"),
                 QObject::tr("Some files may have been deleted outside the application.\n Refresh "
                             "the icon pane."),
                 moveFailedId,
@@ -225,14 +220,13 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         }
         const QString itemPath = info.absoluteFilePath();
         // Names such as "." and ".." lead back to the receiving folder or above.
-        if (QFileInfo(destDir).absoluteFilePath().startsWith(QFileInfo(destPath).absoluteFilePath(),
-                                                             Qt::CaseSensitive))
+        if (QFileInfo(destDir).absoluteFilePath().startsWith(
+                QFileInfo(destPath).absoluteFilePath(), Qt::CaseSensitive))
             return false;
         if (target.isNull())
             target = receivingSide(destDir);
         if (receivesIntoItself(itemPath, target)) {
-            FILEMANIP_REPORT_FAILURE(
-                boxParent, QObject::tr("Move failed"),
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
                 QObject::tr("Source directory: \n%1 \ncontains target directory: \n%2\n\n")
                         .arg(shownPath(itemPath, false), shownPath(destDir, false))
                     + QObject::tr("Cannot move an object into itself!"),
@@ -241,8 +235,7 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
             return false;
         }
         if (isLink) {
-            FILEMANIP_REPORT_FAILURE(
-                boxParent, QObject::tr("Move failed"),
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
                 QObject::tr("Object %1 is a symbolic link. ").arg(shownPath(itemPath, false))
                     + QObject::tr("Cannot move a symbolic link."),
                 moveFailedId, QStringLiteral("Cannot move a symbolic link."));
@@ -262,16 +255,15 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         // through. Whatever stops it (something there after all, a folder
         // that refuses) goes the whole way below.
         if (!samePath && nameable
-            && ::renameat2(AT_FDCWD, oldName.constData(), AT_FDCWD, newName.constData(),
-                           RENAME_NOREPLACE)
+            && ::renameat2(
+                   AT_FDCWD, oldName.constData(), AT_FDCWD, newName.constData(), RENAME_NOREPLACE)
                 == 0)
             continue;
 
         // Any form of the item's own path stops here, so that it is never
         // taken for an object to overwrite.
         if (samePath || namesSameObject(destPath, itemPath)) {
-            FILEMANIP_REPORT_FAILURE(
-                boxParent, QObject::tr("Move warning"),
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move warning"),
                 QObject::tr("Source and destination are identical. Item(s) not moved."),
                 moveFailedId,
                 QStringLiteral("Move failed. Source and destination are identical. Item(s) not "
@@ -287,9 +279,9 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         if (QFileInfo::exists(destPath)) {
             if (confirm
                 && !askConfirmation(boxParent, QObject::tr("Move warning!"),
-                                    QObject::tr("An object %1 already exists in directory %2.")
-                                            .arg(shownPath(name, false), shownPath(destDir, false))
-                                        + QObject::tr(" Do you want to overwrite it?")))
+                    QObject::tr("An object %1 already exists in directory %2.")
+                            .arg(shownPath(name, false), shownPath(destDir, false))
+                        + QObject::tr(" Do you want to overwrite it?")))
                 return false;
             if (nameable) {
                 asideName = setAside(destDir, newName);
@@ -309,11 +301,9 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
             std::rename(asideName.constData(), newName.constData());
 
         const QString kind = info.isDir() ? QStringLiteral("directory") : QStringLiteral("file");
-        FILEMANIP_LOG_WARNING(
-            moveFailedId,
+        FILEMANIP_LOG_WARNING(moveFailedId,
             QStringLiteral("Cannot move %1 %2. Check permission.").arg(kind, itemPath));
-        WMsgBoxInformative::warning(
-            boxParent, QObject::tr("Move failed"),
+        WMsgBoxInformative::warning(boxParent, QObject::tr("Move failed"),
             QObject::tr("Cannot move %1 %2.").arg(kind, shownPath(itemPath, false)),
             QStringLiteral("Please check permissions of the %1 and its parents.").arg(kind),
             QMessageBox::Ok, QMessageBox::NoButton);

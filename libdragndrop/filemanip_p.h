@@ -23,7 +23,10 @@ Logger &libraryLogger();
 
 // Warnings are admitted when the logger's level is 2 or more; read anew for
 // every report because the application may change it at any time.
-inline bool warningsAdmitted() { return libraryLogger().level >= LogLevel::getWarning().value(); }
+inline bool warningsAdmitted()
+{
+    return libraryLogger().level >= LogLevel::getWarning().value();
+}
 
 // A warning record of origin 3. Message ids and details are never translated;
 // the paths in the details are the raw ones.
@@ -45,8 +48,8 @@ QString shownPath(const QString &path, bool shorten);
 // A progress dialog owned by the calling operation: range 0..total/1000,
 // button "Cancel", window flag Qt::Tool, minimum size 50 x 50, value 1. It is
 // never shown explicitly; it appears by the dialog's own minimum duration.
-QProgressDialog *createOwnProgress(const QString &label, qint64 total, QWidget *parent,
-                                   const QString &title);
+QProgressDialog *createOwnProgress(
+    const QString &label, qint64 total, QWidget *parent, const QString &title);
 
 // Sets an own dialog to its maximum and deletes it.
 void finishOwnProgress(QProgressDialog *dialog);
@@ -66,8 +69,8 @@ QString canonicalPath(const QDir &path);
 #define FILEMANIP_LOG_WARNING(messageId, details)                                                  \
     do {                                                                                           \
         if (::vo::filemanip_p::warningsAdmitted())                                                 \
-            ::vo::filemanip_p::writeWarning(messageId, (details),                                  \
-                                            ::vo::LocationInfo{__FILE__, Q_FUNC_INFO, __LINE__});  \
+            ::vo::filemanip_p::writeWarning(                                                       \
+                messageId, (details), ::vo::LocationInfo { __FILE__, Q_FUNC_INFO, __LINE__ });     \
     } while (false)
 
 // A failure report: the record first, so that it is in the log while the box

@@ -21,8 +21,8 @@ QString canonicalPath(const QDir &path)
     if (fd < 0)
         return QString();
     char resolved[PATH_MAX];
-    const ssize_t size = ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(),
-        resolved, sizeof resolved);
+    const ssize_t size = ::readlink(
+        ("/proc/self/fd/" + QByteArray::number(fd)).constData(), resolved, sizeof resolved);
     ::close(fd);
     // Without /proc, or for a path beyond PATH_MAX, the framework resolves it.
     if (size <= 0 || size >= ssize_t(sizeof resolved))

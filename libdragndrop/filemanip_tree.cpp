@@ -26,8 +26,8 @@ namespace {
 // pipes, sockets, devices) left out, in the order the file system gives them.
 QFileInfoList listFolder(const QString &path)
 {
-    return QDir(path).entryInfoList(QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden,
-                                    QDir::NoSort);
+    return QDir(path).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden, QDir::NoSort);
 }
 
 bool isDotOrDotDot(const QFileInfo &entry)
@@ -95,8 +95,8 @@ qint64 measureBelow(const QByteArray &folderPath, QSet<FolderKey> &walking)
         if (S_ISREG(status.st_mode))
             total += status.st_size;
         else if (S_ISDIR(status.st_mode) && ::faccessat(fd, name, R_OK, 0) == 0)
-            subfolders.emplace_back(QByteArray(name),
-                                    FolderKey(quint64(status.st_dev), quint64(status.st_ino)));
+            subfolders.emplace_back(
+                QByteArray(name), FolderKey(quint64(status.st_dev), quint64(status.st_ino)));
     }
     ::closedir(folder);
 
@@ -155,8 +155,7 @@ bool FileManip::remove(const QString &path, QWidget *parent)
         // A link is removed itself; what it points to is untouched.
         if (QFile(path).remove())
             return true;
-        FILEMANIP_REPORT_FAILURE(
-            boxParent, QObject::tr("Remove failed"),
+        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Remove failed"),
             QObject::tr("Cannot remove file %1.\nCheck permission.").arg(shownPath(path, false)),
             "FILEMANIP_REMOVEFAILED",
             QStringLiteral("Cannot remove file %1. Check permission.").arg(path));
@@ -167,8 +166,7 @@ bool FileManip::remove(const QString &path, QWidget *parent)
         return false;
     if (QDir().rmdir(path))
         return true;
-    FILEMANIP_REPORT_FAILURE(
-        boxParent, QObject::tr("Remove failed"),
+    FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Remove failed"),
         QObject::tr("Cannot remove directory %1.\nCheck permission.").arg(shownPath(path, false)),
         "FILEMANIP_REMOVEFAILED",
         QStringLiteral("Cannot remove directory %1. Check permission.").arg(path));

@@ -21,7 +21,8 @@ QByteArray iconListData(const QList<IconDrag::Icon> &icons)
     for (const IconDrag::Icon &icon : icons) {
         const QRect &p = icon.pixmapRect;
         const QRect &t = icon.textRect;
-        for (int value : {p.x(), p.y(), p.width(), p.height(), t.x(), t.y(), t.width(), t.height()})
+        for (int value :
+            { p.x(), p.y(), p.width(), p.height(), t.x(), t.y(), t.width(), t.height() })
             data.append(QByteArray::number(value)).append(separator, separatorSize);
         data.append(icon.item.data()).append(separator, separatorSize);
     }
@@ -33,8 +34,8 @@ QByteArray iconListData(const QList<IconDrag::Icon> &icons)
 const char *findSeparator(const char *from, const char *end)
 {
     while (end - from >= separatorSize) {
-        const auto *dollar =
-            static_cast<const char *>(std::memchr(from, '$', end - from - (separatorSize - 1)));
+        const auto *dollar
+            = static_cast<const char *>(std::memchr(from, '$', end - from - (separatorSize - 1)));
         if (!dollar)
             return nullptr;
         if (std::memcmp(dollar, separator, separatorSize) == 0)
@@ -116,7 +117,7 @@ QWidget *IconDrag::dragSource() const
 
 void IconDrag::append(const IconDragItem &item, const QRect &pixmapRect, const QRect &textRect)
 {
-    m_icons.append(Icon{item, pixmapRect, textRect});
+    m_icons.append(Icon { item, pixmapRect, textRect });
 }
 
 const char *IconDrag::format(int index) const

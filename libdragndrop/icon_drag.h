@@ -16,8 +16,7 @@ class QWidget;
 namespace vo {
 
 // The application's own bytes for one dragged icon.
-class DRAGNDROP_EXPORT IconDragItem
-{
+class DRAGNDROP_EXPORT IconDragItem {
 public:
     QByteArray data() const { return m_data; }
     void setData(const QByteArray &data) { m_data = data; }
@@ -35,14 +34,12 @@ private:
 // Subclasses add formats by overriding format() and encodedData(); QMimeData's
 // own virtuals answer from those two, so QDrag, QClipboard and drop events see
 // exactly the same formats and bytes.
-class DRAGNDROP_EXPORT IconDrag : public QMimeData
-{
+class DRAGNDROP_EXPORT IconDrag : public QMimeData {
     Q_OBJECT
 
 public:
     // One icon as the list holds it.
-    struct Icon
-    {
+    struct Icon {
         IconDragItem item;
         QRect pixmapRect;
         QRect textRect;

@@ -20,14 +20,13 @@ QString uriListType()
 // digit value, every other character its ASCII lower-case code minus 87. The
 // characters are not validated, so "%zz" yields a byte too. Lower-casing is
 // ASCII only, whatever locale the application has set.
-struct HexValueTable
-{
+struct HexValueTable {
     unsigned char of[256];
 };
 
 constexpr HexValueTable makeHexValueTable()
 {
-    HexValueTable table{};
+    HexValueTable table {};
     for (int c = 0; c < 256; ++c) {
         const int lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
         const int value = (c >= '0' && c <= '9') ? c - '0' : lower - 87;
@@ -42,8 +41,7 @@ constexpr HexValueTable hexValue = makeHexValueTable();
 // slash for local paths), or 0 when the byte is escaped. One table for each
 // kind of text, because the number sign stays only in texts that do not
 // begin with "file://".
-struct KeepTable
-{
+struct KeepTable {
     char as[256];
 };
 
@@ -51,7 +49,7 @@ enum class TextKind { Uri, FileUri, LocalPath };
 
 constexpr KeepTable makeKeepTable(TextKind kind)
 {
-    KeepTable table{};
+    KeepTable table {};
     for (int c = 'A'; c <= 'Z'; ++c)
         table.as[c] = static_cast<char>(c);
     for (int c = 'a'; c <= 'z'; ++c)
@@ -77,9 +75,9 @@ const char hexDigits[] = "0123456789abcdef";
 // prefix (unescaped bytes) followed by the escaped form of the code units
 // in[0, size), each below 256, escapes of which need an escape. Allocated
 // once, at its exact size.
-template<typename Unit>
+template <typename Unit>
 QByteArray escapedUnits(const char *prefix, qsizetype prefixSize, const Unit *in, qsizetype size,
-                        const KeepTable &keep, qsizetype escapes)
+    const KeepTable &keep, qsizetype escapes)
 {
     QByteArray result(prefixSize + size + 2 * escapes, Qt::Uninitialized);
     char *out = result.data();
@@ -100,8 +98,8 @@ QByteArray escapedUnits(const char *prefix, qsizetype prefixSize, const Unit *in
 
 // prefix followed by the escaped UTF-8 form of text. ASCII text, the common
 // case, is escaped straight from its UTF-16 units without a UTF-8 copy.
-QByteArray escaped(const char *prefix, qsizetype prefixSize, QStringView text,
-                   const KeepTable &keep)
+QByteArray escaped(
+    const char *prefix, qsizetype prefixSize, QStringView text, const KeepTable &keep)
 {
     const char16_t *units = text.utf16();
     qsizetype escapes = 0;
@@ -130,8 +128,7 @@ unsigned char escapedByte(const char *in)
 // asciiPrefix followed by the unescaped in[0, size), decoded as UTF-8. A
 // decoded zero byte ends the text; a percent sign with fewer than two bytes
 // after it is dropped. in holds no zero byte.
-QString utf8Text(const char16_t *asciiPrefix, qsizetype prefixSize, const char *in,
-                 qsizetype size)
+QString utf8Text(const char16_t *asciiPrefix, qsizetype prefixSize, const char *in, qsizetype size)
 {
     QVarLengthArray<char, 512> buffer(prefixSize + size);
     char *out = buffer.data();
@@ -190,8 +187,8 @@ bool hasFileScheme(const char *uri, qsizetype size)
 {
     // ASCII case folding: c | 0x20 equals a lower-case letter only for that
     // letter in either case.
-    return size >= 6 && (uri[0] | 0x20) == 'f' && (uri[1] | 0x20) == 'i'
-        && (uri[2] | 0x20) == 'l' && (uri[3] | 0x20) == 'e' && uri[4] == ':' && uri[5] == '/';
+    return size >= 6 && (uri[0] | 0x20) == 'f' && (uri[1] | 0x20) == 'i' && (uri[2] | 0x20) == 'l'
+        && (uri[3] | 0x20) == 'e' && uri[4] == ':' && uri[5] == '/';
 }
 
 bool hasColonSlash(const char *uri, qsizetype size)
@@ -258,8 +255,7 @@ QString localFile(const char *uri, qsizetype size)
 // Calls entry(start, size) for every entry of a URI list: lines end at any run
 // of CR and LF, reading ends at a zero byte or the end of the data, lines that
 // begin with "#" are comments.
-template<typename Entry>
-void forEachEntry(const QByteArray &data, Entry entry)
+template <typename Entry> void forEachEntry(const QByteArray &data, Entry entry)
 {
     const char *c = data.constData();
     const char *const end = c + data.size();
@@ -356,9 +352,8 @@ bool VoUriDrag::decode(const QMimeData *source, QList<QByteArray> &uris)
     if (data.isEmpty())
         return false;
     uris.clear();
-    forEachEntry(data, [&uris](const char *entry, qsizetype size) {
-        uris.append(QByteArray(entry, size));
-    });
+    forEachEntry(
+        data, [&uris](const char *entry, qsizetype size) { uris.append(QByteArray(entry, size)); });
     return true;
 }
 
@@ -402,8 +397,8 @@ QByteArray VoUriDrag::localFileToUri(const QString &fileName)
     const bool rooted = fileName.startsWith(QLatin1Char('/'));
     if (!rooted && QDir::isRelativePath(fileName))
         return QByteArray();
-    const bool network = fileName.startsWith(QLatin1String("//"))
-        || fileName.startsWith(QLatin1String("\\\\"));
+    const bool network
+        = fileName.startsWith(QLatin1String("//")) || fileName.startsWith(QLatin1String("\\\\"));
     const QStringView path = QStringView(fileName).mid(network ? 2 : 0);
     // The path is written behind "file://"; one that does not begin with a
     // separator (a drive path) gets a slash in front.
@@ -426,7 +421,7 @@ QString VoUriDrag::uriToLocalFile(const char *uri)
 
 QStringList VoUriDrag::formats() const
 {
-    return {uriListType()};
+    return { uriListType() };
 }
 
 bool VoUriDrag::hasFormat(const QString &mimeType) const

@@ -26,8 +26,7 @@ namespace vo {
 // The class also holds the conversions between local paths, Unicode URIs
 // (readable QString form) and escaped URIs (ASCII bytes). Nothing here shows
 // a message or writes a log record: what cannot be converted is left out.
-class DRAGNDROP_EXPORT VoUriDrag : public QMimeData
-{
+class DRAGNDROP_EXPORT VoUriDrag : public QMimeData {
     Q_OBJECT
 
 public:

@@ -54,8 +54,7 @@ QString fileInLabel(const QString &label)
 
 // A file size limit for this process while it lives, with SIGXFSZ ignored so
 // that a write beyond it fails with EFBIG instead of ending the process.
-class FileSizeLimit
-{
+class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t limit)
     {
@@ -83,8 +82,7 @@ constexpr int smallCount = 2000;
 
 } // namespace
 
-class FaultsCopyTest : public QObject
-{
+class FaultsCopyTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -117,9 +115,9 @@ void FaultsCopyTest::initTestCase()
         m_items.file(QStringLiteral("items/") + name, content);
         m_content.insert(name, content);
     }
-    const QList<QPair<QString, int>> large{{QStringLiteral("large-0.bin"), 23 * chunk + 5000},
-                                            {QStringLiteral("large-1.bin"), 14 * chunk + 5000},
-                                            {QStringLiteral("large-2.bin"), 31 * chunk + 5000}};
+    const QList<QPair<QString, int>> large { { QStringLiteral("large-0.bin"), 23 * chunk + 5000 },
+        { QStringLiteral("large-1.bin"), 14 * chunk + 5000 },
+        { QStringLiteral("large-2.bin"), 31 * chunk + 5000 } };
     for (int i = 0; i < large.size(); ++i) {
         const QByteArray content = TreeBuilder::pattern(large[i].second, 100 + i);
         m_items.file(QStringLiteral("items/") + large[i].first, content);
@@ -141,7 +139,7 @@ void FaultsCopyTest::cleanupTestCase()
     QCOMPARE(names.size(), m_content.size());
     for (const QString &name : names)
         QVERIFY2(m_items.read(QStringLiteral("items/") + name) == m_content.value(name),
-                 qPrintable(name));
+            qPrintable(name));
 }
 
 void FaultsCopyTest::faultsInsideABatch_data()
@@ -185,9 +183,9 @@ void FaultsCopyTest::faultsInsideABatch()
     const QByteArray faulty = TreeBuilder::pattern(300000, 2);
     const QByteArray last = TreeBuilder::pattern(5000, 3);
     const QByteArray old = TreeBuilder::pattern(150000, 4);
-    QStringList items{tree.file(QStringLiteral("src/first.bin"), first),
-                      tree.file(QStringLiteral("src/faulty.bin"), faulty),
-                      tree.file(QStringLiteral("src/last.bin"), last)};
+    QStringList items { tree.file(QStringLiteral("src/first.bin"), first),
+        tree.file(QStringLiteral("src/faulty.bin"), faulty),
+        tree.file(QStringLiteral("src/last.bin"), last) };
     const QString dest = tree.dir(QStringLiteral("dest"));
     LogCapture log;
     BoxAnswerer boxes(&log);
@@ -219,17 +217,17 @@ void FaultsCopyTest::faultsInsideABatch()
     QVERIFY(result);
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes).last(), box);
-    QCOMPARE(log.summaries(), QStringList{record});
+    QCOMPARE(log.summaries(), QStringList { record });
     QCOMPARE(tree.read(QStringLiteral("dest/first.bin")), first);
     QCOMPARE(tree.read(QStringLiteral("dest/last.bin")), last);
     if (fault == QLatin1String("full")) {
         QCOMPARE(QFileInfo(dest + QStringLiteral("/faulty.bin")).symLinkTarget(),
-                 QStringLiteral("/dev/full"));
+            QStringLiteral("/dev/full"));
     } else if (fault == QLatin1String("limit over old")) {
         QCOMPARE(tree.read(QStringLiteral("dest/faulty.bin")), old);
     }
     // No truncated file, under the destination name or under any other.
-    QStringList expected{"first.bin", "last.bin"};
+    QStringList expected { "first.bin", "last.bin" };
     if (fault == QLatin1String("full") || fault == QLatin1String("limit over old"))
         expected.prepend("faulty.bin");
     QCOMPARE(tree.list(QStringLiteral("dest")), expected);
@@ -257,23 +255,23 @@ void FaultsCopyTest::fileSizeLimitInsideATree()
     const QString big = dest + QStringLiteral("/src/sub/big.bin");
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-             QStringList{QStringLiteral("Copy failed|Cannot write file %1.\nThe file was not "
-                                        "copied: File too large.")
-                             .arg(big)});
+        QStringList { QStringLiteral("Copy failed|Cannot write file %1.\nThe file was not "
+                                     "copied: File too large.")
+                          .arg(big) });
     QCOMPARE(log.summaries(),
-             QStringList{QStringLiteral("FILEMANIP_COPYFAILED|Copy failed. Cannot write file %1: "
-                                        "File too large")
-                             .arg(big)});
+        QStringList { QStringLiteral("FILEMANIP_COPYFAILED|Copy failed. Cannot write file %1: "
+                                     "File too large")
+                          .arg(big) });
     // Everything else of the tree is there, whole; the big file is not, in
     // part or under another name.
     QCOMPARE(tree.tree(QStringLiteral("dest")),
-             (QStringList{QStringLiteral("src/"), QStringLiteral("src/a.bin"),
-                          QStringLiteral("src/sub/"), QStringLiteral("src/sub/c.bin"),
-                          QStringLiteral("src/z.bin")}));
-    for (const QString &file : {QStringLiteral("a.bin"), QStringLiteral("sub/c.bin"),
-                                QStringLiteral("z.bin")})
+        (QStringList { QStringLiteral("src/"), QStringLiteral("src/a.bin"),
+            QStringLiteral("src/sub/"), QStringLiteral("src/sub/c.bin"),
+            QStringLiteral("src/z.bin") }));
+    for (const QString &file :
+        { QStringLiteral("a.bin"), QStringLiteral("sub/c.bin"), QStringLiteral("z.bin") })
         QCOMPARE(tree.read(QStringLiteral("dest/src/") + file),
-                 tree.read(QStringLiteral("src/") + file));
+            tree.read(QStringLiteral("src/") + file));
 }
 
 void FaultsCopyTest::sourceEntriesVanishOrAppear()
@@ -348,11 +346,11 @@ void FaultsCopyTest::sourceEntriesVanishOrAppear()
         if (entry.isDir()) {
             expectedTree << name + QLatin1Char('/') << name + QStringLiteral("/x");
             QCOMPARE(tree.read(QStringLiteral("dest/src/") + name + QStringLiteral("/x")),
-                     tree.read(QStringLiteral("src/") + name + QStringLiteral("/x")));
+                tree.read(QStringLiteral("src/") + name + QStringLiteral("/x")));
         } else {
             expectedTree << name;
             QCOMPARE(tree.read(QStringLiteral("dest/src/") + name),
-                     tree.read(QStringLiteral("src/") + name));
+                tree.read(QStringLiteral("src/") + name));
         }
     }
     expectedTree.sort();
@@ -423,7 +421,7 @@ void FaultsCopyTest::sourceEntriesLosePermission()
         QVERIFY2(copied != locked.contains(name), qPrintable(name));
         if (copied && QFileInfo(src + QLatin1Char('/') + name).isFile())
             QCOMPARE(tree.read(QStringLiteral("dest/src/") + name),
-                     tree.read(QStringLiteral("src/") + name));
+                tree.read(QStringLiteral("src/") + name));
     }
 }
 
@@ -463,8 +461,8 @@ void FaultsCopyTest::entryAppearsAtTheDestination()
     QCOMPARE(log.count(), 0);
     for (const QString &name : order) {
         QCOMPARE(tree.read(QStringLiteral("dest/src/") + name),
-                 name == appeared.first() ? QByteArray("someone else's")
-                                          : tree.read(QStringLiteral("src/") + name));
+            name == appeared.first() ? QByteArray("someone else's")
+                                     : tree.read(QStringLiteral("src/") + name));
     }
     QCOMPARE(tree.list(QStringLiteral("dest/src")), tree.list(QStringLiteral("src")));
 }
@@ -540,12 +538,12 @@ void FaultsCopyTest::destinationLosesWritePermission()
     // content, every refused folder stays empty, and no temporary is left.
     for (const QString &name : order) {
         const bool isFolder = name.startsWith(QLatin1String("dir-"));
-        const QString copy = QStringLiteral("dest/src/") + name + (isFolder ? QStringLiteral("/x")
-                                                                             : QString());
+        const QString copy
+            = QStringLiteral("dest/src/") + name + (isFolder ? QStringLiteral("/x") : QString());
         const QByteArray expected = refused.contains(name)
             ? (isFolder ? QByteArray() : QByteArray("old"))
-            : tree.read(QStringLiteral("src/") + name + (isFolder ? QStringLiteral("/x")
-                                                                  : QString()));
+            : tree.read(
+                QStringLiteral("src/") + name + (isFolder ? QStringLiteral("/x") : QString()));
         QVERIFY2(tree.read(copy) == expected, qPrintable(name));
         QVERIFY2(tree.exists(copy) != (isFolder && refused.contains(name)), qPrintable(name));
     }
@@ -557,7 +555,7 @@ void FaultsCopyTest::cancelAtRandomPoints_data()
     QTest::addColumn<bool>("asTree");
     QTest::addColumn<quint32>("seed");
 
-    for (quint32 seed : {11u, 23u, 37u, 41u, 59u, 67u, 73u, 89u}) {
+    for (quint32 seed : { 11u, 23u, 37u, 41u, 59u, 67u, 73u, 89u }) {
         QTest::addRow("batch, seed %u", seed) << false << seed;
         QTest::addRow("tree, seed %u", seed) << true << seed;
     }
@@ -587,7 +585,7 @@ void FaultsCopyTest::cancelAtRandomPoints()
     const QByteArray old("old content");
     TreeBuilder dest;
     const QString target = asTree ? dest.dir(QStringLiteral("items")) : dest.root();
-    const QStringList overwritten{QStringLiteral("large-0.bin"), QStringLiteral("large-1.bin")};
+    const QStringList overwritten { QStringLiteral("large-0.bin"), QStringLiteral("large-1.bin") };
     for (const QString &name : overwritten)
         dest.file(QDir(dest.root()).relativeFilePath(target + QLatin1Char('/') + name), old);
 
@@ -642,15 +640,15 @@ void FaultsCopyTest::cancelAtRandomPoints()
         QFile file(path);
         if (before) {
             QVERIFY2(file.open(QIODevice::ReadOnly) && file.readAll() == m_content.value(name),
-                     qPrintable(where + QStringLiteral(": ") + name));
+                qPrintable(where + QStringLiteral(": ") + name));
         } else if (overwritten.contains(name)) {
             QVERIFY2(file.open(QIODevice::ReadOnly) && file.readAll() == old,
-                     qPrintable(where + QStringLiteral(": ") + name));
+                qPrintable(where + QStringLiteral(": ") + name));
         }
     }
     expected.sort();
-    QStringList found = targetDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                            | QDir::NoDotAndDotDot);
+    QStringList found = targetDir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     found.sort();
     QVERIFY2(found == expected, qPrintable(where));
 

@@ -42,8 +42,7 @@ QString failedRenameRecord(const QString &kind, const QString &path)
 
 } // namespace
 
-class FaultsMoveTest : public QObject
-{
+class FaultsMoveTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -78,7 +77,7 @@ void FaultsMoveTest::acrossFileSystems()
     TreeBuilder there(QStringLiteral("/dev/shm"));
     QVERIFY(here.isValid() && there.isValid());
     QVERIFY2(deviceOf(here.root()) != deviceOf(there.root()),
-             "the temporary folder and /dev/shm must lie on different file systems");
+        "the temporary folder and /dev/shm must lie on different file systems");
 
     const QByteArray content = TreeBuilder::pattern(100000, 5);
     const QString item = here.path(QStringLiteral("item"));
@@ -106,33 +105,34 @@ void FaultsMoveTest::acrossFileSystems()
     const QString kind = folder ? QStringLiteral("directory") : QStringLiteral("file");
     expectedBoxes.append(failedRename(kind, item));
 
-    QStringList files{item, local};
+    QStringList files { item, local };
     QVERIFY(FileManip::moveFileList(files, dest, nullptr, confirm, false, false));
 
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes), expectedBoxes);
-    QCOMPARE(log.summaries(), QStringList{failedRenameRecord(kind, item)});
+    QCOMPARE(log.summaries(), QStringList { failedRenameRecord(kind, item) });
     // The item stays whole where it was; the object it was to replace stays
     // whole under its own name, with nothing set aside left behind.
     QCOMPARE(here.read(folder ? "item/inner.bin" : "item"), content);
-    QStringList destEntries{QStringLiteral("local.txt")};
+    QStringList destEntries { QStringLiteral("local.txt") };
     if (occupied) {
         QCOMPARE(there.read(occupant), QByteArray("the object to overwrite"));
         destEntries.prepend(QStringLiteral("item"));
     }
     QCOMPARE(there.list(QStringLiteral("dest")), destEntries);
     if (folder && occupied)
-        QCOMPARE(there.list(QStringLiteral("dest/item")), QStringList{QStringLiteral("old.txt")});
+        QCOMPARE(
+            there.list(QStringLiteral("dest/item")), QStringList { QStringLiteral("old.txt") });
     QCOMPARE(there.read(QStringLiteral("dest/local.txt")), QByteArray("local"));
-    QCOMPARE(files, (QStringList{item, local}));
+    QCOMPARE(files, (QStringList { item, local }));
 }
 
 void FaultsMoveTest::nextItemVanishes()
 {
     TreeBuilder tree;
-    const QStringList items{tree.file(QStringLiteral("src/a"), QByteArray("a")),
-                            tree.file(QStringLiteral("src/b"), QByteArray("b")),
-                            tree.file(QStringLiteral("src/c"), QByteArray("c"))};
+    const QStringList items { tree.file(QStringLiteral("src/a"), QByteArray("a")),
+        tree.file(QStringLiteral("src/b"), QByteArray("b")),
+        tree.file(QStringLiteral("src/c"), QByteArray("c")) };
     tree.file(QStringLiteral("dest/a"), QByteArray("old a"));
     const QString dest = tree.path(QStringLiteral("dest"));
     LogCapture log;
@@ -146,19 +146,19 @@ void FaultsMoveTest::nextItemVanishes()
 
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-             (QStringList{QStringLiteral("Move warning!|An object a already exists in directory "
-                                         "%1. Do you want to overwrite it?")
-                              .arg(dest),
-                          QStringLiteral("Move impossible|Some files may have been deleted "
-                                         "outside the application.\n Refresh the icon pane.")}));
+        (QStringList { QStringLiteral("Move warning!|An object a already exists in directory "
+                                      "%1. Do you want to overwrite it?")
+                           .arg(dest),
+            QStringLiteral("Move impossible|Some files may have been deleted "
+                           "outside the application.\n Refresh the icon pane.") }));
     QCOMPARE(log.summaries(),
-             QStringList{QStringLiteral("FILEMANIP_MOVEFAILED|Move failed. Some files may have "
-                                        "been deleted outside the application. Refresh the icon "
-                                        "pane.")});
+        QStringList { QStringLiteral("FILEMANIP_MOVEFAILED|Move failed. Some files may have "
+                                     "been deleted outside the application. Refresh the icon "
+                                     "pane.") });
     // a replaced the old a as agreed; the batch stopped at b; c stays.
     QCOMPARE(tree.tree(),
-             (QStringList{QStringLiteral("dest/"), QStringLiteral("dest/a"), QStringLiteral("src/"),
-                          QStringLiteral("src/c")}));
+        (QStringList { QStringLiteral("dest/"), QStringLiteral("dest/a"), QStringLiteral("src/"),
+            QStringLiteral("src/c") }));
     QCOMPARE(tree.read(QStringLiteral("dest/a")), QByteArray("a"));
     QCOMPARE(tree.read(QStringLiteral("src/c")), QByteArray("c"));
 }
@@ -166,10 +166,10 @@ void FaultsMoveTest::nextItemVanishes()
 void FaultsMoveTest::objectAppearsAtALaterDestination()
 {
     TreeBuilder tree;
-    const QStringList items{tree.file(QStringLiteral("src/a"), QByteArray("a")),
-                            tree.file(QStringLiteral("src/b"), QByteArray("b")),
-                            tree.file(QStringLiteral("src/c"), QByteArray("c")),
-                            tree.file(QStringLiteral("src/d"), QByteArray("d"))};
+    const QStringList items { tree.file(QStringLiteral("src/a"), QByteArray("a")),
+        tree.file(QStringLiteral("src/b"), QByteArray("b")),
+        tree.file(QStringLiteral("src/c"), QByteArray("c")),
+        tree.file(QStringLiteral("src/d"), QByteArray("d")) };
     tree.file(QStringLiteral("dest/a"), QByteArray("old a"));
     const QString dest = tree.path(QStringLiteral("dest"));
     LogCapture log;
@@ -177,7 +177,7 @@ void FaultsMoveTest::objectAppearsAtALaterDestination()
     // While the question about a is open, a folder appears where c goes; the
     // user declines to overwrite it.
     boxes.expect(QMessageBox::Yes,
-                 [&] { tree.file(QStringLiteral("dest/c/theirs.txt"), QByteArray("theirs")); });
+        [&] { tree.file(QStringLiteral("dest/c/theirs.txt"), QByteArray("theirs")); });
     boxes.expect(QMessageBox::Cancel);
 
     QStringList files = items;
@@ -187,12 +187,12 @@ void FaultsMoveTest::objectAppearsAtALaterDestination()
     const QString question = QStringLiteral("Move warning!|An object %1 already exists in "
                                             "directory %2. Do you want to overwrite it?");
     QCOMPARE(boxLines(boxes),
-             (QStringList{question.arg(QStringLiteral("a"), dest),
-                          question.arg(QStringLiteral("c"), dest)}));
+        (QStringList {
+            question.arg(QStringLiteral("a"), dest), question.arg(QStringLiteral("c"), dest) }));
     QCOMPARE(log.count(), 0);
     QCOMPARE(tree.tree(),
-             (QStringList{"dest/", "dest/a", "dest/b", "dest/c/", "dest/c/theirs.txt", "src/",
-                          "src/c", "src/d"}));
+        (QStringList { "dest/", "dest/a", "dest/b", "dest/c/", "dest/c/theirs.txt", "src/", "src/c",
+            "src/d" }));
     QCOMPARE(tree.read(QStringLiteral("dest/c/theirs.txt")), QByteArray("theirs"));
     QCOMPARE(tree.read(QStringLiteral("src/c")), QByteArray("c"));
 }
@@ -201,9 +201,8 @@ void FaultsMoveTest::receivingFolderLosesWritePermission()
 {
     REQUIRE_UNPRIVILEGED();
     TreeBuilder tree;
-    const QStringList items{tree.file(QStringLiteral("src/a"), QByteArray("a")),
-                            tree.file(QStringLiteral("src/b"), QByteArray("b")),
-                            tree.dir(QStringLiteral("src/c"))};
+    const QStringList items { tree.file(QStringLiteral("src/a"), QByteArray("a")),
+        tree.file(QStringLiteral("src/b"), QByteArray("b")), tree.dir(QStringLiteral("src/c")) };
     tree.file(QStringLiteral("dest/a"), QByteArray("old a"));
     const QString dest = tree.path(QStringLiteral("dest"));
     LogCapture log;
@@ -221,24 +220,22 @@ void FaultsMoveTest::receivingFolderLosesWritePermission()
     VERIFY_BOXES(boxes);
     const QString a = dest + QStringLiteral("/a");
     QCOMPARE(boxLines(boxes),
-             (QStringList{QStringLiteral("Move warning!|An object a already exists in directory "
-                                         "%1. Do you want to overwrite it?")
-                              .arg(dest),
-                          QStringLiteral("Remove failed|Cannot remove file %1.\nCheck permission.")
-                              .arg(a),
-                          failedRename(QStringLiteral("file"), items[0]),
-                          failedRename(QStringLiteral("file"), items[1]),
-                          failedRename(QStringLiteral("directory"), items[2])}));
+        (QStringList { QStringLiteral("Move warning!|An object a already exists in directory "
+                                      "%1. Do you want to overwrite it?")
+                           .arg(dest),
+            QStringLiteral("Remove failed|Cannot remove file %1.\nCheck permission.").arg(a),
+            failedRename(QStringLiteral("file"), items[0]),
+            failedRename(QStringLiteral("file"), items[1]),
+            failedRename(QStringLiteral("directory"), items[2]) }));
     QCOMPARE(log.summaries(),
-             (QStringList{QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove file %1. Check "
-                                         "permission.")
-                              .arg(a),
-                          failedRenameRecord(QStringLiteral("file"), items[0]),
-                          failedRenameRecord(QStringLiteral("file"), items[1]),
-                          failedRenameRecord(QStringLiteral("directory"), items[2])}));
+        (QStringList { QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove file %1. Check "
+                                      "permission.")
+                           .arg(a),
+            failedRenameRecord(QStringLiteral("file"), items[0]),
+            failedRenameRecord(QStringLiteral("file"), items[1]),
+            failedRenameRecord(QStringLiteral("directory"), items[2]) }));
     tree.restorePermissions();
-    QCOMPARE(tree.tree(),
-             (QStringList{"dest/", "dest/a", "src/", "src/a", "src/b", "src/c/"}));
+    QCOMPARE(tree.tree(), (QStringList { "dest/", "dest/a", "src/", "src/a", "src/b", "src/c/" }));
     QCOMPARE(tree.read(QStringLiteral("dest/a")), QByteArray("old a"));
 }
 
@@ -246,9 +243,9 @@ void FaultsMoveTest::itemsFolderLosesWritePermission()
 {
     REQUIRE_UNPRIVILEGED();
     TreeBuilder tree;
-    const QStringList items{tree.file(QStringLiteral("src/a"), QByteArray("a")),
-                            tree.file(QStringLiteral("src/b"), QByteArray("b")),
-                            tree.file(QStringLiteral("other/c"), QByteArray("c"))};
+    const QStringList items { tree.file(QStringLiteral("src/a"), QByteArray("a")),
+        tree.file(QStringLiteral("src/b"), QByteArray("b")),
+        tree.file(QStringLiteral("other/c"), QByteArray("c")) };
     tree.file(QStringLiteral("dest/a"), QByteArray("old a"));
     const QString dest = tree.path(QStringLiteral("dest"));
     LogCapture log;
@@ -264,15 +261,15 @@ void FaultsMoveTest::itemsFolderLosesWritePermission()
 
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes).mid(1),
-             (QStringList{failedRename(QStringLiteral("file"), items[0]),
-                          failedRename(QStringLiteral("file"), items[1])}));
+        (QStringList { failedRename(QStringLiteral("file"), items[0]),
+            failedRename(QStringLiteral("file"), items[1]) }));
     QCOMPARE(log.summaries(),
-             (QStringList{failedRenameRecord(QStringLiteral("file"), items[0]),
-                          failedRenameRecord(QStringLiteral("file"), items[1])}));
+        (QStringList { failedRenameRecord(QStringLiteral("file"), items[0]),
+            failedRenameRecord(QStringLiteral("file"), items[1]) }));
     tree.restorePermissions();
     // The old a was set aside for the move and put back when it failed.
     QCOMPARE(tree.tree(),
-             (QStringList{"dest/", "dest/a", "dest/c", "other/", "src/", "src/a", "src/b"}));
+        (QStringList { "dest/", "dest/a", "dest/c", "other/", "src/", "src/a", "src/b" }));
     QCOMPARE(tree.read(QStringLiteral("dest/a")), QByteArray("old a"));
     QCOMPARE(tree.read(QStringLiteral("src/a")), QByteArray("a"));
 }

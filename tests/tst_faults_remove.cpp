@@ -34,8 +34,7 @@ QStringList walkOrder(const QString &folder)
 
 } // namespace
 
-class FaultsRemoveTest : public QObject
-{
+class FaultsRemoveTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -72,11 +71,12 @@ void FaultsRemoveTest::changesWhileTheFailureIsShown()
     boxes.expect(QMessageBox::Ok, [&] {
         tree.file(QStringLiteral("top/appeared"), QByteArray("new"));
         QVERIFY(QFileInfo(top + QLatin1Char('/') + after.first()).isDir()
-                    ? QDir(top + QLatin1Char('/') + after.first()).removeRecursively()
-                    : QFile::remove(top + QLatin1Char('/') + after.first()));
+                ? QDir(top + QLatin1Char('/') + after.first()).removeRecursively()
+                : QFile::remove(top + QLatin1Char('/') + after.first()));
         for (const QString &name : after.mid(1)) {
             if (name.startsWith(QLatin1Char('d'))) {
-                tree.file(QStringLiteral("top/") + name + QStringLiteral("/added"), QByteArray("+"));
+                tree.file(
+                    QStringLiteral("top/") + name + QStringLiteral("/added"), QByteArray("+"));
                 tree.chmod(QStringLiteral("top/") + name, 0555);
                 break;
             }
@@ -89,29 +89,29 @@ void FaultsRemoveTest::changesWhileTheFailureIsShown()
     VERIFY_BOXES(boxes);
     QCOMPARE(boxes.boxes().first().title, QStringLiteral("Remove failed"));
     QCOMPARE(boxes.boxes().first().text,
-             QStringLiteral("Cannot remove file %1.\nCheck permission.").arg(stuck));
+        QStringLiteral("Cannot remove file %1.\nCheck permission.").arg(stuck));
     QCOMPARE(log.summaries(),
-             QStringList{QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove file %1. Check "
-                                        "permission.")
-                             .arg(stuck)});
+        QStringList { QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove file %1. Check "
+                                     "permission.")
+                          .arg(stuck) });
     tree.restorePermissions();
     // Before the failure: gone. The failure: kept whole. After it: as the
     // changes left it, every file with its content.
     for (const QString &name : before)
         QVERIFY2(!tree.exists(QStringLiteral("top/") + name), qPrintable(name));
     QCOMPARE(tree.read(QStringLiteral("top/") + lockedName + QStringLiteral("/x")),
-             QByteArray("inner ") + lockedName.mid(1).toLatin1());
+        QByteArray("inner ") + lockedName.mid(1).toLatin1());
     QVERIFY(!tree.exists(QStringLiteral("top/") + after.first()));
     for (const QString &name : after.mid(1)) {
         const QString path = QStringLiteral("top/") + name;
         if (name.startsWith(QLatin1Char('d')))
             QCOMPARE(tree.read(path + QStringLiteral("/x")),
-                     QByteArray("inner ") + name.mid(1).toLatin1());
+                QByteArray("inner ") + name.mid(1).toLatin1());
         else
             QCOMPARE(tree.read(path), QByteArray("file ") + name.mid(1).toLatin1());
     }
     QCOMPARE(tree.read(QStringLiteral("top/appeared")), QByteArray("new"));
-    QStringList expected = after.mid(1) + QStringList{lockedName, QStringLiteral("appeared")};
+    QStringList expected = after.mid(1) + QStringList { lockedName, QStringLiteral("appeared") };
     expected.sort();
     QCOMPARE(tree.list(QStringLiteral("top")), expected);
 }

@@ -25,8 +25,7 @@ const QString iconListType = QStringLiteral("application/x-qiconlist");
 const QString uriListType = QStringLiteral("text/kwe-uri-list");
 
 // The bytes of a literal, zero bytes inside it included.
-template<int N>
-QByteArray bytes(const char (&text)[N])
+template <int N> QByteArray bytes(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
 }
@@ -44,13 +43,12 @@ void appendFiles(WFileIconDrag &drag, const QStringList &fileNames)
 {
     for (int i = 0; i < fileNames.size(); ++i) {
         drag.append(item(fileNames.at(i).toUtf8()), QRect(i * 80, 0, 32, 32),
-                    QRect(i * 80 - 10, 34, 52, 14), fileNames.at(i));
+            QRect(i * 80 - 10, 34, 52, 14), fileNames.at(i));
     }
 }
 
 // A view that takes drops of files and remembers what the drop offered.
-class DropTarget : public QWidget
-{
+class DropTarget : public QWidget {
 public:
     QStringList offered;
     QStringList files;
@@ -73,8 +71,7 @@ protected:
 
 } // namespace
 
-class TestFileIconDrag : public QObject
-{
+class TestFileIconDrag : public QObject {
     Q_OBJECT
 
 private slots:
@@ -97,7 +94,7 @@ void TestFileIconDrag::offersTwoFormats()
     QCOMPARE(drag.format(1), "text/kwe-uri-list");
     QVERIFY(!drag.format(2));
     QVERIFY(!drag.format(-1));
-    QCOMPARE(drag.formats(), (QStringList{iconListType, uriListType}));
+    QCOMPARE(drag.formats(), (QStringList { iconListType, uriListType }));
     QVERIFY(drag.hasFormat(iconListType));
     QVERIFY(drag.hasFormat(uriListType));
     QVERIFY(!drag.hasFormat(QStringLiteral("text/uri-list")));
@@ -120,35 +117,35 @@ void TestFileIconDrag::uriList_data()
     QTest::addColumn<bool>("decoded");
     QTest::addColumn<QStringList>("files");
 
-    const QStringList unchanged{QStringLiteral("keep")};
+    const QStringList unchanged { QStringLiteral("keep") };
     QTest::newRow("no icons") << QStringList() << QByteArray() << false << unchanged;
-    QTest::newRow("one icon") << QStringList{QStringLiteral("/a.txt")}
+    QTest::newRow("one icon") << QStringList { QStringLiteral("/a.txt") }
                               << QByteArray("file:///a.txt") << true
-                              << QStringList{QStringLiteral("/a.txt")};
+                              << QStringList { QStringLiteral("/a.txt") };
     QTest::newRow("local and network path")
-        << QStringList{QStringLiteral("/a.txt"), QStringLiteral("//server/s/b.txt")}
+        << QStringList { QStringLiteral("/a.txt"), QStringLiteral("//server/s/b.txt") }
         << QByteArray("file:///a.txt\r\nfile://server/s/b.txt") << true
-        << QStringList{QStringLiteral("/a.txt"), QStringLiteral("//server/s/b.txt")};
-    QTest::newRow("escapes") << QStringList{QString::fromUtf8("/a b#\xc3\xa9")}
+        << QStringList { QStringLiteral("/a.txt"), QStringLiteral("//server/s/b.txt") };
+    QTest::newRow("escapes") << QStringList { QString::fromUtf8("/a b#\xc3\xa9") }
                              << QByteArray("file:///a%20b%23%c3%a9") << true
-                             << QStringList{QString::fromUtf8("/a b#\xc3\xa9")};
+                             << QStringList { QString::fromUtf8("/a b#\xc3\xa9") };
     // An icon without a URI keeps its empty place; receivers skip it rather
     // than take it for the root folder.
     QTest::newRow("relative path first")
-        << QStringList{QStringLiteral("docs/a"), QStringLiteral("/b"), QStringLiteral("/c")}
+        << QStringList { QStringLiteral("docs/a"), QStringLiteral("/b"), QStringLiteral("/c") }
         << QByteArray("\r\nfile:///b\r\nfile:///c") << true
-        << QStringList{QStringLiteral("/b"), QStringLiteral("/c")};
+        << QStringList { QStringLiteral("/b"), QStringLiteral("/c") };
     QTest::newRow("relative path later")
-        << QStringList{QStringLiteral("/a"), QStringLiteral("b"), QStringLiteral("/c")}
+        << QStringList { QStringLiteral("/a"), QStringLiteral("b"), QStringLiteral("/c") }
         << QByteArray("file:///a\r\n\r\nfile:///c") << true
-        << QStringList{QStringLiteral("/a"), QStringLiteral("/c")};
-    QTest::newRow("only a relative path") << QStringList{QStringLiteral("a")} << QByteArray()
-                                          << false << unchanged;
+        << QStringList { QStringLiteral("/a"), QStringLiteral("/c") };
+    QTest::newRow("only a relative path")
+        << QStringList { QStringLiteral("a") } << QByteArray() << false << unchanged;
 #ifdef Q_OS_WIN
     QTest::newRow("drive and network path")
-        << QStringList{QStringLiteral("C:\\a.txt"), QStringLiteral("\\\\server\\s\\b.txt")}
+        << QStringList { QStringLiteral("C:\\a.txt"), QStringLiteral("\\\\server\\s\\b.txt") }
         << QByteArray("file:///C:/a.txt\r\nfile://server/s/b.txt") << true
-        << QStringList{QStringLiteral("C:/a.txt"), QStringLiteral("//server/s/b.txt")};
+        << QStringList { QStringLiteral("C:/a.txt"), QStringLiteral("//server/s/b.txt") };
 #endif
 }
 
@@ -164,7 +161,7 @@ void TestFileIconDrag::uriList()
     QCOMPARE(drag.encodedData("text/kwe-uri-list"), data);
     QCOMPARE(drag.data(uriListType), data);
 
-    QStringList result{QStringLiteral("keep")};
+    QStringList result { QStringLiteral("keep") };
     QCOMPARE(VoUriDrag::decodeLocalFiles(&drag, result), decoded);
     QCOMPARE(result, files);
 }
@@ -190,9 +187,9 @@ void TestFileIconDrag::iconList()
 void TestFileIconDrag::otherTypesGiveNoData()
 {
     WFileIconDrag drag(nullptr);
-    appendFiles(drag, {QStringLiteral("/a")});
-    for (const char *type : {"text/plain", "TEXT/KWE-URI-LIST", "text/kwe-uri-list ",
-                             "application/x-qiconlis", ""}) {
+    appendFiles(drag, { QStringLiteral("/a") });
+    for (const char *type :
+        { "text/plain", "TEXT/KWE-URI-LIST", "text/kwe-uri-list ", "application/x-qiconlis", "" }) {
         QCOMPARE(drag.encodedData(type), QByteArray());
         QCOMPARE(drag.data(QLatin1String(type)), QByteArray());
     }
@@ -204,10 +201,10 @@ void TestFileIconDrag::canDecode_data()
     QTest::addColumn<QStringList>("offered");
     QTest::addColumn<bool>("decodable");
 
-    QTest::newRow("URI list only") << QStringList{uriListType} << true;
-    QTest::newRow("icon list only") << QStringList{iconListType} << true;
-    QTest::newRow("both") << QStringList{iconListType, uriListType} << true;
-    QTest::newRow("neither") << QStringList{QStringLiteral("text/uri-list")} << false;
+    QTest::newRow("URI list only") << QStringList { uriListType } << true;
+    QTest::newRow("icon list only") << QStringList { iconListType } << true;
+    QTest::newRow("both") << QStringList { iconListType, uriListType } << true;
+    QTest::newRow("neither") << QStringList { QStringLiteral("text/uri-list") } << false;
     QTest::newRow("nothing") << QStringList() << false;
 }
 
@@ -236,8 +233,9 @@ void TestFileIconDrag::exchangeThroughDropEvent()
 {
     DropTarget target;
     WFileIconDrag drag(nullptr);
-    appendFiles(drag, {QStringLiteral("relative"), QStringLiteral("/x/one"),
-                       QString::fromUtf8("/x/t\xc3\xa9")});
+    appendFiles(drag,
+        { QStringLiteral("relative"), QStringLiteral("/x/one"),
+            QString::fromUtf8("/x/t\xc3\xa9") });
 
     const QPoint pos(5, 5);
     QDragEnterEvent enter(pos, Qt::MoveAction, &drag, Qt::LeftButton, Qt::NoModifier);
@@ -246,24 +244,25 @@ void TestFileIconDrag::exchangeThroughDropEvent()
     QDropEvent drop(QPointF(pos), Qt::MoveAction, &drag, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &drop);
     QVERIFY(drop.isAccepted());
-    QCOMPARE(target.offered, (QStringList{iconListType, uriListType}));
-    QCOMPARE(target.files, (QStringList{QStringLiteral("/x/one"), QString::fromUtf8("/x/t\xc3\xa9")}));
+    QCOMPARE(target.offered, (QStringList { iconListType, uriListType }));
+    QCOMPARE(target.files,
+        (QStringList { QStringLiteral("/x/one"), QString::fromUtf8("/x/t\xc3\xa9") }));
 }
 
 void TestFileIconDrag::exchangeThroughClipboard()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     auto *drag = new WFileIconDrag(nullptr);
-    appendFiles(*drag, {QStringLiteral("/a b"), QStringLiteral("/c")});
+    appendFiles(*drag, { QStringLiteral("/a b"), QStringLiteral("/c") });
     clipboard->setMimeData(drag);
 
     const QMimeData *pasted = clipboard->mimeData();
     QVERIFY(pasted);
-    QCOMPARE(pasted->formats(), (QStringList{iconListType, uriListType}));
+    QCOMPARE(pasted->formats(), (QStringList { iconListType, uriListType }));
     QCOMPARE(pasted->data(uriListType), QByteArray("file:///a%20b\r\nfile:///c"));
     QByteArrayList uris;
     QVERIFY(VoUriDrag::decode(pasted, uris));
-    QCOMPARE(uris, (QByteArrayList{"file:///a%20b", "file:///c"}));
+    QCOMPARE(uris, (QByteArrayList { "file:///a%20b", "file:///c" }));
     QList<IconDrag::Icon> icons;
     QVERIFY(IconDrag::decode(pasted, icons));
     QCOMPARE(icons.size(), 2);

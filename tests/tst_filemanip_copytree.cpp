@@ -556,8 +556,8 @@ void TestCopyTree::ownDialogAppearsAsLargeAsItsLabel()
 
     QVERIFY(!shownLabel.isNull());
     const ProgressTrace &trace = *progress.traces().first();
-    QProgressDialog plain(firstLabel, trace.cancelText, trace.minimum, trace.maximum, trace.parent,
-                          trace.flags);
+    QProgressDialog plain(
+        firstLabel, trace.cancelText, trace.minimum, trace.maximum, trace.parent, trace.flags);
     plain.setMinimumSize(trace.minimumSize);
     plain.setWindowTitle(trace.title);
     plain.setLabelText(shownLabel);

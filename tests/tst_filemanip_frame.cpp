@@ -22,15 +22,14 @@ namespace {
 
 // Failures that end in exactly one failure report.
 enum class Failure {
-    RenameCall,   // rename into a folder that does not exist
-    RenameTaken,  // rename onto another existing file: a box without record
+    RenameCall, // rename into a folder that does not exist
+    RenameTaken, // rename onto another existing file: a box without record
     RemoveFolder, // a folder that keeps a pipe cannot be removed
     RemoveNested, // the same folder two levels below the removed one
-    RemoveFile,   // a file in a read-only folder (needs an unprivileged user)
+    RemoveFile, // a file in a read-only folder (needs an unprivileged user)
 };
 
-struct Outcome
-{
+struct Outcome {
     bool result = true;
     QString title;
 };
@@ -39,35 +38,36 @@ Outcome provoke(Failure failure, TreeBuilder &tree, QWidget *widget)
 {
     switch (failure) {
     case Failure::RenameCall:
-        buildTree(tree, {"a.txt"});
-        return {FileManip::rename(tree.path("a.txt"), tree.path("missing/a.txt"), widget),
-                QStringLiteral("Rename failed")};
+        buildTree(tree, { "a.txt" });
+        return { FileManip::rename(tree.path("a.txt"), tree.path("missing/a.txt"), widget),
+            QStringLiteral("Rename failed") };
     case Failure::RenameTaken:
-        buildTree(tree, {"a.txt", "b.txt"});
-        return {FileManip::rename(tree.path("a.txt"), tree.path("b.txt"), widget),
-                QStringLiteral("Rename failed")};
+        buildTree(tree, { "a.txt", "b.txt" });
+        return { FileManip::rename(tree.path("a.txt"), tree.path("b.txt"), widget),
+            QStringLiteral("Rename failed") };
     case Failure::RemoveFolder:
-        buildTree(tree, {"d/p|"});
-        return {FileManip::remove(tree.path("d"), widget), QStringLiteral("Remove failed")};
+        buildTree(tree, { "d/p|" });
+        return { FileManip::remove(tree.path("d"), widget), QStringLiteral("Remove failed") };
     case Failure::RemoveNested:
-        buildTree(tree, {"t/u/d/p|"});
-        return {FileManip::remove(tree.path("t"), widget), QStringLiteral("Remove failed")};
+        buildTree(tree, { "t/u/d/p|" });
+        return { FileManip::remove(tree.path("t"), widget), QStringLiteral("Remove failed") };
     case Failure::RemoveFile:
-        buildTree(tree, {"ro/f.txt", "ro!0555"});
-        return {FileManip::remove(tree.path("ro/f.txt"), widget), QStringLiteral("Remove failed")};
+        buildTree(tree, { "ro/f.txt", "ro!0555" });
+        return { FileManip::remove(tree.path("ro/f.txt"), widget),
+            QStringLiteral("Remove failed") };
     }
     return {};
 }
 
-const char renameSignature[] = "static bool vo::FileManip::rename(const QString&, const QString&, QWidget*)";
+const char renameSignature[]
+    = "static bool vo::FileManip::rename(const QString&, const QString&, QWidget*)";
 const char removeSignature[] = "static bool vo::FileManip::remove(const QString&, QWidget*)";
 
 } // namespace
 
 Q_DECLARE_METATYPE(Failure)
 
-class TestFileManipFrame : public QObject
-{
+class TestFileManipFrame : public QObject {
     Q_OBJECT
 
 private slots:
@@ -105,10 +105,10 @@ void TestFileManipFrame::recordLocation_data()
 
     QTest::newRow("rename") << Failure::RenameCall << false << "libdragndrop/filemanip.cpp"
                             << renameSignature;
-    QTest::newRow("remove a folder") << Failure::RemoveFolder << false
-                                     << "libdragndrop/filemanip_tree.cpp" << removeSignature;
-    QTest::newRow("remove a file") << Failure::RemoveFile << true
-                                   << "libdragndrop/filemanip_tree.cpp" << removeSignature;
+    QTest::newRow("remove a folder")
+        << Failure::RemoveFolder << false << "libdragndrop/filemanip_tree.cpp" << removeSignature;
+    QTest::newRow("remove a file")
+        << Failure::RemoveFile << true << "libdragndrop/filemanip_tree.cpp" << removeSignature;
 }
 
 void TestFileManipFrame::recordLocation()
@@ -142,11 +142,10 @@ void TestFileManipFrame::levelAdmitsRecord_data()
     QTest::addColumn<bool>("recorded");
 
     // Rows alternate so that a level cached from an earlier report would show.
-    const struct
-    {
+    const struct {
         const char *name;
         Failure failure;
-    } failures[] = {{"rename", Failure::RenameCall}, {"remove", Failure::RemoveFolder}};
+    } failures[] = { { "rename", Failure::RenameCall }, { "remove", Failure::RemoveFolder } };
     for (const auto &f : failures) {
         QTest::addRow("%s, level 2", f.name) << f.failure << 2 << true;
         QTest::addRow("%s, level 1", f.name) << f.failure << 1 << false;
@@ -192,8 +191,8 @@ void TestFileManipFrame::dialogParent_data()
 {
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<bool>("activeWindow"); // a window is active during the call
-    QTest::addColumn<bool>("passWidget");   // a widget other than the active window is passed
-    QTest::addColumn<QString>("parent");    // "none", "active" or "widget"
+    QTest::addColumn<bool>("passWidget"); // a widget other than the active window is passed
+    QTest::addColumn<QString>("parent"); // "none", "active" or "widget"
 
     QTest::newRow("remove, no widget, no active window")
         << Failure::RemoveFolder << false << false << "none";
@@ -237,10 +236,9 @@ void TestFileManipFrame::dialogParent()
     VERIFY_BOXES(answerer);
 
     QCOMPARE(answerer.count(), 1);
-    QWidget *const expected =
-        parent == QLatin1String("active") ? &active
-        : parent == QLatin1String("widget") ? &other
-                                            : nullptr;
+    QWidget *const expected = parent == QLatin1String("active") ? &active
+        : parent == QLatin1String("widget")                     ? &other
+                                                                : nullptr;
     QCOMPARE(answerer.boxes().first().parent, expected);
 }
 

@@ -70,11 +70,10 @@ dev_t deviceOf(const QString &path)
 QString otherFileSystem()
 {
     const dev_t tempDevice = deviceOf(QDir::tempPath());
-    const QStringList candidates{
-        QStringLiteral("/dev/shm"), qEnvironmentVariable("XDG_RUNTIME_DIR"),
-        QStringLiteral("/run/shm"), QStringLiteral("/var/tmp"),
-        QDir::homePath(),           QCoreApplication::applicationDirPath(),
-        QDir::currentPath()};
+    const QStringList candidates { QStringLiteral("/dev/shm"),
+        qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/run/shm"),
+        QStringLiteral("/var/tmp"), QDir::homePath(), QCoreApplication::applicationDirPath(),
+        QDir::currentPath() };
     for (const QString &candidate : candidates) {
         if (candidate.isEmpty() || !QFileInfo(candidate).isDir())
             continue;
@@ -135,8 +134,7 @@ QByteArray itemContent(const QString &path)
 
 } // namespace
 
-class TestMove : public QObject
-{
+class TestMove : public QObject {
     Q_OBJECT
 
 private slots:
@@ -187,9 +185,9 @@ void TestMove::movesEveryItemAfterConfirmation()
     TreeBuilder tree;
     QVERIFY(tree.isValid());
     const QString dest = tree.dir(QStringLiteral("dest"));
-    QStringList files{makeItem(tree, QStringLiteral("src/a.txt"), "a"),
-                      makeItem(tree, QStringLiteral("src/docs/"), "docs"),
-                      makeItem(tree, QStringLiteral("src/z.txt"), "z")};
+    QStringList files { makeItem(tree, QStringLiteral("src/a.txt"), "a"),
+        makeItem(tree, QStringLiteral("src/docs/"), "docs"),
+        makeItem(tree, QStringLiteral("src/z.txt"), "z") };
     const QStringList before = files;
 
     QWidget owner;
@@ -200,15 +198,15 @@ void TestMove::movesEveryItemAfterConfirmation()
 
     VERIFY_BOXES(answerer);
     QCOMPARE(seen(answerer),
-             QStringList{QStringLiteral("Move confirmation! | You are about to move:\n\na.txt,\n"
-                                        "docs,\nand z.txt,\n\nin %1, are you sure?")
-                             .arg(dest)});
+        QStringList { QStringLiteral("Move confirmation! | You are about to move:\n\na.txt,\n"
+                                     "docs,\nand z.txt,\n\nin %1, are you sure?")
+                          .arg(dest) });
     QCOMPARE(answerer.boxes().first().parent, &owner);
     QCOMPARE(log.count(), 0);
     QCOMPARE(tree.tree(QStringLiteral("src")), QStringList());
     QCOMPARE(tree.tree(QStringLiteral("dest")),
-             (QStringList{QStringLiteral("a.txt"), QStringLiteral("docs/"),
-                          QStringLiteral("docs/inner.txt"), QStringLiteral("z.txt")}));
+        (QStringList { QStringLiteral("a.txt"), QStringLiteral("docs/"),
+            QStringLiteral("docs/inner.txt"), QStringLiteral("z.txt") }));
     QCOMPARE(contentOf(dest + QStringLiteral("/a.txt")), QByteArray("a"));
     QCOMPARE(contentOf(dest + QStringLiteral("/docs/inner.txt")), QByteArray("docs"));
     QCOMPARE(files, before);
@@ -224,37 +222,39 @@ void TestMove::stopsAtFirstRefusal_data()
 
     const QStringList none;
     QTest::newRow("missing item") << QStringLiteral("missing") << false << -1
-                                  << QStringList{missingText} << QStringList{missingRecord};
+                                  << QStringList { missingText } << QStringList { missingRecord };
     QTest::newRow("link to a file")
         << QStringLiteral("file link") << false << -1
-        << QStringList{QStringLiteral("Move failed | Object {item} is a symbolic link. Cannot move "
-                                      "a symbolic link.")}
-        << QStringList{QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move a symbolic link.")};
+        << QStringList { QStringLiteral(
+               "Move failed | Object {item} is a symbolic link. Cannot move "
+               "a symbolic link.") }
+        << QStringList { QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move a symbolic link.") };
     QTest::newRow("link to a folder")
         << QStringLiteral("folder link") << false << -1
-        << QStringList{QStringLiteral("Move failed | Object {item} is a symbolic link. Cannot move "
-                                      "a symbolic link.")}
-        << QStringList{QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move a symbolic link.")};
+        << QStringList { QStringLiteral(
+               "Move failed | Object {item} is a symbolic link. Cannot move "
+               "a symbolic link.") }
+        << QStringList { QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move a symbolic link.") };
     QTest::newRow("folder holding the receiving folder")
-        << QStringLiteral("holder") << false << -1 << QStringList{containsText}
-        << QStringList{containsRecord};
+        << QStringLiteral("holder") << false << -1 << QStringList { containsText }
+        << QStringList { containsRecord };
     QTest::newRow("item already in the receiving folder")
-        << QStringLiteral("already there") << false << -1 << QStringList{identicalText}
-        << QStringList{identicalRecord};
+        << QStringLiteral("already there") << false << -1 << QStringList { identicalText }
+        << QStringList { identicalRecord };
     // Without autoRename and without a question, the item itself would be
     // taken for the object to overwrite.
     QTest::newRow("item reached again through a link to its folder")
-        << QStringLiteral("through link") << false << -1 << QStringList{identicalText}
-        << QStringList{identicalRecord};
+        << QStringLiteral("through link") << false << -1 << QStringList { identicalText }
+        << QStringList { identicalRecord };
     QTest::newRow("overwrite declined")
         << QStringLiteral("taken") << true << int(QMessageBox::Cancel)
-        << QStringList{QStringLiteral("Move warning! | An object taken.txt already exists in "
-                                      "directory {dest}. Do you want to overwrite it?")}
+        << QStringList { QStringLiteral("Move warning! | An object taken.txt already exists in "
+                                        "directory {dest}. Do you want to overwrite it?") }
         << none;
     QTest::newRow("overwrite escaped")
         << QStringLiteral("taken") << true << int(QMessageBox::NoButton)
-        << QStringList{QStringLiteral("Move warning! | An object taken.txt already exists in "
-                                      "directory {dest}. Do you want to overwrite it?")}
+        << QStringList { QStringLiteral("Move warning! | An object taken.txt already exists in "
+                                        "directory {dest}. Do you want to overwrite it?") }
         << none;
     // "." and ".." lead back to the receiving folder or above it: a silent
     // stop, before ".." (which holds the receiving folder) is reported.
@@ -278,12 +278,12 @@ void TestMove::stopsAtFirstRefusal()
         stopper = tree.path(QStringLiteral("src/gone.txt"));
     } else if (kind == QLatin1String("file link")) {
         tree.file(QStringLiteral("src/target.txt"), QByteArray("t"));
-        stopper = tree.symlink(QStringLiteral("src/link.txt"),
-                               tree.path(QStringLiteral("src/target.txt")));
+        stopper = tree.symlink(
+            QStringLiteral("src/link.txt"), tree.path(QStringLiteral("src/target.txt")));
     } else if (kind == QLatin1String("folder link")) {
         tree.dir(QStringLiteral("src/targetdir"));
-        stopper = tree.symlink(QStringLiteral("src/linkdir"),
-                               tree.path(QStringLiteral("src/targetdir")));
+        stopper = tree.symlink(
+            QStringLiteral("src/linkdir"), tree.path(QStringLiteral("src/targetdir")));
     } else if (kind == QLatin1String("holder")) {
         stopper = tree.dir(QStringLiteral("outer"));
         dest = tree.dir(QStringLiteral("outer/inner/dest"));
@@ -306,7 +306,7 @@ void TestMove::stopsAtFirstRefusal()
     const QString last = tree.file(QStringLiteral("files/last.txt"), QByteArray("last"));
     const bool stopperExisted = entryExists(stopper);
     const QByteArray stopperContent = contentOf(stopper);
-    QStringList files{first, stopper, last};
+    QStringList files { first, stopper, last };
     const QStringList before = files;
 
     QWidget owner;
@@ -386,7 +386,7 @@ void TestMove::containment()
     tree.symlink(QStringLiteral("link-to-docs"), tree.path(QStringLiteral("docs")));
     const QString itemPath = item == QLatin1String("<top>") ? top : tree.path(item);
     const QString destPath = dest == QLatin1String("<top>") ? top : tree.path(dest);
-    QStringList files{itemPath};
+    QStringList files { itemPath };
 
     LogCapture log;
     BoxAnswerer answerer(&log);
@@ -396,8 +396,8 @@ void TestMove::containment()
 
     VERIFY_BOXES(answerer);
     if (refused) {
-        QCOMPARE(seen(answerer), filled(QStringList{containsText}, itemPath, destPath));
-        QCOMPARE(log.summaries(), QStringList{containsRecord});
+        QCOMPARE(seen(answerer), filled(QStringList { containsText }, itemPath, destPath));
+        QCOMPARE(log.summaries(), QStringList { containsRecord });
         QCOMPARE(tree.read(QStringLiteral("docs/a/b/inner.txt")), QByteArray("inner"));
     } else {
         QCOMPARE(answerer.count(), 0);
@@ -432,9 +432,9 @@ void TestMove::emptyList()
     QVERIFY(!FileManip::moveFileList(files, dest, nullptr, confirm, false, checkFirst));
 
     VERIFY_BOXES(answerer);
-    const QStringList question{
-        QStringLiteral("Move confirmation! | You are about to move 0 files in %1, are you sure?")
-            .arg(dest)};
+    const QStringList question { QStringLiteral(
+        "Move confirmation! | You are about to move 0 files in %1, are you sure?")
+                                     .arg(dest) };
     QCOMPARE(seen(answerer), answer >= 0 ? question : QStringList());
     QCOMPARE(log.count(), 0);
     QVERIFY(files.isEmpty());
@@ -450,22 +450,22 @@ void TestMove::preCheckRefusalMovesNothing_data()
     const QString question = QStringLiteral(
         "Move confirmation! | You are about to move a.txt in {dest}, are you sure?");
     QTest::newRow("question declined") << QStringLiteral("gone") << int(QMessageBox::Cancel)
-                                       << QStringList{question} << QStringList();
+                                       << QStringList { question } << QStringList();
     QTest::newRow("missing folder")
         << QStringLiteral("gone") << int(QMessageBox::Yes)
-        << QStringList{question,
-                       QStringLiteral("Move impossible | Target directory does not exist. Some "
-                                      "files might have been deleted outside the application.\n "
-                                      "Refresh the icon pane")}
-        << QStringList{QStringLiteral(
-               "FILEMANIP_MOVEFAILED|Move impossible. Target directory does not exist.")};
-    QTest::newRow("a file")
-        << QStringLiteral("plain.txt") << int(QMessageBox::Yes)
-        << QStringList{question,
-                       QStringLiteral("Move file error ! | Target {dest} is not a directory.")}
-        << QStringList{
-               QStringLiteral("FILEMANIP_MOVEFAILED|Move file error. Target {dest} is not a "
-                              "directory.")};
+        << QStringList { question,
+               QStringLiteral("Move impossible | Target directory does not exist. Some "
+                              "files might have been deleted outside the application.\n "
+                              "Refresh the icon pane") }
+        << QStringList { QStringLiteral(
+               "FILEMANIP_MOVEFAILED|Move impossible. Target directory does not exist.") };
+    QTest::newRow("a file") << QStringLiteral("plain.txt") << int(QMessageBox::Yes)
+                            << QStringList { question,
+                                   QStringLiteral(
+                                       "Move file error ! | Target {dest} is not a directory.") }
+                            << QStringList { QStringLiteral(
+                                   "FILEMANIP_MOVEFAILED|Move file error. Target {dest} is not a "
+                                   "directory.") };
 }
 
 void TestMove::preCheckRefusalMovesNothing()
@@ -477,7 +477,7 @@ void TestMove::preCheckRefusalMovesNothing()
 
     TreeBuilder tree;
     tree.file(QStringLiteral("plain.txt"), QByteArray("plain"));
-    QStringList files{tree.file(QStringLiteral("src/a.txt"), QByteArray("a"))};
+    QStringList files { tree.file(QStringLiteral("src/a.txt"), QByteArray("a")) };
     const QStringList treeBefore = tree.tree();
 
     LogCapture log;
@@ -497,8 +497,8 @@ void TestMove::eventsAreProcessedBeforeTheFirstItem()
 {
     TreeBuilder tree;
     const QString dest = tree.dir(QStringLiteral("dest"));
-    QStringList files{tree.file(QStringLiteral("src/a.txt"), QByteArray("a")),
-                      tree.file(QStringLiteral("src/b.txt"), QByteArray("b"))};
+    QStringList files { tree.file(QStringLiteral("src/a.txt"), QByteArray("a")),
+        tree.file(QStringLiteral("src/b.txt"), QByteArray("b")) };
 
     // Delivered by the event processing that opens the first turn, before
     // the item is looked at.
@@ -509,9 +509,9 @@ void TestMove::eventsAreProcessedBeforeTheFirstItem()
     QVERIFY(!FileManip::moveFileList(files, dest, nullptr, false, false, false));
 
     VERIFY_BOXES(answerer);
-    QCOMPARE(seen(answerer), QStringList{missingText});
-    QCOMPARE(log.summaries(), QStringList{missingRecord});
-    QCOMPARE(tree.list(QStringLiteral("src")), QStringList{QStringLiteral("b.txt")});
+    QCOMPARE(seen(answerer), QStringList { missingText });
+    QCOMPARE(log.summaries(), QStringList { missingRecord });
+    QCOMPARE(tree.list(QStringLiteral("src")), QStringList { QStringLiteral("b.txt") });
     QCOMPARE(tree.list(QStringLiteral("dest")), QStringList());
 }
 
@@ -526,8 +526,8 @@ void TestMove::failedRenameLetsBatchGoOn()
     const QString dest = tree.dir(QStringLiteral("dest"));
     const QString fileThere = other.file(QStringLiteral("b %2 #é\nx.txt"), QByteArray("b"));
     const QString folderThere = makeItem(other, QStringLiteral("folder %1/"), "folder");
-    QStringList files{tree.file(QStringLiteral("src/a.txt"), QByteArray("a")), fileThere,
-                      folderThere, tree.file(QStringLiteral("src/c.txt"), QByteArray("c"))};
+    QStringList files { tree.file(QStringLiteral("src/a.txt"), QByteArray("a")), fileThere,
+        folderThere, tree.file(QStringLiteral("src/c.txt"), QByteArray("c")) };
     const QStringList before = files;
 
     QWidget owner;
@@ -539,11 +539,11 @@ void TestMove::failedRenameLetsBatchGoOn()
 
     VERIFY_BOXES(answerer);
     QCOMPARE(seen(answerer),
-             (QStringList{rowNine(QStringLiteral("file"), fileThere),
-                          rowNine(QStringLiteral("directory"), folderThere)}));
+        (QStringList { rowNine(QStringLiteral("file"), fileThere),
+            rowNine(QStringLiteral("directory"), folderThere) }));
     QCOMPARE(log.summaries(),
-             (QStringList{rowNineRecord(QStringLiteral("file"), fileThere),
-                          rowNineRecord(QStringLiteral("directory"), folderThere)}));
+        (QStringList { rowNineRecord(QStringLiteral("file"), fileThere),
+            rowNineRecord(QStringLiteral("directory"), folderThere) }));
     QCOMPARE(log.records().first().function, QString::fromLatin1(moveFunction));
     for (int i = 0; i < 2; ++i) {
         const SeenBox &box = answerer.boxes().at(i);
@@ -553,7 +553,7 @@ void TestMove::failedRenameLetsBatchGoOn()
         QCOMPARE(box.parent, &owner);
     }
     QCOMPARE(tree.list(QStringLiteral("dest")),
-             (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+        (QStringList { QStringLiteral("a.txt"), QStringLiteral("c.txt") }));
     QCOMPARE(contentOf(fileThere), QByteArray("b"));
     QCOMPARE(itemContent(folderThere), QByteArray("folder"));
     QCOMPARE(files, before);
@@ -577,7 +577,7 @@ void TestMove::failedRenameForPermission()
     const QString folder = makeItem(tree, QStringLiteral("src/docs/"), "docs");
     tree.chmod(locked, 0555);
     const QStringList treeBefore = tree.tree();
-    QStringList files{file, folder};
+    QStringList files { file, folder };
 
     LogCapture log;
     BoxAnswerer answerer(&log);
@@ -588,11 +588,11 @@ void TestMove::failedRenameForPermission()
 
     VERIFY_BOXES(answerer);
     QCOMPARE(seen(answerer),
-             (QStringList{rowNine(QStringLiteral("file"), file),
-                          rowNine(QStringLiteral("directory"), folder)}));
+        (QStringList {
+            rowNine(QStringLiteral("file"), file), rowNine(QStringLiteral("directory"), folder) }));
     QCOMPARE(log.summaries(),
-             (QStringList{rowNineRecord(QStringLiteral("file"), file),
-                          rowNineRecord(QStringLiteral("directory"), folder)}));
+        (QStringList { rowNineRecord(QStringLiteral("file"), file),
+            rowNineRecord(QStringLiteral("directory"), folder) }));
     QCOMPARE(tree.tree(), treeBefore);
 }
 
@@ -629,9 +629,9 @@ void TestMove::overwrite()
     makeItem(tree, QStringLiteral("in %2 dest/") + existing, "old");
     if (existing.endsWith(QLatin1Char('/')))
         tree.file(QStringLiteral("in %2 dest/") + existing + QStringLiteral("more/deep.txt"),
-                  QByteArray("old"));
+            QByteArray("old"));
     tree.file(QStringLiteral("in %2 dest/other.txt"), QByteArray("other"));
-    QStringList files{itemPath};
+    QStringList files { itemPath };
 
     LogCapture log;
     BoxAnswerer answerer(&log);
@@ -640,14 +640,14 @@ void TestMove::overwrite()
     QVERIFY(FileManip::moveFileList(files, dest, nullptr, confirm, false, false));
 
     VERIFY_BOXES(answerer);
-    const QStringList question{QStringLiteral("Move warning! | An object %1 already exists in "
-                                              "directory %2. Do you want to overwrite it?")
-                                   .arg(name, dest)};
+    const QStringList question { QStringLiteral("Move warning! | An object %1 already exists in "
+                                                "directory %2. Do you want to overwrite it?")
+                                     .arg(name, dest) };
     QCOMPARE(seen(answerer), confirm ? question : QStringList());
     QCOMPARE(log.count(), 0);
     // The item in place of the old object, and nothing else left behind.
     QCOMPARE(itemContent(dest + QLatin1Char('/') + name), QByteArray("new"));
-    QStringList expected{name, QStringLiteral("other.txt")};
+    QStringList expected { name, QStringLiteral("other.txt") };
     if (item.endsWith(QLatin1Char('/')))
         expected.append(name + QStringLiteral("/inner.txt"));
     if (item.endsWith(QLatin1Char('/')))
@@ -691,7 +691,7 @@ void TestMove::crossFileSystemOverwriteKeepsBoth()
         makeItem(tree, QStringLiteral("dest/") + existing, "old");
     const QStringList destBefore = tree.tree(QStringLiteral("dest"));
     const QStringList otherBefore = other.tree();
-    QStringList files{itemPath};
+    QStringList files { itemPath };
 
     LogCapture log;
     BoxAnswerer answerer(&log);
@@ -703,13 +703,13 @@ void TestMove::crossFileSystemOverwriteKeepsBoth()
     VERIFY_BOXES(answerer);
     const QString kind
         = item.endsWith(QLatin1Char('/')) ? QStringLiteral("directory") : QStringLiteral("file");
-    QStringList expected{rowNine(kind, itemPath)};
+    QStringList expected { rowNine(kind, itemPath) };
     if (confirm)
         expected.prepend(QStringLiteral("Move warning! | An object x already exists in directory "
                                         "%1. Do you want to overwrite it?")
                              .arg(dest));
     QCOMPARE(seen(answerer), expected);
-    QCOMPARE(log.summaries(), QStringList{rowNineRecord(kind, itemPath)});
+    QCOMPARE(log.summaries(), QStringList { rowNineRecord(kind, itemPath) });
     // Both stay: the item where it was, the object under its own name.
     QCOMPARE(other.tree(), otherBefore);
     QCOMPARE(itemContent(itemPath), QByteArray("new"));
@@ -725,7 +725,7 @@ void TestMove::replacedObjectThatCannotBeDeletedIsReported()
     TreeBuilder tree;
     const QString dest = tree.dir(QStringLiteral("dest"));
     tree.fifo(QStringLiteral("dest/x/pipe"));
-    QStringList files{makeItem(tree, QStringLiteral("src/x/"), "new")};
+    QStringList files { makeItem(tree, QStringLiteral("src/x/"), "new") };
     QVERIFY(!QApplication::activeWindow());
 
     QWidget owner;
@@ -737,20 +737,19 @@ void TestMove::replacedObjectThatCannotBeDeletedIsReported()
     VERIFY_BOXES(answerer);
     const QString aside = dest + QStringLiteral("/.dnd-replaced-1");
     QCOMPARE(seen(answerer),
-             QStringList{QStringLiteral("Remove failed | Cannot remove directory "
-                                        "%1.\nCheck permission.")
-                             .arg(aside)});
+        QStringList { QStringLiteral("Remove failed | Cannot remove directory "
+                                     "%1.\nCheck permission.")
+                          .arg(aside) });
     QCOMPARE(log.summaries(),
-             QStringList{QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove directory %1. Check "
-                                        "permission.")
-                             .arg(aside)});
+        QStringList { QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove directory %1. Check "
+                                     "permission.")
+                          .arg(aside) });
     // The removal gets no widget; with no active window its box has no parent.
     QCOMPARE(answerer.boxes().first().parent, static_cast<QWidget *>(nullptr));
     QCOMPARE(itemContent(dest + QStringLiteral("/x")), QByteArray("new"));
-    QCOMPARE(
-        tree.tree(QStringLiteral("dest")),
-        (QStringList{QStringLiteral(".dnd-replaced-1/"), QStringLiteral(".dnd-replaced-1/pipe"),
-                     QStringLiteral("x/"), QStringLiteral("x/inner.txt")}));
+    QCOMPARE(tree.tree(QStringLiteral("dest")),
+        (QStringList { QStringLiteral(".dnd-replaced-1/"), QStringLiteral(".dnd-replaced-1/pipe"),
+            QStringLiteral("x/"), QStringLiteral("x/inner.txt") }));
 }
 
 void TestMove::overwriteWhereNothingCanBeSetAside()
@@ -770,7 +769,7 @@ void TestMove::overwriteWhereNothingCanBeSetAside()
     QCOMPARE(int(dest.size()), targetLength);
     // A folder, which the rename call would not replace by a file.
     tree.dir(relative + QStringLiteral("/x"));
-    QStringList files{tree.file(QStringLiteral("src/x"), QByteArray("new"))};
+    QStringList files { tree.file(QStringLiteral("src/x"), QByteArray("new")) };
 
     LogCapture log;
     BoxAnswerer answerer(&log);
@@ -779,7 +778,7 @@ void TestMove::overwriteWhereNothingCanBeSetAside()
     VERIFY_BOXES(answerer);
     QCOMPARE(log.count(), 0);
     QCOMPARE(contentOf(dest + QStringLiteral("/x")), QByteArray("new"));
-    QCOMPARE(tree.list(relative), QStringList{QStringLiteral("x")});
+    QCOMPARE(tree.list(relative), QStringList { QStringLiteral("x") });
     QCOMPARE(tree.list(QStringLiteral("src")), QStringList());
 }
 
@@ -791,35 +790,35 @@ void TestMove::numberedNames_data()
 
     QTest::newRow("name free") << QStringList() << QStringLiteral("src/report.txt")
                                << QStringLiteral("report.txt");
-    QTest::newRow("report.txt") << QStringList{QStringLiteral("report.txt")}
+    QTest::newRow("report.txt") << QStringList { QStringLiteral("report.txt") }
                                 << QStringLiteral("src/report.txt")
                                 << QStringLiteral("report_2.txt");
     QTest::newRow("report.txt and report_2.txt")
-        << QStringList{QStringLiteral("report.txt"), QStringLiteral("report_2.txt")}
+        << QStringList { QStringLiteral("report.txt"), QStringLiteral("report_2.txt") }
         << QStringLiteral("src/report.txt") << QStringLiteral("report_3.txt");
     QTest::newRow("split at the first dot")
-        << QStringList{QStringLiteral("archive.tar.gz")} << QStringLiteral("src/archive.tar.gz")
+        << QStringList { QStringLiteral("archive.tar.gz") } << QStringLiteral("src/archive.tar.gz")
         << QStringLiteral("archive_2.tar.gz");
-    QTest::newRow("no dot") << QStringList{QStringLiteral("notes")} << QStringLiteral("src/notes")
-                            << QStringLiteral("notes_2");
+    QTest::newRow("no dot") << QStringList { QStringLiteral("notes") }
+                            << QStringLiteral("src/notes") << QStringLiteral("notes_2");
     QTest::newRow("no dot, twice taken")
-        << QStringList{QStringLiteral("notes"), QStringLiteral("notes_2")}
+        << QStringList { QStringLiteral("notes"), QStringLiteral("notes_2") }
         << QStringLiteral("src/notes") << QStringLiteral("notes_3");
-    QTest::newRow("taken by a folder") << QStringList{QStringLiteral("notes/")}
+    QTest::newRow("taken by a folder") << QStringList { QStringLiteral("notes/") }
                                        << QStringLiteral("src/notes") << QStringLiteral("notes_2");
-    QTest::newRow("leading dot") << QStringList{QStringLiteral(".profile")}
+    QTest::newRow("leading dot") << QStringList { QStringLiteral(".profile") }
                                  << QStringLiteral("src/.profile") << QStringLiteral("_2.profile");
-    QTest::newRow("trailing dot") << QStringList{QStringLiteral("draft.")}
+    QTest::newRow("trailing dot") << QStringList { QStringLiteral("draft.") }
                                   << QStringLiteral("src/draft.") << QStringLiteral("draft._2");
     QTest::newRow("folder with a dot")
-        << QStringList{QStringLiteral("photos.2009/")} << QStringLiteral("src/photos.2009/")
+        << QStringList { QStringLiteral("photos.2009/") } << QStringLiteral("src/photos.2009/")
         << QStringLiteral("photos_2.2009");
-    QTest::newRow("three taken") << QStringList{QStringLiteral("a.txt"), QStringLiteral("a_2.txt"),
-                                                QStringLiteral("a_3.txt")}
+    QTest::newRow("three taken") << QStringList { QStringLiteral("a.txt"),
+        QStringLiteral("a_2.txt"), QStringLiteral("a_3.txt") }
                                  << QStringLiteral("src/a.txt") << QStringLiteral("a_4.txt");
     QTest::newRow("into its own folder")
         << QStringList() << QStringLiteral("dest/a.txt") << QStringLiteral("a_2.txt");
-    QTest::newRow("non-ASCII") << QStringList{QStringLiteral("été.txt")}
+    QTest::newRow("non-ASCII") << QStringList { QStringLiteral("été.txt") }
                                << QStringLiteral("src/été.txt") << QStringLiteral("été_2.txt");
 }
 
@@ -836,7 +835,7 @@ void TestMove::numberedNames()
         makeItem(tree, QStringLiteral("dest/") + name, "taken");
     const QString itemPath = makeItem(tree, item, "moved");
     const QString after = tree.file(QStringLiteral("src/after.txt"), QByteArray("after"));
-    QStringList files{itemPath, after};
+    QStringList files { itemPath, after };
     const QStringList before = files;
 
     LogCapture log;
@@ -876,7 +875,7 @@ void TestMove::unusualNames()
     TreeBuilder tree;
     const QString dest = tree.dir(QStringLiteral("dest"));
     const QString itemPath = makeItem(tree, QStringLiteral("src/") + name, name.toUtf8());
-    QStringList files{itemPath};
+    QStringList files { itemPath };
 
     LogCapture log;
     BoxAnswerer answerer(&log);
@@ -885,7 +884,7 @@ void TestMove::unusualNames()
     VERIFY_BOXES(answerer);
     QCOMPARE(log.count(), 0);
     QCOMPARE(tree.list(QStringLiteral("src")), QStringList());
-    QCOMPARE(tree.list(QStringLiteral("dest")), QStringList{QFileInfo(itemPath).fileName()});
+    QCOMPARE(tree.list(QStringLiteral("dest")), QStringList { QFileInfo(itemPath).fileName() });
     QCOMPARE(itemContent(dest + QLatin1Char('/') + QFileInfo(itemPath).fileName()), name.toUtf8());
 }
 
@@ -912,13 +911,13 @@ void TestMove::unrepresentablePathTouchesNothing()
         const QString name = QStringLiteral("a") + QChar(0xD800) + QStringLiteral(".txt");
         itemPath = tree.path(QStringLiteral("src/") + name);
         dest = realDest;
-        for (const auto &entry : {qMakePair(itemPath, QByteArray("new")),
-                                  qMakePair(dest + QLatin1Char('/') + name, QByteArray("old"))}) {
-            const int fd = ::open(QFile::encodeName(entry.first).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL, 0644);
+        for (const auto &entry : { qMakePair(itemPath, QByteArray("new")),
+                 qMakePair(dest + QLatin1Char('/') + name, QByteArray("old")) }) {
+            const int fd = ::open(
+                QFile::encodeName(entry.first).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             QVERIFY(fd >= 0);
             QCOMPARE(::write(fd, entry.second.constData(), size_t(entry.second.size())),
-                     ssize_t(entry.second.size()));
+                ssize_t(entry.second.size()));
             ::close(fd);
         }
         QVERIFY(QFileInfo::exists(itemPath));
@@ -928,7 +927,7 @@ void TestMove::unrepresentablePathTouchesNothing()
         dest = tree.path(QStringLiteral("renamed")) + QChar(0) + QStringLiteral("/sub");
     }
     const QStringList treeBefore = tree.tree();
-    QStringList files{itemPath};
+    QStringList files { itemPath };
 
     LogCapture log;
     BoxAnswerer answerer(&log);
@@ -936,13 +935,13 @@ void TestMove::unrepresentablePathTouchesNothing()
     QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, false, false));
 
     VERIFY_BOXES(answerer);
-    QCOMPARE(seen(answerer), QStringList{rowNine(QStringLiteral("file"), itemPath)});
-    QCOMPARE(log.summaries(), QStringList{rowNineRecord(QStringLiteral("file"), itemPath)});
+    QCOMPARE(seen(answerer), QStringList { rowNine(QStringLiteral("file"), itemPath) });
+    QCOMPARE(log.summaries(), QStringList { rowNineRecord(QStringLiteral("file"), itemPath) });
     QCOMPARE(tree.tree(), treeBefore);
     if (inItemName) {
         QCOMPARE(contentOf(itemPath), QByteArray("new"));
         QCOMPARE(tree.read(QStringLiteral("dest/") + tree.list(QStringLiteral("dest")).first()),
-                 QByteArray("old"));
+            QByteArray("old"));
     }
 }
 

@@ -42,8 +42,7 @@ QStringList numberedNames(int count)
 
 } // namespace
 
-class TestMoveCheck : public QObject
-{
+class TestMoveCheck : public QObject {
     Q_OBJECT
 
 private slots:
@@ -62,8 +61,7 @@ void TestMoveCheck::initTestCase()
 {
     // The list entries must show a shortened name for the flag to be visible.
     QVERIFY(listed(longName) != vo::StringManip::formatPath(longName, false));
-    QVERIFY(
-        listed(QDir::tempPath() + QLatin1Char('/') + longFolder)
+    QVERIFY(listed(QDir::tempPath() + QLatin1Char('/') + longFolder)
         != vo::StringManip::formatPath(QDir::tempPath() + QLatin1Char('/') + longFolder, false));
 }
 
@@ -73,26 +71,25 @@ void TestMoveCheck::confirmationText_data()
     QTest::addColumn<QString>("destSuffix"); // appended to the receiving folder's path
     QTest::addColumn<QString>("expected"); // %D: the receiving folder as shown
 
-    QTest::newRow("one file") << QStringList{QStringLiteral("report.txt")} << QString()
+    QTest::newRow("one file") << QStringList { QStringLiteral("report.txt") } << QString()
                               << QStringLiteral("You are about to move report.txt in %D, are you "
                                                 "sure?");
-    QTest::newRow("one long name shown in full") << QStringList{longName} << QString()
+    QTest::newRow("one long name shown in full") << QStringList { longName } << QString()
                                                  << QStringLiteral("You are about to move ")
             + longName + QStringLiteral(" in %D, are you sure?");
     QTest::newRow("one folder given with a trailing separator")
-        << QStringList{QStringLiteral("photos/")} << QStringLiteral("/")
+        << QStringList { QStringLiteral("photos/") } << QStringLiteral("/")
         << QStringLiteral("You are about to move photos in %D, are you sure?");
     QTest::newRow("two items, no middle line")
-        << QStringList{QStringLiteral("a.txt"), QStringLiteral("docs/")} << QString()
+        << QStringList { QStringLiteral("a.txt"), QStringLiteral("docs/") } << QString()
         << QStringLiteral("You are about to move:\n\na.txt,\nand docs,\n\nin %D, are you sure?");
-    QTest::newRow("four items, entries shortened")
-        << QStringList{longName, QStringLiteral("b c#%1.txt"), QStringLiteral("m") + longName,
-                       QStringLiteral("z") + longName}
-        << QString()
-        << QStringLiteral("You are about to move:\n\n") + listed(longName)
-            + QStringLiteral(",\nb c#%1.txt,\n") + listed(QStringLiteral("m") + longName)
-            + QStringLiteral(",\nand ") + listed(QStringLiteral("z") + longName)
-            + QStringLiteral(",\n\nin %D, are you sure?");
+    QTest::newRow("four items, entries shortened") << QStringList { longName,
+        QStringLiteral("b c#%1.txt"), QStringLiteral("m") + longName,
+        QStringLiteral("z") + longName } << QString()
+                                                   << QStringLiteral("You are about to move:\n\n")
+            + listed(longName) + QStringLiteral(",\nb c#%1.txt,\n")
+            + listed(QStringLiteral("m") + longName) + QStringLiteral(",\nand ")
+            + listed(QStringLiteral("z") + longName) + QStringLiteral(",\n\nin %D, are you sure?");
 
     const QStringList nineteen = numberedNames(19);
     QString listText = QStringLiteral("You are about to move:\n\nf01.txt,\n");
@@ -100,9 +97,8 @@ void TestMoveCheck::confirmationText_data()
         listText += QStringLiteral("f%1.txt,\n").arg(i, 2, 10, QLatin1Char('0'));
     listText += QStringLiteral("and f19.txt,\n\nin %D, are you sure?");
     QTest::newRow("19 items still listed") << nineteen << QString() << listText;
-    QTest::newRow("20 items counted")
-        << numberedNames(20) << QString()
-        << QStringLiteral("You are about to move 20 files in %D, are you sure?");
+    QTest::newRow("20 items counted") << numberedNames(
+        20) << QString() << QStringLiteral("You are about to move 20 files in %D, are you sure?");
     QTest::newRow("no item counted")
         << QStringList() << QString()
         << QStringLiteral("You are about to move 0 files in %D, are you sure?");
@@ -158,14 +154,14 @@ void TestMoveCheck::declinedQuestionChecksNothing()
 {
     QFETCH(int, answer);
     TreeBuilder tree;
-    QStringList files{tree.file(QStringLiteral("a.txt"), QByteArray("a"))};
+    QStringList files { tree.file(QStringLiteral("a.txt"), QByteArray("a")) };
 
     LogCapture log;
     BoxAnswerer answerer(&log);
     answerer.expect(QMessageBox::StandardButton(answer));
     // The folder is missing, yet no report follows the declined question.
-    QVERIFY(!FileManip::checkMoveFileListPossible(files, tree.path(QStringLiteral("gone")), nullptr,
-                                                  true));
+    QVERIFY(!FileManip::checkMoveFileListPossible(
+        files, tree.path(QStringLiteral("gone")), nullptr, true));
     VERIFY_BOXES(answerer);
     QCOMPARE(answerer.count(), 1);
     QCOMPARE(answerer.boxes().first().title, QStringLiteral("Move confirmation!"));
@@ -212,7 +208,7 @@ void TestMoveCheck::receivingFolderChecks()
         tree.dir(longFolder + QStringLiteral(" #%1"));
     if (kind == QLatin1String("read-only"))
         tree.chmod(longFolder + QStringLiteral(" #%1"), 0555);
-    QStringList files{tree.file(QStringLiteral("a.txt"), QByteArray("a"))};
+    QStringList files { tree.file(QStringLiteral("a.txt"), QByteArray("a")) };
     const QStringList treeBefore = tree.tree();
 
     LogCapture log;
@@ -240,8 +236,8 @@ void TestMoveCheck::receivingFolderChecks()
     QCOMPARE(box.defaultButton, QMessageBox::Ok);
     QCOMPARE(box.recordsWhenShown, 1);
     QCOMPARE(log.summaries(),
-             QStringList{QStringLiteral("FILEMANIP_MOVEFAILED|")
-                         + details.replace(QStringLiteral("%D"), dest)});
+        QStringList { QStringLiteral("FILEMANIP_MOVEFAILED|")
+            + details.replace(QStringLiteral("%D"), dest) });
     const vo::LogRecord &record = log.records().first();
     QCOMPARE(record.loggerName, QStringLiteral("dragndrop.filemanip"));
     QCOMPARE(record.origin, 3);
@@ -254,7 +250,7 @@ void TestMoveCheck::folderVanishesWhileQuestionIsOpen()
 {
     TreeBuilder tree;
     const QString dest = tree.dir(QStringLiteral("dest"));
-    QStringList files{tree.file(QStringLiteral("a.txt"), QByteArray("a"))};
+    QStringList files { tree.file(QStringLiteral("a.txt"), QByteArray("a")) };
 
     LogCapture log;
     BoxAnswerer answerer(&log);
@@ -269,15 +265,15 @@ void TestMoveCheck::folderVanishesWhileQuestionIsOpen()
     QCOMPARE(answerer.boxes().at(1).title, QStringLiteral("Move impossible"));
     QCOMPARE(answerer.boxes().at(1).recordsWhenShown, 1);
     QCOMPARE(log.summaries(),
-             QStringList{QStringLiteral(
-                 "FILEMANIP_MOVEFAILED|Move impossible. Target directory does not exist.")});
+        QStringList { QStringLiteral(
+            "FILEMANIP_MOVEFAILED|Move impossible. Target directory does not exist.") });
 }
 
 void TestMoveCheck::boxesUseParentResolvedAtStart()
 {
     TreeBuilder tree;
     const QString notAFolder = tree.file(QStringLiteral("dest"), QByteArray("x"));
-    QStringList files{tree.file(QStringLiteral("a.txt"), QByteArray("a"))};
+    QStringList files { tree.file(QStringLiteral("a.txt"), QByteArray("a")) };
 
     QWidget window;
     window.show();

@@ -30,13 +30,12 @@ QStringList expanded(QStringList texts, const QString &root)
     return texts;
 }
 
-const QStringList base{"a.txt", "b.txt", "d/inner.txt", "e/"};
-const QStringList baseTree{"a.txt", "b.txt", "d/", "d/inner.txt", "e/"};
+const QStringList base { "a.txt", "b.txt", "d/inner.txt", "e/" };
+const QStringList baseTree { "a.txt", "b.txt", "d/", "d/inner.txt", "e/" };
 
 } // namespace
 
-class TestFileManipRename : public QObject
-{
+class TestFileManipRename : public QObject {
     Q_OBJECT
 
 private slots:
@@ -76,123 +75,167 @@ void TestFileManipRename::rename_data()
     const QStringList none;
 
     // Nothing to do: silent.
-    QTest::newRow("identical paths") << base << "@/a.txt" << "@/a.txt" << false << false << ""
-                                     << none << baseTree << "" << "";
-    QTest::newRow("identical missing paths") << base << "@/gone" << "@/gone" << false << false
-                                             << "" << none << baseTree << "" << "";
-    QTest::newRow("identical empty paths")
-        << base << "" << "" << false << false << "" << none << baseTree << "" << "";
-    QTest::newRow("missing source") << base << "@/gone" << "@/c.txt" << false << false << ""
-                                    << none << baseTree << "" << "";
+    QTest::newRow("identical paths") << base << "@/a.txt"
+                                     << "@/a.txt" << false << false << "" << none << baseTree << ""
+                                     << "";
+    QTest::newRow("identical missing paths")
+        << base << "@/gone"
+        << "@/gone" << false << false << "" << none << baseTree << ""
+        << "";
+    QTest::newRow("identical empty paths") << base << ""
+                                           << "" << false << false << "" << none << baseTree << ""
+                                           << "";
+    QTest::newRow("missing source") << base << "@/gone"
+                                    << "@/c.txt" << false << false << "" << none << baseTree << ""
+                                    << "";
     QTest::newRow("missing source onto an existing file")
-        << base << "@/gone" << "@/b.txt" << false << false << "" << none << baseTree << "" << "";
-    QTest::newRow("empty source")
-        << base << "" << "@/c.txt" << false << false << "" << none << baseTree << "" << "";
+        << base << "@/gone"
+        << "@/b.txt" << false << false << "" << none << baseTree << ""
+        << "";
+    QTest::newRow("empty source") << base << ""
+                                  << "@/c.txt" << false << false << "" << none << baseTree << ""
+                                  << "";
     QTest::newRow("broken link as source")
-        << QStringList{"l->nowhere"} << "@/l" << "@/m" << false << false << "" << none
-        << QStringList{"l"} << "" << "";
+        << QStringList { "l->nowhere" } << "@/l"
+        << "@/m" << false << false << "" << none << QStringList { "l" } << ""
+        << "";
 
     // Renames that happen.
     QTest::newRow("file, same folder")
-        << base << "@/a.txt" << "@/c.txt" << false << true << "" << none
-        << QStringList{"b.txt", "c.txt", "d/", "d/inner.txt", "e/"} << "c.txt" << "a.txt";
+        << base << "@/a.txt"
+        << "@/c.txt" << false << true << "" << none
+        << QStringList { "b.txt", "c.txt", "d/", "d/inner.txt", "e/" } << "c.txt"
+        << "a.txt";
     QTest::newRow("file into another folder")
-        << base << "@/a.txt" << "@/e/a.txt" << false << true << "" << none
-        << QStringList{"b.txt", "d/", "d/inner.txt", "e/", "e/a.txt"} << "e/a.txt" << "a.txt";
+        << base << "@/a.txt"
+        << "@/e/a.txt" << false << true << "" << none
+        << QStringList { "b.txt", "d/", "d/inner.txt", "e/", "e/a.txt" } << "e/a.txt"
+        << "a.txt";
     QTest::newRow("folder, same folder")
-        << base << "@/d" << "@/f" << false << true << "" << none
-        << QStringList{"a.txt", "b.txt", "e/", "f/", "f/inner.txt"} << "f/inner.txt"
+        << base << "@/d"
+        << "@/f" << false << true << "" << none
+        << QStringList { "a.txt", "b.txt", "e/", "f/", "f/inner.txt" } << "f/inner.txt"
         << "d/inner.txt";
     QTest::newRow("folder into another folder")
-        << base << "@/d" << "@/e/d" << false << true << "" << none
-        << QStringList{"a.txt", "b.txt", "e/", "e/d/", "e/d/inner.txt"} << "e/d/inner.txt"
+        << base << "@/d"
+        << "@/e/d" << false << true << "" << none
+        << QStringList { "a.txt", "b.txt", "e/", "e/d/", "e/d/inner.txt" } << "e/d/inner.txt"
         << "d/inner.txt";
     QTest::newRow("relative paths")
-        << base << "a.txt" << "c.txt" << false << true << "" << none
-        << QStringList{"b.txt", "c.txt", "d/", "d/inner.txt", "e/"} << "c.txt" << "a.txt";
+        << base << "a.txt"
+        << "c.txt" << false << true << "" << none
+        << QStringList { "b.txt", "c.txt", "d/", "d/inner.txt", "e/" } << "c.txt"
+        << "a.txt";
     QTest::newRow("link renamed itself, not its target")
-        << QStringList{"d/inner.txt", "l->d"} << "@/l" << "@/m" << false << true << "" << none
-        << QStringList{"d/", "d/inner.txt", "m"} << "m/inner.txt" << "d/inner.txt";
+        << QStringList { "d/inner.txt", "l->d" } << "@/l"
+        << "@/m" << false << true << "" << none << QStringList { "d/", "d/inner.txt", "m" }
+        << "m/inner.txt"
+        << "d/inner.txt";
     QTest::newRow("same file under another spelling is no conflict")
-        << base << "@/a.txt" << "@/d/../a.txt" << false << true << "" << none << baseTree
-        << "a.txt" << "a.txt";
+        << base << "@/a.txt"
+        << "@/d/../a.txt" << false << true << "" << none << baseTree << "a.txt"
+        << "a.txt";
     QTest::newRow("blank, #, %, line break and non-ASCII")
-        << QStringList{"a b#%1\n\u00fc.txt"} << "@/a b#%1\n\u00fc.txt" << "@/c d#%2\n\u00e9.txt"
-        << false << true << "" << none << QStringList{"c d#%2\n\u00e9.txt"}
-        << "c d#%2\n\u00e9.txt" << "a b#%1\n\u00fc.txt";
+        << QStringList { "a b#%1\n\u00fc.txt" } << "@/a b#%1\n\u00fc.txt"
+        << "@/c d#%2\n\u00e9.txt" << false << true << "" << none
+        << QStringList { "c d#%2\n\u00e9.txt" } << "c d#%2\n\u00e9.txt"
+        << "a b#%1\n\u00fc.txt";
 
     // The destination is another existing file: a box, no record.
     QTest::newRow("file onto a file, same folder")
-        << base << "@/a.txt" << "@/b.txt" << false << false << "File b.txt already exists."
-        << none << baseTree << "" << "";
+        << base << "@/a.txt"
+        << "@/b.txt" << false << false << "File b.txt already exists." << none << baseTree << ""
+        << "";
     QTest::newRow("file onto a file, other folder")
-        << base + QStringList{"e/b.txt"} << "@/a.txt" << "@/e/b.txt" << false << false
-        << "File @/e/b.txt already exists." << none << baseTree + QStringList{"e/b.txt"} << ""
+        << base + QStringList { "e/b.txt" } << "@/a.txt"
+        << "@/e/b.txt" << false << false << "File @/e/b.txt already exists." << none
+        << baseTree + QStringList { "e/b.txt" } << ""
         << "";
     QTest::newRow("file onto a folder says File")
-        << base << "@/a.txt" << "@/d" << false << false << "File d already exists." << none
-        << baseTree << "" << "";
+        << base << "@/a.txt"
+        << "@/d" << false << false << "File d already exists." << none << baseTree << ""
+        << "";
     QTest::newRow("folder onto a file")
-        << base << "@/d" << "@/a.txt" << false << false << "Directory a.txt already exists."
-        << none << baseTree << "" << "";
+        << base << "@/d"
+        << "@/a.txt" << false << false << "Directory a.txt already exists." << none << baseTree
+        << ""
+        << "";
     QTest::newRow("folder onto an empty folder")
-        << base << "@/d" << "@/e" << false << false << "Directory e already exists." << none
-        << baseTree << "" << "";
+        << base << "@/d"
+        << "@/e" << false << false << "Directory e already exists." << none << baseTree << ""
+        << "";
     QTest::newRow("link to a folder says Directory")
-        << QStringList{"d/", "a.txt", "l->d"} << "@/l" << "@/a.txt" << false << false
-        << "Directory a.txt already exists." << none << QStringList{"a.txt", "d/", "l"} << ""
+        << QStringList { "d/", "a.txt", "l->d" } << "@/l"
+        << "@/a.txt" << false << false << "Directory a.txt already exists." << none
+        << QStringList { "a.txt", "d/", "l" } << ""
         << "";
     QTest::newRow("link onto its own target")
-        << QStringList{"t.txt", "l->t.txt"} << "@/l" << "@/t.txt" << false << false
-        << "File t.txt already exists." << none << QStringList{"l", "t.txt"} << "t.txt"
+        << QStringList { "t.txt", "l->t.txt" } << "@/l"
+        << "@/t.txt" << false << false << "File t.txt already exists." << none
+        << QStringList { "l", "t.txt" } << "t.txt"
         << "t.txt";
     QTest::newRow("file onto a link to itself")
-        << QStringList{"t.txt", "l->t.txt"} << "@/t.txt" << "@/l" << false << false
-        << "File l already exists." << none << QStringList{"l", "t.txt"} << "t.txt" << "t.txt";
+        << QStringList { "t.txt", "l->t.txt" } << "@/t.txt"
+        << "@/l" << false << false << "File l already exists." << none
+        << QStringList { "l", "t.txt" } << "t.txt"
+        << "t.txt";
     QTest::newRow("folder spelled differently shows paths as received")
-        << base << "@/a.txt" << "@/./b.txt" << false << false << "File @/./b.txt already exists."
-        << none << baseTree << "" << "";
+        << base << "@/a.txt"
+        << "@/./b.txt" << false << false << "File @/./b.txt already exists." << none << baseTree
+        << ""
+        << "";
     QTest::newRow("relative paths in different folders")
-        << base << "d/inner.txt" << "./b.txt" << false << false << "File ./b.txt already exists."
-        << none << baseTree << "" << "";
+        << base << "d/inner.txt"
+        << "./b.txt" << false << false << "File ./b.txt already exists." << none << baseTree << ""
+        << "";
     QTest::newRow("special names in the box")
-        << QStringList{"x %1.txt", "y #%\n1 \u00e9.txt"} << "@/x %1.txt" << "@/y #%\n1 \u00e9.txt"
-        << false << false << "File y #%\n1 \u00e9.txt already exists." << none
-        << QStringList{"x %1.txt", "y #%\n1 \u00e9.txt"} << "" << "";
+        << QStringList { "x %1.txt", "y #%\n1 \u00e9.txt" } << "@/x %1.txt"
+        << "@/y #%\n1 \u00e9.txt" << false << false << "File y #%\n1 \u00e9.txt already exists."
+        << none << QStringList { "x %1.txt", "y #%\n1 \u00e9.txt" } << ""
+        << "";
 
     // The rename call fails: the record, then the box.
     QTest::newRow("into a missing folder")
-        << base << "@/a.txt" << "@/gone/a.txt" << false << false << "Cannot rename file @/a.txt."
-        << QStringList{"FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/gone/a.txt]"}
-        << baseTree << "" << "";
+        << base << "@/a.txt"
+        << "@/gone/a.txt" << false << false << "Cannot rename file @/a.txt."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/gone/a.txt]" }
+        << baseTree << ""
+        << "";
     QTest::newRow("folder into itself")
-        << base << "@/d" << "@/d/d" << false << false << "Cannot rename directory @/d."
-        << QStringList{"FILEMANIP_RENAMEFAILED|srcPath=[@/d],destPath=[@/d/d]"} << baseTree
-        << "" << "";
+        << base << "@/d"
+        << "@/d/d" << false << false << "Cannot rename directory @/d."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/d],destPath=[@/d/d]" } << baseTree << ""
+        << "";
     QTest::newRow("empty destination")
-        << base << "@/a.txt" << "" << false << false << "Cannot rename file @/a.txt."
-        << QStringList{"FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[]"} << baseTree << ""
+        << base << "@/a.txt"
+        << "" << false << false << "Cannot rename file @/a.txt."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[]" } << baseTree << ""
         << "";
     QTest::newRow("special names in box and record")
-        << QStringList{"x %1.txt"} << "@/x %1.txt" << "@/no %2\n\u00e9/y.txt" << false << false
-        << "Cannot rename file @/x %1.txt."
-        << QStringList{"FILEMANIP_RENAMEFAILED|srcPath=[@/x %1.txt],destPath=[@/no %2\n\u00e9/y.txt]"}
-        << QStringList{"x %1.txt"} << "" << "";
+        << QStringList { "x %1.txt" } << "@/x %1.txt"
+        << "@/no %2\n\u00e9/y.txt" << false << false << "Cannot rename file @/x %1.txt."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/x %1.txt],destPath=[@/no "
+                         "%2\n\u00e9/y.txt]" }
+        << QStringList { "x %1.txt" } << ""
+        << "";
     QTest::newRow("file in a read-only folder")
-        << QStringList{"ro/x.txt", "ro!0555"} << "@/ro/x.txt" << "@/ro/y.txt" << true << false
-        << "Cannot rename file x.txt."
-        << QStringList{"FILEMANIP_RENAMEFAILED|srcPath=[@/ro/x.txt],destPath=[@/ro/y.txt]"}
-        << QStringList{"ro/", "ro/x.txt"} << "" << "";
+        << QStringList { "ro/x.txt", "ro!0555" } << "@/ro/x.txt"
+        << "@/ro/y.txt" << true << false << "Cannot rename file x.txt."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/ro/x.txt],destPath=[@/ro/y.txt]" }
+        << QStringList { "ro/", "ro/x.txt" } << ""
+        << "";
     QTest::newRow("folder in a read-only folder")
-        << QStringList{"ro/sub/", "ro!0555"} << "@/ro/sub" << "@/ro/other" << true << false
-        << "Cannot rename directory sub."
-        << QStringList{"FILEMANIP_RENAMEFAILED|srcPath=[@/ro/sub],destPath=[@/ro/other]"}
-        << QStringList{"ro/", "ro/sub/"} << "" << "";
+        << QStringList { "ro/sub/", "ro!0555" } << "@/ro/sub"
+        << "@/ro/other" << true << false << "Cannot rename directory sub."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/ro/sub],destPath=[@/ro/other]" }
+        << QStringList { "ro/", "ro/sub/" } << ""
+        << "";
     QTest::newRow("into a read-only folder")
-        << QStringList{"a.txt", "ro/", "ro!0555"} << "@/a.txt" << "@/ro/a.txt" << true << false
-        << "Cannot rename file @/a.txt."
-        << QStringList{"FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/ro/a.txt]"}
-        << QStringList{"a.txt", "ro/"} << "" << "";
+        << QStringList { "a.txt", "ro/", "ro!0555" } << "@/a.txt"
+        << "@/ro/a.txt" << true << false << "Cannot rename file @/a.txt."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/ro/a.txt]" }
+        << QStringList { "a.txt", "ro/" } << ""
+        << "";
 }
 
 void TestFileManipRename::rename()
@@ -220,7 +263,7 @@ void TestFileManipRename::rename()
     if (!boxText.isEmpty())
         answerer.expect(QMessageBox::Ok);
     QCOMPARE(FileManip::rename(expanded(src, tree.root()), expanded(dest, tree.root()), nullptr),
-             result);
+        result);
     VERIFY_BOXES(answerer);
 
     QCOMPARE(log.summaries(), expanded(records, tree.root()));

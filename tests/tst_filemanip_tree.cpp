@@ -62,8 +62,7 @@ const char longName[] = "a-folder-name-long-enough-that-the-shown-path-passes-si
 
 } // namespace
 
-class TestFileManipTree : public QObject
-{
+class TestFileManipTree : public QObject {
     Q_OBJECT
 
 private slots:
@@ -104,41 +103,41 @@ void TestFileManipTree::size_data()
     QTest::addColumn<bool>("needsUnprivileged");
     QTest::addColumn<qint64>("expected");
 
-    QTest::newRow("file") << QStringList{"a=10"} << "@/a" << false << qint64(10);
-    QTest::newRow("empty file") << QStringList{"a=0"} << "@/a" << false << qint64(0);
-    QTest::newRow("tree") << QStringList{"a=10", "d/b=20", "d/e/c=30", "d/e/f/"} << "@" << false
+    QTest::newRow("file") << QStringList { "a=10" } << "@/a" << false << qint64(10);
+    QTest::newRow("empty file") << QStringList { "a=0" } << "@/a" << false << qint64(0);
+    QTest::newRow("tree") << QStringList { "a=10", "d/b=20", "d/e/c=30", "d/e/f/" } << "@" << false
                           << qint64(60);
-    QTest::newRow("relative path") << QStringList{"a=10", "d/b=20"} << "d" << false << qint64(20);
-    QTest::newRow("hidden entries") << QStringList{".h=5", "d/.hh=7", ".hd/x=3", "v=1"} << "@"
-                                    << false << qint64(16);
-    QTest::newRow("missing") << QStringList{"a=10"} << "@/gone" << false << qint64(0);
-    QTest::newRow("empty path") << QStringList{"a=10"} << "" << false << qint64(0);
-    QTest::newRow("empty folder") << QStringList{"e/"} << "@/e" << false << qint64(0);
+    QTest::newRow("relative path")
+        << QStringList { "a=10", "d/b=20" } << "d" << false << qint64(20);
+    QTest::newRow("hidden entries")
+        << QStringList { ".h=5", "d/.hh=7", ".hd/x=3", "v=1" } << "@" << false << qint64(16);
+    QTest::newRow("missing") << QStringList { "a=10" } << "@/gone" << false << qint64(0);
+    QTest::newRow("empty path") << QStringList { "a=10" } << "" << false << qint64(0);
+    QTest::newRow("empty folder") << QStringList { "e/" } << "@/e" << false << qint64(0);
     QTest::newRow("unreadable folder")
-        << QStringList{"u/x=100", "u!0333"} << "@/u" << true << qint64(0);
+        << QStringList { "u/x=100", "u!0333" } << "@/u" << true << qint64(0);
     QTest::newRow("readable siblings of an unreadable folder")
-        << QStringList{"u/x=100", "s=7", "t/y=9", "u!0333"} << "@" << true << qint64(16);
+        << QStringList { "u/x=100", "s=7", "t/y=9", "u!0333" } << "@" << true << qint64(16);
     QTest::newRow("folder without search permission")
-        << QStringList{"n/x=100", "s=7", "n!0644"} << "@" << true << qint64(7);
-    QTest::newRow("pipe") << QStringList{"p|"} << "@/p" << false << qint64(0);
-    QTest::newRow("pipe beside a file") << QStringList{"p|", "a=4"} << "@" << false << qint64(4);
-    QTest::newRow("broken link") << QStringList{"l->gone", "a=4"} << "@" << false << qint64(4);
+        << QStringList { "n/x=100", "s=7", "n!0644" } << "@" << true << qint64(7);
+    QTest::newRow("pipe") << QStringList { "p|" } << "@/p" << false << qint64(0);
+    QTest::newRow("pipe beside a file") << QStringList { "p|", "a=4" } << "@" << false << qint64(4);
+    QTest::newRow("broken link") << QStringList { "l->gone", "a=4" } << "@" << false << qint64(4);
     QTest::newRow("link to a file counts the file")
-        << QStringList{"a=10", "l->a"} << "@" << false << qint64(20);
+        << QStringList { "a=10", "l->a" } << "@" << false << qint64(20);
     QTest::newRow("link to a folder is walked")
-        << QStringList{"d/x=10", "l->d"} << "@/l" << false << qint64(10);
+        << QStringList { "d/x=10", "l->d" } << "@/l" << false << qint64(10);
     QTest::newRow("two links to one folder count it twice")
-        << QStringList{"d/x=10", "l1->d", "l2->d"} << "@" << false << qint64(30);
+        << QStringList { "d/x=10", "l1->d", "l2->d" } << "@" << false << qint64(30);
     // A folder met again while it is still being walked counts 0.
     QTest::newRow("link to its own folder")
-        << QStringList{"d/x=10", "d/self->."} << "@/d" << false << qint64(10);
+        << QStringList { "d/x=10", "d/self->." } << "@/d" << false << qint64(10);
     QTest::newRow("link back to the measured folder")
-        << QStringList{"r=5", "d/x=10", "d/up->.."} << "@" << false << qint64(15);
+        << QStringList { "r=5", "d/x=10", "d/up->.." } << "@" << false << qint64(15);
     QTest::newRow("link up to a folder not being walked")
-        << QStringList{"r=7", "d/x=10", "d/up->.."} << "@/d" << false << qint64(17);
-    QTest::newRow("two folders linking to each other")
-        << QStringList{"a/x=1", "a/tob->../b", "b/y=2", "b/toa->../a"} << "@" << false
-        << qint64(6);
+        << QStringList { "r=7", "d/x=10", "d/up->.." } << "@/d" << false << qint64(17);
+    QTest::newRow("two folders linking to each other") << QStringList { "a/x=1", "a/tob->../b",
+        "b/y=2", "b/toa->../a" } << "@" << false << qint64(6);
 }
 
 void TestFileManipTree::size()
@@ -162,7 +161,7 @@ void TestFileManipTree::sizeAddsUpBeyond32Bits()
     TreeBuilder tree;
     QVERIFY(tree.isValid());
     // Sparse files: their size costs no disk space.
-    for (const char *name : {"d/big1", "d/s/big2"}) {
+    for (const char *name : { "d/big1", "d/s/big2" }) {
         QFile file(tree.file(QString::fromLatin1(name)));
         QVERIFY(file.resize(Q_INT64_C(3000000000)));
     }
@@ -233,99 +232,100 @@ void TestFileManipTree::remove_data()
     const QStringList none;
     const QString name = QString::fromLatin1(longName);
 
-    QTest::newRow("file") << QStringList{"a", "b"} << "@/a" << false << true << "" << none
-                          << QStringList{"b"};
-    QTest::newRow("hidden file") << QStringList{".h", "b"} << "@/.h" << false << true << ""
-                                 << none << QStringList{"b"};
-    QTest::newRow("empty folder") << QStringList{"e/", "b"} << "@/e" << false << true << "" << none
-                                  << QStringList{"b"};
+    QTest::newRow("file") << QStringList { "a", "b" } << "@/a" << false << true << "" << none
+                          << QStringList { "b" };
+    QTest::newRow("hidden file") << QStringList { ".h", "b" } << "@/.h" << false << true << ""
+                                 << none << QStringList { "b" };
+    QTest::newRow("empty folder") << QStringList { "e/", "b" } << "@/e" << false << true << ""
+                                  << none << QStringList { "b" };
     QTest::newRow("tree with hidden entries")
-        << QStringList{"t/a", "t/.h", "t/s/.hh", "t/s/u/x=3", "t/e/", "b"} << "@/t" << false
-        << true << "" << none << QStringList{"b"};
-    QTest::newRow("link to a file, the file stays")
-        << QStringList{"a", "l->a"} << "@/l" << false << true << "" << none << QStringList{"a"};
-    QTest::newRow("link to a folder, the folder stays full")
-        << QStringList{"d/x", "l->d"} << "@/l" << false << true << "" << none
-        << QStringList{"d/", "d/x"};
-    QTest::newRow("tree holding a link to an outside folder")
-        << QStringList{"t/l->../o", "o/x"} << "@/t" << false << true << "" << none
-        << QStringList{"o/", "o/x"};
-    QTest::newRow("relative path") << QStringList{"t/s/x", "b"} << "t" << false << true << ""
-                                   << none << QStringList{"b"};
-    QTest::newRow("relative path below") << QStringList{"t/s/x", "b"} << "t/s" << false << true
-                                         << "" << none << QStringList{"b", "t/"};
+        << QStringList { "t/a", "t/.h", "t/s/.hh", "t/s/u/x=3", "t/e/", "b" } << "@/t" << false
+        << true << "" << none << QStringList { "b" };
+    QTest::newRow("link to a file, the file stays") << QStringList { "a", "l->a" } << "@/l" << false
+                                                    << true << "" << none << QStringList { "a" };
+    QTest::newRow("link to a folder, the folder stays full") << QStringList { "d/x",
+        "l->d" } << "@/l" << false << true << "" << none << QStringList { "d/", "d/x" };
+    QTest::newRow("tree holding a link to an outside folder") << QStringList { "t/l->../o",
+        "o/x" } << "@/t" << false << true << "" << none << QStringList { "o/", "o/x" };
+    QTest::newRow("relative path") << QStringList { "t/s/x", "b" } << "t" << false << true << ""
+                                   << none << QStringList { "b" };
+    QTest::newRow("relative path below") << QStringList { "t/s/x", "b" } << "t/s" << false << true
+                                         << "" << none << QStringList { "b", "t/" };
     QTest::newRow("blank, #, %, line break and non-ASCII")
-        << QStringList{"a b#%1\n\u00e9/f g%2", "b"} << "@/a b#%1\n\u00e9" << false << true << ""
-        << none << QStringList{"b"};
+        << QStringList { "a b#%1\n\u00e9/f g%2", "b" } << "@/a b#%1\n\u00e9" << false << true << ""
+        << none << QStringList { "b" };
 
     // Silent refusals.
-    QTest::newRow("missing") << QStringList{"a"} << "@/gone" << false << false << "" << none
-                             << QStringList{"a"};
-    QTest::newRow("empty path") << QStringList{"a"} << "" << false << false << "" << none
-                                << QStringList{"a"};
-    QTest::newRow("broken link") << QStringList{"l->gone"} << "@/l" << false << false << ""
-                                 << none << QStringList{"l"};
-    QTest::newRow("pipe") << QStringList{"p|"} << "@/p" << false << false << "" << none
-                          << QStringList{"p"};
+    QTest::newRow("missing") << QStringList { "a" } << "@/gone" << false << false << "" << none
+                             << QStringList { "a" };
+    QTest::newRow("empty path") << QStringList { "a" } << "" << false << false << "" << none
+                                << QStringList { "a" };
+    QTest::newRow("broken link") << QStringList { "l->gone" } << "@/l" << false << false << ""
+                                 << none << QStringList { "l" };
+    QTest::newRow("pipe") << QStringList { "p|" } << "@/p" << false << false << "" << none
+                          << QStringList { "p" };
 
     // A file or link that cannot be deleted.
     QTest::newRow("file in a read-only folder")
-        << QStringList{"ro/f", "ro!0555"} << "@/ro/f" << true << false
+        << QStringList { "ro/f", "ro!0555" } << "@/ro/f" << true << false
         << "Cannot remove file @/ro/f.\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/ro/f. Check permission."}
-        << QStringList{"ro/", "ro/f"};
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove file @/ro/f. Check permission." }
+        << QStringList { "ro/", "ro/f" };
     QTest::newRow("link in a read-only folder")
-        << QStringList{"x", "ro/l->../x", "ro!0555"} << "@/ro/l" << true << false
+        << QStringList { "x", "ro/l->../x", "ro!0555" } << "@/ro/l" << true << false
         << "Cannot remove file @/ro/l.\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/ro/l. Check permission."}
-        << QStringList{"ro/", "ro/l", "x"};
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove file @/ro/l. Check permission." }
+        << QStringList { "ro/", "ro/l", "x" };
     QTest::newRow("special names in the report")
-        << QStringList{"ro %1 #\n\u00e9/f %2", "ro %1 #\n\u00e9!0555"} << "@/ro %1 #\n\u00e9/f %2"
-        << true << false << "Cannot remove file @/ro %1 #\n\u00e9/f %2.\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/ro %1 #\n\u00e9/f %2. Check permission."}
-        << QStringList{"ro %1 #\n\u00e9/", "ro %1 #\n\u00e9/f %2"};
+        << QStringList { "ro %1 #\n\u00e9/f %2", "ro %1 #\n\u00e9!0555" }
+        << "@/ro %1 #\n\u00e9/f %2" << true << false
+        << "Cannot remove file @/ro %1 #\n\u00e9/f %2.\nCheck permission."
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove file @/ro %1 #\n\u00e9/f %2. Check "
+                         "permission." }
+        << QStringList { "ro %1 #\n\u00e9/", "ro %1 #\n\u00e9/f %2" };
 
     QTest::newRow("long path of a file shown in full")
-        << QStringList{name + "/f", name + "!0555"} << "@/" + name + "/f" << true << false
+        << QStringList { name + "/f", name + "!0555" } << "@/" + name + "/f" << true << false
         << "Cannot remove file @/" + name + "/f.\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/" + name
-                       + "/f. Check permission."}
-        << QStringList{name + "/", name + "/f"};
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove file @/" + name
+               + "/f. Check permission." }
+        << QStringList { name + "/", name + "/f" };
 
     // An emptied folder that cannot be removed.
     QTest::newRow("empty folder in a read-only folder")
-        << QStringList{"ro/e/", "ro!0555"} << "@/ro/e" << true << false
+        << QStringList { "ro/e/", "ro!0555" } << "@/ro/e" << true << false
         << "Cannot remove directory @/ro/e.\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/ro/e. Check permission."}
-        << QStringList{"ro/", "ro/e/"};
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/ro/e. Check "
+                         "permission." }
+        << QStringList { "ro/", "ro/e/" };
     QTest::newRow("folder holding a pipe loses the rest")
-        << QStringList{"d/p|", "d/x", "d/s/y", "b"} << "@/d" << false << false
+        << QStringList { "d/p|", "d/x", "d/s/y", "b" } << "@/d" << false << false
         << "Cannot remove directory @/d.\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/d. Check permission."}
-        << QStringList{"b", "d/", "d/p"};
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/d. Check permission." }
+        << QStringList { "b", "d/", "d/p" };
     QTest::newRow("folder holding a broken link")
-        << QStringList{"d/l->gone", "d/x"} << "@/d" << false << false
+        << QStringList { "d/l->gone", "d/x" } << "@/d" << false << false
         << "Cannot remove directory @/d.\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/d. Check permission."}
-        << QStringList{"d/", "d/l"};
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/d. Check permission." }
+        << QStringList { "d/", "d/l" };
     QTest::newRow("long path shown in full")
-        << QStringList{name + "/p|"} << "@/" + name << false << false
+        << QStringList { name + "/p|" } << "@/" + name << false << false
         << "Cannot remove directory @/" + name + ".\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/" + name
-                       + ". Check permission."}
-        << QStringList{name + "/", name + "/p"};
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/" + name
+               + ". Check permission." }
+        << QStringList { name + "/", name + "/p" };
 
     // Deep down: one report, the folders above stay silently.
     QTest::newRow("file deep in a tree")
-        << QStringList{"t/u/ro/f", "t/u/ro!0555"} << "@/t" << true << false
+        << QStringList { "t/u/ro/f", "t/u/ro!0555" } << "@/t" << true << false
         << "Cannot remove file @/t/u/ro/f.\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/t/u/ro/f. Check permission."}
-        << QStringList{"t/", "t/u/", "t/u/ro/", "t/u/ro/f"};
-    QTest::newRow("folder deep in a tree")
-        << QStringList{"t/u/d/p|"} << "@/t" << false << false
-        << "Cannot remove directory @/t/u/d.\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/t/u/d. Check permission."}
-        << QStringList{"t/", "t/u/", "t/u/d/", "t/u/d/p"};
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove file @/t/u/ro/f. Check permission." }
+        << QStringList { "t/", "t/u/", "t/u/ro/", "t/u/ro/f" };
+    QTest::newRow("folder deep in a tree") << QStringList { "t/u/d/p|" } << "@/t" << false << false
+                                           << "Cannot remove directory @/t/u/d.\nCheck permission."
+                                           << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove "
+                                                            "directory @/t/u/d. Check permission." }
+                                           << QStringList { "t/", "t/u/", "t/u/d/", "t/u/d/p" };
 }
 
 void TestFileManipTree::remove()
@@ -339,41 +339,39 @@ void TestFileManipTree::removeDirContent_data()
     const QStringList none;
 
     QTest::newRow("folder with content")
-        << QStringList{"d/a", "d/.h", "d/s/x", "d/l->../b", "b"} << "@/d" << false << true << ""
-        << none << QStringList{"b", "d/"};
-    QTest::newRow("empty folder") << QStringList{"d/", "b"} << "@/d" << false << true << "" << none
-                                  << QStringList{"b", "d/"};
-    QTest::newRow("relative path") << QStringList{"d/x", "d/s/y"} << "d" << false << true << ""
-                                   << none << QStringList{"d/"};
-    QTest::newRow("link to a folder empties the target")
-        << QStringList{"d/x", "d/s/y", "l->d"} << "@/l" << false << true << "" << none
-        << QStringList{"d/", "l"};
-    QTest::newRow("a pipe inside is left and not reported")
-        << QStringList{"d/p|", "d/x"} << "@/d" << false << true << "" << none
-        << QStringList{"d/", "d/p"};
+        << QStringList { "d/a", "d/.h", "d/s/x", "d/l->../b", "b" } << "@/d" << false << true << ""
+        << none << QStringList { "b", "d/" };
+    QTest::newRow("empty folder") << QStringList { "d/", "b" } << "@/d" << false << true << ""
+                                  << none << QStringList { "b", "d/" };
+    QTest::newRow("relative path") << QStringList { "d/x", "d/s/y" } << "d" << false << true << ""
+                                   << none << QStringList { "d/" };
+    QTest::newRow("link to a folder empties the target") << QStringList { "d/x", "d/s/y",
+        "l->d" } << "@/l" << false << true << "" << none << QStringList { "d/", "l" };
+    QTest::newRow("a pipe inside is left and not reported") << QStringList { "d/p|",
+        "d/x" } << "@/d" << false << true << "" << none << QStringList { "d/", "d/p" };
 
-    QTest::newRow("file") << QStringList{"a"} << "@/a" << false << false << "" << none
-                          << QStringList{"a"};
-    QTest::newRow("missing") << QStringList{"a"} << "@/gone" << false << false << "" << none
-                             << QStringList{"a"};
-    QTest::newRow("pipe") << QStringList{"p|"} << "@/p" << false << false << "" << none
-                          << QStringList{"p"};
-    QTest::newRow("broken link") << QStringList{"l->gone"} << "@/l" << false << false << ""
-                                 << none << QStringList{"l"};
+    QTest::newRow("file") << QStringList { "a" } << "@/a" << false << false << "" << none
+                          << QStringList { "a" };
+    QTest::newRow("missing") << QStringList { "a" } << "@/gone" << false << false << "" << none
+                             << QStringList { "a" };
+    QTest::newRow("pipe") << QStringList { "p|" } << "@/p" << false << false << "" << none
+                          << QStringList { "p" };
+    QTest::newRow("broken link") << QStringList { "l->gone" } << "@/l" << false << false << ""
+                                 << none << QStringList { "l" };
     // The current folder is the fixture's root: an empty path must not name it.
-    QTest::newRow("empty path") << QStringList{"a", "d/x"} << "" << false << false << "" << none
-                                << QStringList{"a", "d/", "d/x"};
+    QTest::newRow("empty path") << QStringList { "a", "d/x" } << "" << false << false << "" << none
+                                << QStringList { "a", "d/", "d/x" };
 
     QTest::newRow("entry that cannot go reports itself")
-        << QStringList{"d/ro/f", "d/ro!0555"} << "@/d" << true << false
+        << QStringList { "d/ro/f", "d/ro!0555" } << "@/d" << true << false
         << "Cannot remove file @/d/ro/f.\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove file @/d/ro/f. Check permission."}
-        << QStringList{"d/", "d/ro/", "d/ro/f"};
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove file @/d/ro/f. Check permission." }
+        << QStringList { "d/", "d/ro/", "d/ro/f" };
     QTest::newRow("subfolder that cannot go reports itself")
-        << QStringList{"d/s/p|"} << "@/d" << false << false
+        << QStringList { "d/s/p|" } << "@/d" << false << false
         << "Cannot remove directory @/d/s.\nCheck permission."
-        << QStringList{"FILEMANIP_REMOVEFAILED|Cannot remove directory @/d/s. Check permission."}
-        << QStringList{"d/", "d/s/", "d/s/p"};
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/d/s. Check permission." }
+        << QStringList { "d/", "d/s/", "d/s/p" };
 }
 
 void TestFileManipTree::removeDirContent()
@@ -384,7 +382,7 @@ void TestFileManipTree::removeDirContent()
 void TestFileManipTree::firstFailureStopsTheWalk_data()
 {
     QTest::addColumn<bool>("wholeFolder"); // remove, else removeDirContent
-    QTest::addColumn<bool>("pipe");        // the second entry keeps a pipe, else is read-only
+    QTest::addColumn<bool>("pipe"); // the second entry keeps a pipe, else is read-only
 
     QTest::newRow("remove, second entry keeps a pipe") << true << true;
     QTest::newRow("content, second entry keeps a pipe") << false << true;
@@ -401,7 +399,7 @@ void TestFileManipTree::firstFailureStopsTheWalk()
 
     TreeBuilder tree;
     QVERIFY(tree.isValid());
-    buildTree(tree, {"keep", "x/e1/f", "x/e2/f", "x/e3/f"});
+    buildTree(tree, { "keep", "x/e1/f", "x/e2/f", "x/e3/f" });
     // The walk follows the file system's order; the entry that comes second
     // in it is made the one that cannot be removed.
     const QStringList order = listingOrder(tree.path("x"));
@@ -410,7 +408,7 @@ void TestFileManipTree::firstFailureStopsTheWalk()
     const QString second = QStringLiteral("x/") + order.at(1);
     const QString third = QStringLiteral("x/") + order.at(2);
     QString failing;
-    QStringList after{"keep", "x/", second + "/", third + "/", third + "/f"};
+    QStringList after { "keep", "x/", second + "/", third + "/", third + "/f" };
     if (pipe) {
         tree.fifo(second + "/p");
         failing = QStringLiteral("directory ") + tree.path(second);
@@ -433,10 +431,10 @@ void TestFileManipTree::firstFailureStopsTheWalk()
 
     QCOMPARE(answerer.count(), 1);
     QCOMPARE(answerer.boxes().first().text,
-             QStringLiteral("Cannot remove %1.\nCheck permission.").arg(failing));
+        QStringLiteral("Cannot remove %1.\nCheck permission.").arg(failing));
     QCOMPARE(log.summaries(),
-             QStringList{QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove %1. Check permission.")
-                             .arg(failing)});
+        QStringList { QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove %1. Check permission.")
+                          .arg(failing) });
     tree.restorePermissions();
     QCOMPARE(tree.tree(), after);
     QVERIFY2(!tree.exists(first), qPrintable(tree.tree().join(QLatin1Char(' '))));

@@ -35,15 +35,14 @@ void runLevelProbeAndExit()
     std::printf("level=%d\n", logger.level);
     std::fflush(stdout);
     logger.forceLog(LogLevel::getWarning(), LogOrigin::Library, QStringLiteral("PROBE_ID"),
-                    QStringLiteral("probe details"), LocationInfo{"probe.cpp", "void probe()", 7});
+        QStringLiteral("probe details"), LocationInfo { "probe.cpp", "void probe()", 7 });
     std::fflush(stderr);
     ::_exit(0);
 }
 
 } // namespace
 
-class TestHostLibraries : public QObject
-{
+class TestHostLibraries : public QObject {
     Q_OBJECT
 
 private slots:
@@ -118,19 +117,21 @@ void TestHostLibraries::loggerLevelAndDefaultSink()
     QCOMPARE(probe.exitCode(), 0);
 
     const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput());
-    const QRegularExpressionMatch level =
-        QRegularExpression(QStringLiteral("^level=(-?\\d+)$"), QRegularExpression::MultilineOption)
-            .match(out);
+    const QRegularExpressionMatch level = QRegularExpression(
+        QStringLiteral("^level=(-?\\d+)$"), QRegularExpression::MultilineOption)
+                                              .match(out);
     QVERIFY2(level.hasMatch(), qPrintable(out));
     QCOMPARE(level.captured(1).toInt(), expectedLevel);
 
     // The default sink writes the record as one line on standard error.
-    const QStringList errLines =
-        QString::fromLocal8Bit(probe.readAllStandardError()).split(QLatin1Char('\n'));
+    const QStringList errLines
+        = QString::fromLocal8Bit(probe.readAllStandardError()).split(QLatin1Char('\n'));
     const QStringList recordLines = errLines.filter(QStringLiteral("PROBE_ID"));
     QCOMPARE(recordLines.size(), 1);
-    for (const char *part : {"WARNING", "host.probe", "probe details", "probe.cpp", "void probe()"})
-        QVERIFY2(recordLines.first().contains(QLatin1String(part)), qPrintable(recordLines.first()));
+    for (const char *part :
+        { "WARNING", "host.probe", "probe details", "probe.cpp", "void probe()" })
+        QVERIFY2(
+            recordLines.first().contains(QLatin1String(part)), qPrintable(recordLines.first()));
 }
 
 void TestHostLibraries::forceLogHandsOneWholeRecordToEverySink()
@@ -147,10 +148,9 @@ void TestHostLibraries::forceLogHandsOneWholeRecordToEverySink()
     // not stop it.
     logger.level = 0;
     const QDateTime before = QDateTime::currentDateTime();
-    const bool written = logger.forceLog(
-        LogLevel::getWarning(), LogOrigin::Library, QStringLiteral("SOME_ID"),
-        QStringLiteral("path=[/a b/%1#é]"),
-        LocationInfo{"libdragndrop/somewhere.cpp", "static void vo::Some::thing(int)", 42});
+    const bool written = logger.forceLog(LogLevel::getWarning(), LogOrigin::Library,
+        QStringLiteral("SOME_ID"), QStringLiteral("path=[/a b/%1#é]"),
+        LocationInfo { "libdragndrop/somewhere.cpp", "static void vo::Some::thing(int)", 42 });
     const QDateTime after = QDateTime::currentDateTime();
     Logger::removeSink(firstId);
     Logger::removeSink(secondId);
@@ -158,7 +158,7 @@ void TestHostLibraries::forceLogHandsOneWholeRecordToEverySink()
     QVERIFY(written);
     QCOMPARE(first.size(), 1);
     QCOMPARE(second.size(), 1);
-    for (const LogRecord &record : {first.first(), second.first()}) {
+    for (const LogRecord &record : { first.first(), second.first() }) {
         QCOMPARE(record.loggerName, QStringLiteral("host.forcelog"));
         QCOMPARE(record.level, QStringLiteral("WARNING"));
         QCOMPARE(record.origin, 3);
@@ -179,16 +179,16 @@ void TestHostLibraries::removedSinkReceivesNothing()
     const int keptId = Logger::addSink([&kept](const LogRecord &) { ++kept; });
     const int removedId = Logger::addSink([&removed](const LogRecord &) { ++removed; });
     Logger &logger = Logger::logger(QStringLiteral("host.sinks"));
-    const LocationInfo here{"tests/tst_host_libraries.cpp", "test", 1};
+    const LocationInfo here { "tests/tst_host_libraries.cpp", "test", 1 };
 
-    logger.forceLog(LogLevel::getWarning(), LogOrigin::Library, QStringLiteral("ONE"), QString(),
-                    here);
+    logger.forceLog(
+        LogLevel::getWarning(), LogOrigin::Library, QStringLiteral("ONE"), QString(), here);
     Logger::removeSink(removedId);
-    logger.forceLog(LogLevel::getWarning(), LogOrigin::Library, QStringLiteral("TWO"), QString(),
-                    here);
+    logger.forceLog(
+        LogLevel::getWarning(), LogOrigin::Library, QStringLiteral("TWO"), QString(), here);
     Logger::removeSink(keptId);
-    const bool written = logger.forceLog(LogLevel::getWarning(), LogOrigin::Library,
-                                         QStringLiteral("THREE"), QString(), here);
+    const bool written = logger.forceLog(
+        LogLevel::getWarning(), LogOrigin::Library, QStringLiteral("THREE"), QString(), here);
 
     QCOMPARE(kept, 2);
     QCOMPARE(removed, 1);
@@ -201,16 +201,19 @@ void TestHostLibraries::formatPath_data()
     QTest::addColumn<bool>("shorten");
     QTest::addColumn<QString>("expected");
 
-    const QString sixty = QStringLiteral("/01234567890123456789012345678901234567890123456789012345678");
-    const QString sixtyOne = QStringLiteral("/012345678901234567890123456789012345678901234567890123456789");
-    const QString sixtyOneTail = QStringLiteral("...345678901234567890123456789012345678901234567890123456789");
+    const QString sixty
+        = QStringLiteral("/01234567890123456789012345678901234567890123456789012345678");
+    const QString sixtyOne
+        = QStringLiteral("/012345678901234567890123456789012345678901234567890123456789");
+    const QString sixtyOneTail
+        = QStringLiteral("...345678901234567890123456789012345678901234567890123456789");
     QCOMPARE(sixty.size(), 60);
     QCOMPARE(sixtyOne.size(), 61);
     const QString accents = QStringLiteral("/") + QString(60, QChar(0xE9));
 
     QTest::newRow("short") << "/tmp/a b/#c%1\nd.txt" << false << "/tmp/a b/#c%1\nd.txt";
-    QTest::newRow("short, shortened form") << "/tmp/a b/#c%1\nd.txt" << true
-                                           << "/tmp/a b/#c%1\nd.txt";
+    QTest::newRow("short, shortened form")
+        << "/tmp/a b/#c%1\nd.txt" << true << "/tmp/a b/#c%1\nd.txt";
     QTest::newRow("relative") << "a/b.txt" << true << "a/b.txt";
     QTest::newRow("empty") << "" << true << "";
     QTest::newRow("60 characters stay") << sixty << true << sixty;
@@ -237,16 +240,18 @@ void TestHostLibraries::isWritable_data()
     QTest::addColumn<bool>("needsUnprivileged");
     QTest::addColumn<bool>("expected");
 
-    QTest::newRow("writable folder") << QStringList{"w/"} << "w" << false << true;
-    QTest::newRow("write and search, no read") << QStringList{"x/", "x!0300"} << "x" << false << true;
-    QTest::newRow("read-only folder") << QStringList{"r/", "r!0555"} << "r" << true << false;
-    QTest::newRow("no search permission") << QStringList{"n/", "n!0600"} << "n" << true << false;
+    QTest::newRow("writable folder") << QStringList { "w/" } << "w" << false << true;
+    QTest::newRow("write and search, no read")
+        << QStringList { "x/", "x!0300" } << "x" << false << true;
+    QTest::newRow("read-only folder") << QStringList { "r/", "r!0555" } << "r" << true << false;
+    QTest::newRow("no search permission") << QStringList { "n/", "n!0600" } << "n" << true << false;
     QTest::newRow("inside an unsearchable folder")
-        << QStringList{"p/q/", "p!0600"} << "p/q" << true << false;
+        << QStringList { "p/q/", "p!0600" } << "p/q" << true << false;
     QTest::newRow("missing path") << QStringList() << "missing" << false << false;
-    QTest::newRow("writable file") << QStringList{"f.txt"} << "f.txt" << false << false;
-    QTest::newRow("link to a writable folder") << QStringList{"w/", "l->w"} << "l" << false << true;
-    QTest::newRow("broken link") << QStringList{"l->nowhere"} << "l" << false << false;
+    QTest::newRow("writable file") << QStringList { "f.txt" } << "f.txt" << false << false;
+    QTest::newRow("link to a writable folder")
+        << QStringList { "w/", "l->w" } << "l" << false << true;
+    QTest::newRow("broken link") << QStringList { "l->nowhere" } << "l" << false << false;
 }
 
 void TestHostLibraries::isWritable()
@@ -275,9 +280,10 @@ void TestHostLibraries::informativeWarning_data()
 
     QTest::newRow("Ok, no parent") << false << int(QMessageBox::Ok) << int(QMessageBox::NoButton)
                                    << int(QMessageBox::Ok) << int(QMessageBox::Ok);
-    QTest::newRow("No of three")
-        << true << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
-        << int(QMessageBox::Yes) << int(QMessageBox::No) << int(QMessageBox::No);
+    QTest::newRow("No of three") << true
+                                 << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+                                 << int(QMessageBox::Yes) << int(QMessageBox::No)
+                                 << int(QMessageBox::No);
     QTest::newRow("Escape answers Cancel")
         << true << int(QMessageBox::Yes | QMessageBox::Cancel) << int(QMessageBox::Cancel)
         << int(QMessageBox::NoButton) << int(QMessageBox::Cancel);
@@ -295,8 +301,8 @@ void TestHostLibraries::informativeWarning()
     QWidget *const parent = withParent ? &window : nullptr;
     BoxAnswerer answerer;
     answerer.expect(QMessageBox::StandardButton(answer));
-    const QMessageBox::StandardButton result = WMsgBoxInformative::warning(
-        parent, QStringLiteral("Move failed"), QStringLiteral("Cannot move file /a b/c."),
+    const QMessageBox::StandardButton result = WMsgBoxInformative::warning(parent,
+        QStringLiteral("Move failed"), QStringLiteral("Cannot move file /a b/c."),
         QStringLiteral("Please check permissions of the file and its parents."),
         QMessageBox::StandardButtons(buttons), QMessageBox::StandardButton(defaultButton));
 
@@ -307,7 +313,7 @@ void TestHostLibraries::informativeWarning()
     QCOMPARE(box.title, QStringLiteral("Move failed"));
     QCOMPARE(box.text, QStringLiteral("Cannot move file /a b/c."));
     QCOMPARE(box.informativeText,
-             QStringLiteral("Please check permissions of the file and its parents."));
+        QStringLiteral("Please check permissions of the file and its parents."));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(int(box.buttons), buttons);
     if (defaultButton != QMessageBox::NoButton)

@@ -22,8 +22,7 @@ namespace {
 const QString uriListType = QStringLiteral("text/kwe-uri-list");
 const QString iconListType = QStringLiteral("application/x-qiconlist");
 
-template<int N>
-QByteArray bytes(const char (&text)[N])
+template <int N> QByteArray bytes(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
 }
@@ -38,9 +37,9 @@ std::unique_ptr<QMimeData> drop(const QString &type, const QByteArray &data)
 QStringList localFiles(const QByteArray &payload)
 {
     const auto source = drop(uriListType, payload);
-    QStringList files{QStringLiteral("not decoded")};
+    QStringList files { QStringLiteral("not decoded") };
     if (!VoUriDrag::decodeLocalFiles(source.get(), files))
-        return {QStringLiteral("not decoded")};
+        return { QStringLiteral("not decoded") };
     return files;
 }
 
@@ -48,15 +47,14 @@ QStringList localFiles(const QByteArray &payload)
 QByteArray iconFields(int n, const QByteArray &data)
 {
     QByteArray fields;
-    for (int value : {n, n + 1, 10, 20, -n, 0, 30, 8})
+    for (int value : { n, n + 1, 10, 20, -n, 0, 30, 8 })
         fields += QByteArray::number(value) + "$@@$";
     return fields + data + "$@@$";
 }
 
 } // namespace
 
-class HostileDropsTest : public QObject
-{
+class HostileDropsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -78,57 +76,54 @@ void HostileDropsTest::oddEntries_data()
     // unless its second byte is a slash, which then stands in for its first.
     QTest::newRow("relative entries")
         << QByteArray("docs/a.txt\r\n./b\r\n../c\r\na\r\nx/y\r\n")
-        << QStringList{QStringLiteral("/docs/a.txt"), QStringLiteral("/b"),
-                       QStringLiteral("/../c"), QStringLiteral("/a"), QStringLiteral("/y")};
+        << QStringList { QStringLiteral("/docs/a.txt"), QStringLiteral("/b"),
+               QStringLiteral("/../c"), QStringLiteral("/a"), QStringLiteral("/y") };
     // Nothing is normalised: ".." stays where the sender put it.
-    QTest::newRow("dot-dot")
-        << QByteArray("file:///tmp/../etc/passwd\r\nfile:///..\r\nfile:/..\r\nfile://../x\r\n"
-                      "file:///a/%2e%2e/b\r\n")
-        << QStringList{QStringLiteral("/tmp/../etc/passwd"), QStringLiteral("/.."),
-                       QStringLiteral("/.."), QStringLiteral("//../x"),
-                       QStringLiteral("/a/../b")};
+    QTest::newRow("dot-dot") << QByteArray(
+        "file:///tmp/../etc/passwd\r\nfile:///..\r\nfile:/..\r\nfile://../x\r\n"
+        "file:///a/%2e%2e/b\r\n")
+                             << QStringList { QStringLiteral("/tmp/../etc/passwd"),
+                                    QStringLiteral("/.."), QStringLiteral("/.."),
+                                    QStringLiteral("//../x"), QStringLiteral("/a/../b") };
     // Any ":/" outside a leading "file:/" is another scheme and gives no path;
     // without ":/" the text is a reference without scheme.
     QTest::newRow("other schemes")
         << QByteArray("http://host/a\r\nsmb://server/share\r\nC:/x\r\ntrash:/a\r\n"
                       "files:///x\r\n file:///x\r\nFiLe:///kept\r\nmailto:a@b\r\n"
                       "file:relative\r\n")
-        << QStringList{QStringLiteral("/kept"), QStringLiteral("/mailto:a@b"),
-                       QStringLiteral("/file:relative")};
+        << QStringList { QStringLiteral("/kept"), QStringLiteral("/mailto:a@b"),
+               QStringLiteral("/file:relative") };
     QTest::newRow("empty lines everywhere")
         << QByteArray("\n\n\r\nfile:///a\r\n\r\n\r\n\n\r\r\rfile:///b\n\n")
-        << QStringList{QStringLiteral("/a"), QStringLiteral("/b")};
+        << QStringList { QStringLiteral("/a"), QStringLiteral("/b") };
     QTest::newRow("line ends only") << QByteArray("\r\n\n\r\r\n") << QStringList();
-    QTest::newRow("no line end, no zero byte")
-        << QByteArray("file:///a\r\nfile:///b") << QStringList{QStringLiteral("/a"),
-                                                              QStringLiteral("/b")};
+    QTest::newRow("no line end, no zero byte") << QByteArray(
+        "file:///a\r\nfile:///b") << QStringList { QStringLiteral("/a"), QStringLiteral("/b") };
     QTest::newRow("zero byte inside an entry")
-        << bytes("file:///a\0file:///b\r\n") << QStringList{QStringLiteral("/a")};
+        << bytes("file:///a\0file:///b\r\n") << QStringList { QStringLiteral("/a") };
     QTest::newRow("zero byte first") << bytes("\0file:///a\r\n") << QStringList();
     QTest::newRow("zero byte between line ends")
-        << bytes("file:///a\r\n\0\r\nfile:///b\r\n") << QStringList{QStringLiteral("/a")};
+        << bytes("file:///a\r\n\0\r\nfile:///b\r\n") << QStringList { QStringLiteral("/a") };
     QTest::newRow("escaped zero byte ends the path")
-        << QByteArray("file:///tmp/a%00/b\r\n") << QStringList{QStringLiteral("/tmp/a")};
+        << QByteArray("file:///tmp/a%00/b\r\n") << QStringList { QStringLiteral("/tmp/a") };
     // An entry that unescapes to nothing names no file, above all not the
     // root folder; "file:/" alone still does.
     QTest::newRow("escaped zero byte first")
         << QByteArray("%00\r\nfile:/%00\r\n%00/etc\r\nfile:///%00\r\nfile:/\r\n")
-        << QStringList{QStringLiteral("/"), QStringLiteral("/")};
-    QTest::newRow("comments")
-        << QByteArray("#file:///secret\r\n# x\r\nfile:///a#b\r\n #c\r\n")
-        << QStringList{QStringLiteral("/a#b"), QStringLiteral("/ #c")};
-    QTest::newRow("blanks and tabs kept")
-        << QByteArray(" file\r\nfile:/// a \r\nfile:///\tb\t\r\n")
-        << QStringList{QStringLiteral("/ file"), QStringLiteral("/ a "),
-                       QStringLiteral("/\tb\t")};
+        << QStringList { QStringLiteral("/"), QStringLiteral("/") };
+    QTest::newRow("comments") << QByteArray("#file:///secret\r\n# x\r\nfile:///a#b\r\n #c\r\n")
+                              << QStringList { QStringLiteral("/a#b"), QStringLiteral("/ #c") };
+    QTest::newRow("blanks and tabs kept") << QByteArray(" file\r\nfile:/// a \r\nfile:///\tb\t\r\n")
+                                          << QStringList { QStringLiteral("/ file"),
+                                                 QStringLiteral("/ a "), QStringLiteral("/\tb\t") };
     QTest::newRow("raw bytes above ASCII")
         << QByteArray("file:///\xc3\xa9t\xc3\xa9\r\nfile:///x\xff\r\n")
-        << QStringList{QString::fromUtf8("/\xc3\xa9t\xc3\xa9"),
-                       QString::fromUtf8("/x\xef\xbf\xbd")};
+        << QStringList { QString::fromUtf8("/\xc3\xa9t\xc3\xa9"),
+               QString::fromUtf8("/x\xef\xbf\xbd") };
     QTest::newRow("escapes cut short")
         << QByteArray("file:///a%\r\nfile:///b%4\r\nfile:///%zz\r\n")
-        << QStringList{QStringLiteral("/a"), QStringLiteral("/b4"),
-                       QStringLiteral("/S")}; // "%zz": 16 * 35 + 35 = 595, which is 83 mod 256
+        << QStringList { QStringLiteral("/a"), QStringLiteral("/b4"),
+               QStringLiteral("/S") }; // "%zz": 16 * 35 + 35 = 595, which is 83 mod 256
 }
 
 void HostileDropsTest::oddEntries()
@@ -150,9 +145,8 @@ void HostileDropsTest::megabyteLines()
     const QByteArray payload = "#" + plain + "\r\nfile:///" + plain + "\r\n"
         + QByteArray(mebibyte, '\n') + escaped + "\r\nfile:///last";
     QCOMPARE(localFiles(payload),
-             (QStringList{QLatin1Char('/') + QString::fromLatin1(plain),
-                          QLatin1Char('/') + QString(mebibyte, QLatin1Char('A')),
-                          QStringLiteral("/last")}));
+        (QStringList { QLatin1Char('/') + QString::fromLatin1(plain),
+            QLatin1Char('/') + QString(mebibyte, QLatin1Char('A')), QStringLiteral("/last") }));
 }
 
 void HostileDropsTest::hundredThousandEntries()
@@ -195,7 +189,7 @@ void HostileDropsTest::iconListAtScale()
     QList<IconDrag::Icon> icons;
     QVERIFY(IconDrag::decode(source.get(), icons));
     QCOMPARE(icons.size(), count);
-    for (int i : {0, 7, 99999}) {
+    for (int i : { 0, 7, 99999 }) {
         QCOMPARE(icons.at(i).pixmapRect, QRect(i, i + 1, 10, 20));
         QCOMPARE(icons.at(i).textRect, QRect(-i, 0, 30, 8));
         QCOMPARE(icons.at(i).item.data(), i == 7 ? large : QByteArray::number(i));
@@ -223,7 +217,7 @@ void HostileDropsTest::truncatedIconLists()
     const auto source = drop(iconListType, payload);
     IconDragItem kept;
     kept.setData("kept");
-    QList<IconDrag::Icon> icons{{kept, QRect(1, 2, 3, 4), QRect()}};
+    QList<IconDrag::Icon> icons { { kept, QRect(1, 2, 3, 4), QRect() } };
     QVERIFY(!IconDrag::decode(source.get(), icons));
     QCOMPARE(icons.size(), 1);
     QCOMPARE(icons.at(0).item.data(), QByteArray("kept"));

@@ -27,9 +27,9 @@ namespace {
 
 // Names a careless trim, split, unescape or glob would turn the hostile
 // names into. They sit beside every hostile name and must stay untouched.
-const QStringList lookAlikes{"lead",   "trail", "both",  "dash",  "hash",   "A",     "percent",
-                             "query",  "star",  "x",     "single", "double", "back",  "slash",
-                             "tab",    "here",  "cr",    "lf",    "ete",    "ASCII", "a"};
+const QStringList lookAlikes { "lead", "trail", "both", "dash", "hash", "A", "percent", "query",
+    "star", "x", "single", "double", "back", "slash", "tab", "here", "cr", "lf", "ete", "ASCII",
+    "a" };
 
 QByteArray contentOf(const QString &name)
 {
@@ -48,16 +48,14 @@ void rawFile(const QByteArray &path, const QByteArray &content)
 
 // Removes a tree whatever its names when it goes away, which QTemporaryDir
 // cannot do for names that the framework cannot spell.
-struct RawCleanup
-{
+struct RawCleanup {
     QString root;
     ~RawCleanup()
     {
-        ::nftw(QFile::encodeName(root).constData(),
-               [](const char *path, const struct stat *, int, struct FTW *) {
-                   return ::remove(path);
-               },
-               16, FTW_DEPTH | FTW_PHYS);
+        ::nftw(
+            QFile::encodeName(root).constData(),
+            [](const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); },
+            16, FTW_DEPTH | FTW_PHYS);
     }
 };
 
@@ -74,8 +72,7 @@ QByteArray rawRead(const QByteArray &path)
 
 } // namespace
 
-class HostileNamesTest : public QObject
-{
+class HostileNamesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -123,7 +120,7 @@ void HostileNamesTest::everyOperation()
 
     // The same steps for a file of that name and for a folder of that name
     // (holding a file of that name), each among the look-alikes.
-    for (const QString &kind : {QStringLiteral("file"), QStringLiteral("folder")}) {
+    for (const QString &kind : { QStringLiteral("file"), QStringLiteral("folder") }) {
         TreeBuilder tree;
         for (const QString &other : lookAlikes) {
             tree.file(QStringLiteral("src/") + other, contentOf(other));
@@ -142,17 +139,17 @@ void HostileNamesTest::everyOperation()
 
         // Copy, after the question that names the item.
         boxes.expect(QMessageBox::Yes);
-        QStringList items{item};
+        QStringList items { item };
         QVERIFY(FileManip::copyFileList(items, dest, nullptr, true));
         QCOMPARE(boxLines(boxes),
-                 QStringList{QStringLiteral("Copy confirmation!|You are about to copy %1 in %2, "
-                                            "are you sure?")
-                                 .arg(name, dest)});
-        QCOMPARE(tree.list(QStringLiteral("dest")), QStringList{name});
+            QStringList { QStringLiteral("Copy confirmation!|You are about to copy %1 in %2, "
+                                         "are you sure?")
+                              .arg(name, dest) });
+        QCOMPARE(tree.list(QStringLiteral("dest")), QStringList { name });
         QCOMPARE(tree.read(QStringLiteral("dest/") + name + inner), contentOf(name));
 
         // Move of the copy in among the look-alikes.
-        QStringList copies{dest + QLatin1Char('/') + name};
+        QStringList copies { dest + QLatin1Char('/') + name };
         QVERIFY(FileManip::moveFileList(copies, moved, nullptr, false, false, false));
         QCOMPARE(tree.list(QStringLiteral("dest")), QStringList());
         QCOMPARE(tree.read(QStringLiteral("moved/") + name + inner), contentOf(name));
@@ -170,9 +167,9 @@ void HostileNamesTest::everyOperation()
         QCOMPARE(tree.list(QStringLiteral("moved")), expected);
         for (const QString &other : lookAlikes) {
             QVERIFY2(tree.read(QStringLiteral("src/") + other) == contentOf(other),
-                     qPrintable(kind + QLatin1Char(' ') + other));
+                qPrintable(kind + QLatin1Char(' ') + other));
             QVERIFY2(tree.read(QStringLiteral("moved/") + other) == contentOf(other),
-                     qPrintable(kind + QLatin1Char(' ') + other));
+                qPrintable(kind + QLatin1Char(' ') + other));
         }
     }
 }
@@ -190,17 +187,17 @@ void HostileNamesTest::longestNameCannotBeNumbered()
     BoxAnswerer boxes(&log);
     boxes.expect(QMessageBox::Ok);
 
-    QStringList files{item};
+    QStringList files { item };
     QVERIFY(FileManip::moveFileList(files, dest, nullptr, true, true, false));
 
     VERIFY_BOXES(boxes);
     QCOMPARE(log.summaries(),
-             QStringList{QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move file %1. Check "
-                                        "permission.")
-                             .arg(item)});
+        QStringList { QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move file %1. Check "
+                                     "permission.")
+                          .arg(item) });
     QCOMPARE(tree.read(QStringLiteral("src/") + name), QByteArray("item"));
     QCOMPARE(tree.read(QStringLiteral("dest/") + name), QByteArray("taken"));
-    QCOMPARE(tree.list(QStringLiteral("dest")), QStringList{name});
+    QCOMPARE(tree.list(QStringLiteral("dest")), QStringList { name });
 }
 
 void HostileNamesTest::unnameableEntries()
@@ -208,7 +205,7 @@ void HostileNamesTest::unnameableEntries()
     // "raw-\xe9.txt" (Latin-1) is not UTF-8: the framework decodes it to
     // "raw-\uFFFD.txt", the very name of a valid file beside it.
     TreeBuilder tree;
-    const RawCleanup cleanup{tree.root()};
+    const RawCleanup cleanup { tree.root() };
     const QString mixed = tree.dir(QStringLiteral("mixed"));
     const QByteArray base = QFile::encodeName(mixed);
     const QByteArray rawName = base + "/raw-\xe9.txt";
@@ -216,7 +213,8 @@ void HostileNamesTest::unnameableEntries()
     rawFile(rawName, "raw");
     QCOMPARE(::mkdir(rawFolder.constData(), 0755), 0);
     rawFile(rawFolder + "/inside.txt", "inside");
-    const QString lookAlike = tree.file(QStringLiteral("mixed/raw-\uFFFD.txt"), QByteArray("valid"));
+    const QString lookAlike
+        = tree.file(QStringLiteral("mixed/raw-\uFFFD.txt"), QByteArray("valid"));
     tree.file(QStringLiteral("mixed/plain.txt"), QByteArray("plain"));
     const QString dest = tree.dir(QStringLiteral("dest"));
     LogCapture log;
@@ -226,7 +224,7 @@ void HostileNamesTest::unnameableEntries()
     QCOMPARE(FileManip::size(mixed), qint64(10));
 
     // Acting on the look-alike's name reaches the look-alike only.
-    QStringList files{lookAlike};
+    QStringList files { lookAlike };
     QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, false, false));
     QCOMPARE(tree.read(QStringLiteral("dest/raw-\uFFFD.txt")), QByteArray("valid"));
     QCOMPARE(rawRead(rawName), QByteArray("raw"));
@@ -239,13 +237,13 @@ void HostileNamesTest::unnameableEntries()
     QVERIFY(!FileManip::remove(mixed, nullptr));
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-             QStringList{QStringLiteral("Remove failed|Cannot remove directory %1.\nCheck "
-                                        "permission.")
-                             .arg(mixed)});
+        QStringList { QStringLiteral("Remove failed|Cannot remove directory %1.\nCheck "
+                                     "permission.")
+                          .arg(mixed) });
     QCOMPARE(log.summaries(),
-             QStringList{QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove directory %1. "
-                                        "Check permission.")
-                             .arg(mixed)});
+        QStringList { QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove directory %1. "
+                                     "Check permission.")
+                          .arg(mixed) });
     QCOMPARE(rawRead(rawName), QByteArray("raw"));
     QCOMPARE(rawRead(rawFolder + "/inside.txt"), QByteArray("inside"));
     QVERIFY(!tree.exists(QStringLiteral("mixed/plain.txt")));
@@ -253,7 +251,7 @@ void HostileNamesTest::unnameableEntries()
     // Moving the folder takes everything in it along, unnameable or not.
     boxes.clear();
     log.clear();
-    files = QStringList{mixed};
+    files = QStringList { mixed };
     QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, false, false));
     const QByteArray movedBase = QFile::encodeName(dest) + "/mixed";
     QCOMPARE(rawRead(movedBase + "/raw-\xe9.txt"), QByteArray("raw"));
@@ -265,7 +263,7 @@ void HostileNamesTest::unnameableEntries()
 void HostileNamesTest::unnameableEntriesAreReportedByTheCopy()
 {
     TreeBuilder tree;
-    const RawCleanup cleanup{tree.root()};
+    const RawCleanup cleanup { tree.root() };
     const QString mixed = tree.dir(QStringLiteral("mixed"));
     const QByteArray base = QFile::encodeName(mixed);
     rawFile(base + "/raw-\xe9.txt", "raw");
@@ -283,18 +281,18 @@ void HostileNamesTest::unnameableEntriesAreReportedByTheCopy()
     const QString shown = mixed + QStringLiteral("/raw-\uFFFD.txt");
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-             QStringList{QStringLiteral("Copy failed|Cannot copy %1.\nIts name is not valid in "
-                                        "the file system's encoding.")
-                             .arg(shown)});
+        QStringList { QStringLiteral("Copy failed|Cannot copy %1.\nIts name is not valid in "
+                                     "the file system's encoding.")
+                          .arg(shown) });
     QCOMPARE(log.summaries(),
-             QStringList{QStringLiteral("FILEMANIP_COPYFAILED|Copy failed. Cannot copy %1: its "
-                                        "name is not valid in the file system's encoding.")
-                             .arg(shown)});
+        QStringList { QStringLiteral("FILEMANIP_COPYFAILED|Copy failed. Cannot copy %1: its "
+                                     "name is not valid in the file system's encoding.")
+                          .arg(shown) });
 
     // The copy holds what could be named, each with its own content, never
     // the unnameable file's content under the look-alike's name.
     QCOMPARE(tree.list(QStringLiteral("dest/mixed")),
-             (QStringList{QStringLiteral("plain.txt"), QStringLiteral("raw-\uFFFD.txt")}));
+        (QStringList { QStringLiteral("plain.txt"), QStringLiteral("raw-\uFFFD.txt") }));
     QCOMPARE(tree.read(QStringLiteral("dest/mixed/raw-\uFFFD.txt")), QByteArray("valid"));
     QCOMPARE(tree.read(QStringLiteral("dest/mixed/plain.txt")), QByteArray("plain"));
     QCOMPARE(rawRead(base + "/raw-\xe9.txt"), QByteArray("raw"));

@@ -41,7 +41,7 @@ qint64 buildDeepTree(TreeBuilder &tree, const QString &top)
     tree.dir(top + QLatin1Char('/') + deepPath(deepLevels));
     for (int level = 100; level <= deepLevels; level += 100) {
         tree.file(top + QLatin1Char('/') + deepPath(level) + QStringLiteral("/f"),
-                  TreeBuilder::pattern(level + 1));
+            TreeBuilder::pattern(level + 1));
         total += level + 1;
     }
     return total;
@@ -73,8 +73,7 @@ qint64 buildManyFiles(const QString &folder, int count)
 
 } // namespace
 
-class HostileTreesTest : public QObject
-{
+class HostileTreesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -108,7 +107,7 @@ void HostileTreesTest::deepTreeRemove()
 
     QVERIFY(FileManip::remove(tree.path(QStringLiteral("top")), nullptr));
 
-    QCOMPARE(tree.tree(), QStringList{QStringLiteral("beside")});
+    QCOMPARE(tree.tree(), QStringList { QStringLiteral("beside") });
     QCOMPARE(tree.read(QStringLiteral("beside")), QByteArray("kept"));
     QCOMPARE(log.count(), 0);
     VERIFY_BOXES(boxes);
@@ -132,17 +131,17 @@ void HostileTreesTest::deepTreeRemoveStopsAtTheDeepestFailure()
     // One report, for the deepest item; every folder above returned quietly.
     const QString stuck = tree.path(locked + QStringLiteral("/f"));
     QCOMPARE(log.summaries(),
-             QStringList{QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove file %1. Check "
-                                        "permission.")
-                             .arg(stuck)});
+        QStringList { QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove file %1. Check "
+                                     "permission.")
+                          .arg(stuck) });
     QCOMPARE(boxes.boxes().at(0).title, QStringLiteral("Remove failed"));
     QCOMPARE(boxes.boxes().at(0).text,
-             QStringLiteral("Cannot remove file %1.\nCheck permission.").arg(stuck));
+        QStringLiteral("Cannot remove file %1.\nCheck permission.").arg(stuck));
     VERIFY_BOXES(boxes);
     QCOMPARE(tree.read(locked + QStringLiteral("/f")), TreeBuilder::pattern(deepLevels + 1));
     for (int level = 1; level < deepLevels; ++level)
         QVERIFY2(tree.exists(QStringLiteral("top/") + deepPath(level)),
-                 qPrintable(QString::number(level)));
+            qPrintable(QString::number(level)));
 }
 
 void HostileTreesTest::deepTreeCopy()
@@ -207,7 +206,7 @@ void HostileTreesTest::removeOfTreeWithLinkCycleKeepsTheTarget()
     QVERIFY(FileManip::remove(tree.path(QStringLiteral("top")), nullptr));
 
     // The links went themselves; what they led to outside the tree stays.
-    QCOMPARE(tree.tree(), (QStringList{QStringLiteral("keep/"), QStringLiteral("keep/k")}));
+    QCOMPARE(tree.tree(), (QStringList { QStringLiteral("keep/"), QStringLiteral("keep/k") }));
     QCOMPARE(tree.read(QStringLiteral("keep/k")), QByteArray("keep"));
     QCOMPARE(log.count(), 0);
     VERIFY_BOXES(boxes);
@@ -234,9 +233,10 @@ void HostileTreesTest::copyOfTreeWithLinkCycleRefusesTheLinks()
     const QString up = tree.path(QStringLiteral("top/sub/up"));
     const QStringList top = QDir(tree.path(QStringLiteral("top")))
                                 .entryList(QDir::Dirs | QDir::Files | QDir::Hidden, QDir::NoSort);
-    const QStringList order = top.indexOf(QStringLiteral("self")) < top.indexOf(QStringLiteral("sub"))
-        ? QStringList{self, up}
-        : QStringList{up, self};
+    const QStringList order
+        = top.indexOf(QStringLiteral("self")) < top.indexOf(QStringLiteral("sub"))
+        ? QStringList { self, up }
+        : QStringList { up, self };
     QStringList expected;
     for (const QString &link : order)
         expected.append(QStringLiteral("FILEMANIP_COPYFAILED|Directory %1 is a symbolic link. "
@@ -245,10 +245,10 @@ void HostileTreesTest::copyOfTreeWithLinkCycleRefusesTheLinks()
     VERIFY_BOXES(boxes);
     QCOMPARE(log.summaries(), expected);
     QCOMPARE(boxes.boxes().at(0).text,
-             QStringLiteral("Directory %1 is a symbolic link. Cannot copy a symbolic link.")
-                 .arg(order.first()));
+        QStringLiteral("Directory %1 is a symbolic link. Cannot copy a symbolic link.")
+            .arg(order.first()));
     QCOMPARE(tree.tree(QStringLiteral("dest")),
-             (QStringList{"top/", "top/a", "top/sub/", "top/sub/b"}));
+        (QStringList { "top/", "top/a", "top/sub/", "top/sub/b" }));
     QCOMPARE(tree.read(QStringLiteral("dest/top/sub/b")), tree.read(QStringLiteral("top/sub/b")));
 }
 
@@ -263,7 +263,7 @@ void HostileTreesTest::manyFilesSizeAndRemove()
     QCOMPARE(FileManip::size(tree.path(QStringLiteral("many"))), total);
     QVERIFY(FileManip::remove(tree.path(QStringLiteral("many")), nullptr));
 
-    QCOMPARE(tree.list(), QStringList{QStringLiteral("beside")});
+    QCOMPARE(tree.list(), QStringList { QStringLiteral("beside") });
     QCOMPARE(log.count(), 0);
     VERIFY_BOXES(boxes);
 }

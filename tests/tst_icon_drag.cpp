@@ -18,8 +18,7 @@ namespace {
 const QString iconListType = QStringLiteral("application/x-qiconlist");
 
 // The bytes of a literal, zero bytes inside it included.
-template<int N>
-QByteArray bytes(const char (&text)[N])
+template <int N> QByteArray bytes(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
 }
@@ -33,7 +32,7 @@ QByteArray fields(const QByteArrayList &values)
     return icon;
 }
 
-const QByteArray oneIcon = fields({"1", "2", "3", "4", "-5", "6", "70", "8", "abc"});
+const QByteArray oneIcon = fields({ "1", "2", "3", "4", "-5", "6", "70", "8", "abc" });
 
 IconDragItem item(const QByteArray &data)
 {
@@ -60,8 +59,7 @@ void split(const QList<IconDrag::Icon> &icons, QList<QRect> &rects, QByteArrayLi
 
 } // namespace
 
-class TestIconDrag : public QObject
-{
+class TestIconDrag : public QObject {
     Q_OBJECT
 
 private slots:
@@ -82,18 +80,18 @@ void TestIconDrag::payload_data()
     QTest::addColumn<QByteArray>("payload");
 
     QTest::newRow("no icons") << QList<QRect>() << QByteArrayList() << QByteArray();
-    QTest::newRow("one icon") << QList<QRect>{QRect(1, 2, 3, 4), QRect(-5, 6, 70, 8)}
-                              << QByteArrayList{"abc"}
+    QTest::newRow("one icon") << QList<QRect> { QRect(1, 2, 3, 4), QRect(-5, 6, 70, 8) }
+                              << QByteArrayList { "abc" }
                               << bytes("1$@@$2$@@$3$@@$4$@@$-5$@@$6$@@$70$@@$8$@@$abc$@@$\0");
     QTest::newRow("two icons, empty and binary data")
-        << QList<QRect>{QRect(0, 0, 32, 32), QRect(-8, 34, 48, 12), QRect(100, 0, 32, 32),
-                        QRect(92, 34, 0, 0)}
-        << QByteArrayList{QByteArray(), bytes("\0$@\xff")}
+        << QList<QRect> { QRect(0, 0, 32, 32), QRect(-8, 34, 48, 12), QRect(100, 0, 32, 32),
+               QRect(92, 34, 0, 0) }
+        << QByteArrayList { QByteArray(), bytes("\0$@\xff") }
         << bytes("0$@@$0$@@$32$@@$32$@@$-8$@@$34$@@$48$@@$12$@@$$@@$"
                  "100$@@$0$@@$32$@@$32$@@$92$@@$34$@@$0$@@$0$@@$\0$@\xff$@@$\0");
     QTest::newRow("extreme rectangles")
-        << QList<QRect>{QRect(-2147483647 - 1, 0, 1, 1), QRect(2147483645, -1, 2, 0)}
-        << QByteArrayList{"x"}
+        << QList<QRect> { QRect(-2147483647 - 1, 0, 1, 1), QRect(2147483645, -1, 2, 0) }
+        << QByteArrayList { "x" }
         << bytes("-2147483648$@@$0$@@$1$@@$1$@@$2147483645$@@$-1$@@$2$@@$0$@@$x$@@$\0");
 }
 
@@ -112,8 +110,8 @@ void TestIconDrag::payload()
     // Read back, from the object itself and from a copy of its bytes as a
     // drop from another process brings them.
     const auto copy = plainSource(payload);
-    for (const QMimeData *source : {static_cast<const QMimeData *>(&drag),
-                                    static_cast<const QMimeData *>(copy.get())}) {
+    for (const QMimeData *source :
+        { static_cast<const QMimeData *>(&drag), static_cast<const QMimeData *>(copy.get()) }) {
         QList<IconDrag::Icon> icons;
         QCOMPARE(IconDrag::decode(source, icons), !data.isEmpty());
         QList<QRect> decodedRects;
@@ -136,40 +134,40 @@ void TestIconDrag::decodeMalformed_data()
     QTest::newRow("missing zero byte") << oneIcon << true << 1;
     QTest::newRow("bytes after the zero byte") << oneIcon + end + "junk" << true << 1;
     QTest::newRow("smallest and largest int")
-        << fields({"-2147483648", "2147483647", "1", "0", "0", "-0", "-2147483647", "0", ""})
+        << fields({ "-2147483648", "2147483647", "1", "0", "0", "-0", "-2147483647", "0", "" })
             + end
         << true << 1;
     QTest::newRow("letters in a number")
-        << fields({"1x", "2", "3", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
-    QTest::newRow("empty number")
-        << fields({"1", "", "3", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
+        << fields({ "1x", "2", "3", "4", "5", "6", "7", "8", "d" }) + end << false << 0;
+    QTest::newRow("empty number") << fields({ "1", "", "3", "4", "5", "6", "7", "8", "d" }) + end
+                                  << false << 0;
     QTest::newRow("minus sign alone")
-        << fields({"1", "2", "-", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
-    QTest::newRow("plus sign")
-        << fields({"+1", "2", "3", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
+        << fields({ "1", "2", "-", "4", "5", "6", "7", "8", "d" }) + end << false << 0;
+    QTest::newRow("plus sign") << fields({ "+1", "2", "3", "4", "5", "6", "7", "8", "d" }) + end
+                               << false << 0;
     QTest::newRow("blank before a number")
-        << fields({"1", "2", "3", " 4", "5", "6", "7", "8", "d"}) + end << false << 0;
+        << fields({ "1", "2", "3", " 4", "5", "6", "7", "8", "d" }) + end << false << 0;
     QTest::newRow("eleven digits")
-        << fields({"1", "2", "3", "4", "00000000005", "6", "7", "8", "d"}) + end << false << 0;
-    QTest::newRow("above int")
-        << fields({"2147483648", "2", "3", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
-    QTest::newRow("below int")
-        << fields({"-2147483649", "2", "3", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
+        << fields({ "1", "2", "3", "4", "00000000005", "6", "7", "8", "d" }) + end << false << 0;
+    QTest::newRow("above int") << fields({ "2147483648", "2", "3", "4", "5", "6", "7", "8", "d" })
+            + end << false << 0;
+    QTest::newRow("below int") << fields({ "-2147483649", "2", "3", "4", "5", "6", "7", "8", "d" })
+            + end << false << 0;
     QTest::newRow("right edge beyond int")
-        << fields({"2147483647", "2", "2", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
+        << fields({ "2147483647", "2", "2", "4", "5", "6", "7", "8", "d" }) + end << false << 0;
     QTest::newRow("width at the smallest int")
-        << fields({"1", "2", "-2147483648", "4", "5", "6", "7", "8", "d"}) + end << false << 0;
+        << fields({ "1", "2", "-2147483648", "4", "5", "6", "7", "8", "d" }) + end << false << 0;
     QTest::newRow("right edge below int")
-        << fields({"1", "2", "3", "4", "-1", "6", "-2147483647", "8", "d"}) + end << false << 0;
+        << fields({ "1", "2", "3", "4", "-1", "6", "-2147483647", "8", "d" }) + end << false << 0;
     QTest::newRow("bottom edge beyond int")
-        << fields({"1", "2", "3", "4", "5", "-2147483648", "7", "-1", "d"}) + end << false << 0;
+        << fields({ "1", "2", "3", "4", "5", "-2147483648", "7", "-1", "d" }) + end << false << 0;
     QTest::newRow("data without separator")
-        << fields({"1", "2", "3", "4", "5", "6", "7", "8"}) + "d" + end << false << 0;
+        << fields({ "1", "2", "3", "4", "5", "6", "7", "8" }) + "d" + end << false << 0;
     QTest::newRow("separator cut short")
-        << fields({"1", "2", "3", "4", "5", "6", "7", "8"}) + "d$@@" << false << 0;
+        << fields({ "1", "2", "3", "4", "5", "6", "7", "8" }) + "d$@@" << false << 0;
     QTest::newRow("second icon malformed") << oneIcon + "x" + end << false << 0;
-    QTest::newRow("separators only") << QByteArray("$@@$$@@$$@@$$@@$$@@$$@@$$@@$$@@$$@@$")
-                                     << false << 0;
+    QTest::newRow("separators only")
+        << QByteArray("$@@$$@@$$@@$$@@$$@@$$@@$$@@$$@@$$@@$") << false << 0;
 }
 
 void TestIconDrag::decodeMalformed()
@@ -179,8 +177,8 @@ void TestIconDrag::decodeMalformed()
     QFETCH(int, count);
 
     const auto source = plainSource(payload);
-    IconDrag::Icon kept{item("kept"), QRect(1, 1, 1, 1), QRect()};
-    QList<IconDrag::Icon> icons{kept};
+    IconDrag::Icon kept { item("kept"), QRect(1, 1, 1, 1), QRect() };
+    QList<IconDrag::Icon> icons { kept };
     QCOMPARE(IconDrag::decode(source.get(), icons), decoded);
     if (decoded) {
         QCOMPARE(icons.size(), count);
@@ -208,7 +206,8 @@ void TestIconDrag::decodeTruncated()
         QVERIFY2(decoded == (whole > 0), qPrintable(QString::number(size)));
         if (decoded) {
             QCOMPARE(icons.size(), whole);
-            QCOMPARE(icons.last().item.data(), whole == 2 ? bytes("se\0cond") : QByteArray("first"));
+            QCOMPARE(
+                icons.last().item.data(), whole == 2 ? bytes("se\0cond") : QByteArray("first"));
         }
     }
 }
@@ -219,7 +218,7 @@ void TestIconDrag::offersOneFormat()
     QCOMPARE(drag.format(0), "application/x-qiconlist");
     QVERIFY(!drag.format(1));
     QVERIFY(!drag.format(-1));
-    QCOMPARE(drag.formats(), QStringList{iconListType});
+    QCOMPARE(drag.formats(), QStringList { iconListType });
     QVERIFY(drag.hasFormat(iconListType));
     QVERIFY(!drag.hasFormat(QStringLiteral("text/kwe-uri-list")));
     QVERIFY(IconDrag::canDecode(&drag));

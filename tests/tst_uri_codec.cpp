@@ -27,8 +27,7 @@ QString latin1Char(int code)
 
 } // namespace
 
-class TestUriCodec : public QObject
-{
+class TestUriCodec : public QObject {
     Q_OBJECT
 
 private slots:
@@ -63,10 +62,9 @@ void TestUriCodec::unicodeUriToUri_data()
         << QStringLiteral("file:///a%20b") << QByteArray("file:///a%2520b");
     QTest::newRow("empty") << QString() << QByteArray();
     QTest::newRow("unescaped set stays")
-        << QStringLiteral("AZaz09-_.!~*'()/;?:&=+$,@#")
-        << QByteArray("AZaz09-_.!~*'()/;?:&=+$,@#");
-    QTest::newRow("escaped printable characters")
-        << QStringLiteral(" \"%<>[\\]^{|}`") << QByteArray("%20%22%25%3c%3e%5b%5c%5d%5e%7b%7c%7d%60");
+        << QStringLiteral("AZaz09-_.!~*'()/;?:&=+$,@#") << QByteArray("AZaz09-_.!~*'()/;?:&=+$,@#");
+    QTest::newRow("escaped printable characters") << QStringLiteral(
+        " \"%<>[\\]^{|}`") << QByteArray("%20%22%25%3c%3e%5b%5c%5d%5e%7b%7c%7d%60");
     QTest::newRow("control bytes and DEL")
         << (latin1Char(0) + latin1Char(1) + latin1Char(0x1f) + latin1Char(0x7f))
         << QByteArray("%00%01%1f%7f");
@@ -95,9 +93,9 @@ void TestUriCodec::localFileToUri_data()
         << QStringLiteral("/My File #1.txt") << QByteArray("file:///My%20File%20%231.txt");
     QTest::newRow("percent and brackets")
         << QStringLiteral("/100% sure[1].txt") << QByteArray("file:///100%25%20sure%5b1%5d.txt");
-    QTest::newRow("non-ASCII")
-        << QString::fromUtf8("/Donn\xc3\xa9""es/\xc3\xa9t\xc3\xa9.txt")
-        << QByteArray("file:///Donn%c3%a9es/%c3%a9t%c3%a9.txt");
+    QTest::newRow("non-ASCII") << QString::fromUtf8("/Donn\xc3\xa9"
+                                                    "es/\xc3\xa9t\xc3\xa9.txt")
+                               << QByteArray("file:///Donn%c3%a9es/%c3%a9t%c3%a9.txt");
     QTest::newRow("backslash becomes a slash")
         << QStringLiteral("/dir\\name") << QByteArray("file:///dir/name");
     QTest::newRow("relative path") << QStringLiteral("docs/a.txt") << QByteArray();
@@ -111,9 +109,10 @@ void TestUriCodec::localFileToUri_data()
 #else
     const bool windows = false;
 #endif
-    QTest::newRow("drive path")
-        << QStringLiteral("C:\\Documents\\My File #1.txt")
-        << (windows ? QByteArray("file:///C:/Documents/My%20File%20%231.txt") : QByteArray());
+    QTest::newRow("drive path") << QStringLiteral("C:\\Documents\\My File #1.txt")
+                                << (windows
+                                           ? QByteArray("file:///C:/Documents/My%20File%20%231.txt")
+                                           : QByteArray());
     QTest::newRow("drive path with slashes")
         << QStringLiteral("C:/100% sure[1].txt")
         << (windows ? QByteArray("file:///C:/100%25%20sure%5b1%5d.txt") : QByteArray());
@@ -169,10 +168,12 @@ void TestUriCodec::uriToLocalFile_data()
     QTest::newRow("legacy drive form") << QByteArray("file:/D|/x") << QStringLiteral("D:/x");
     QTest::newRow("legacy drive form, three slashes")
         << QByteArray("file:///C|/x") << QStringLiteral("C:/x");
-    QTest::newRow("digit is no drive letter") << QByteArray("file:///1:/x") << QStringLiteral("/1:/x");
+    QTest::newRow("digit is no drive letter")
+        << QByteArray("file:///1:/x") << QStringLiteral("/1:/x");
     QTest::newRow("one slash") << QByteArray("file:/home/x") << QStringLiteral("/home/x");
     QTest::newRow("three slashes") << QByteArray("file:///home/x") << QStringLiteral("/home/x");
-    QTest::newRow("scheme in upper case") << QByteArray("FILE:///home/x") << QStringLiteral("/home/x");
+    QTest::newRow("scheme in upper case")
+        << QByteArray("FILE:///home/x") << QStringLiteral("/home/x");
     QTest::newRow("scheme in mixed case") << QByteArray("FiLe:/x") << QStringLiteral("/x");
     QTest::newRow("server") << QByteArray("file://server/share/a%20b")
                             << QStringLiteral("//server/share/a b");
@@ -180,9 +181,10 @@ void TestUriCodec::uriToLocalFile_data()
                                   << QStringLiteral("//server/share");
     QTest::newRow("other scheme") << QByteArray("other:/a/b") << QString();
     QTest::newRow("colon slash without scheme") << QByteArray("C:/x") << QString();
-    QTest::newRow("scheme-less with one slash") << QByteArray("/tmp/x") << QStringLiteral("//tmp/x");
-    QTest::newRow("scheme-less relative") << QByteArray("relative/path")
-                                          << QStringLiteral("/relative/path");
+    QTest::newRow("scheme-less with one slash")
+        << QByteArray("/tmp/x") << QStringLiteral("//tmp/x");
+    QTest::newRow("scheme-less relative")
+        << QByteArray("relative/path") << QStringLiteral("/relative/path");
     QTest::newRow("non-ASCII") << QByteArray("file:///h%c3%a9/%e2%82%ac")
                                << QString::fromUtf8("/h\xc3\xa9/\xe2\x82\xac");
     QTest::newRow("escaped number sign") << QByteArray("file:///a%23b") << QStringLiteral("/a#b");
@@ -224,18 +226,24 @@ void TestUriCodec::localFileRoundTrip_data()
     everyExpected.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QTest::newRow("every character in one name") << every << everyExpected;
     QTest::newRow("non-ASCII names")
-        << QString::fromUtf8("/home/Donn\xc3\xa9""es/\xe6\x97\xa5\xe6\x9c\xac/\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb \xe2\x82\xac.txt")
-        << QString::fromUtf8("/home/Donn\xc3\xa9""es/\xe6\x97\xa5\xe6\x9c\xac/\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb \xe2\x82\xac.txt");
+        << QString::fromUtf8(
+               "/home/Donn\xc3\xa9"
+               "es/\xe6\x97\xa5\xe6\x9c\xac/\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb \xe2\x82\xac.txt")
+        << QString::fromUtf8(
+               "/home/Donn\xc3\xa9"
+               "es/\xe6\x97\xa5\xe6\x9c\xac/\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb \xe2\x82\xac.txt");
     QTest::newRow("outside the basic plane") << QString::fromUtf8("/\xf0\x9f\x98\x80 #1.txt")
                                              << QString::fromUtf8("/\xf0\x9f\x98\x80 #1.txt");
     QTest::newRow("network path") << QStringLiteral("//server/share/a b#.txt")
                                   << QStringLiteral("//server/share/a b#.txt");
     QTest::newRow("backslashes") << QStringLiteral("/a\\b\\c") << QStringLiteral("/a/b/c");
 #ifdef Q_OS_WIN
-    QTest::newRow("drive path") << QString::fromUtf8("C:\\Donn\xc3\xa9""es\\a.txt")
-                                << QString::fromUtf8("C:/Donn\xc3\xa9""es/a.txt");
-    QTest::newRow("network path with backslashes") << QStringLiteral("\\\\server\\share\\a b.txt")
-                                                   << QStringLiteral("//server/share/a b.txt");
+    QTest::newRow("drive path") << QString::fromUtf8("C:\\Donn\xc3\xa9"
+                                                     "es\\a.txt")
+                                << QString::fromUtf8("C:/Donn\xc3\xa9"
+                                                     "es/a.txt");
+    QTest::newRow("network path with backslashes")
+        << QStringLiteral("\\\\server\\share\\a b.txt") << QStringLiteral("//server/share/a b.txt");
 #endif
 }
 

@@ -22,8 +22,7 @@ namespace {
 const QString uriListType = QStringLiteral("text/kwe-uri-list");
 
 // The bytes of a literal, zero bytes inside it included.
-template<int N>
-QByteArray bytes(const char (&text)[N])
+template <int N> QByteArray bytes(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
 }
@@ -38,8 +37,7 @@ std::unique_ptr<QMimeData> plainSource(bool offered, const QByteArray &data)
 }
 
 // Keeps what setUris receives, to show that the setters call it virtually.
-class RecordingUriDrag : public VoUriDrag
-{
+class RecordingUriDrag : public VoUriDrag {
 public:
     QList<QByteArrayList> received;
 
@@ -51,8 +49,7 @@ public:
 };
 
 // A view that takes drops of files, as a receiving icon pane does.
-class DropTarget : public QWidget
-{
+class DropTarget : public QWidget {
 public:
     QStringList files;
 
@@ -78,8 +75,7 @@ protected:
 
 } // namespace
 
-class TestUriDrag : public QObject
-{
+class TestUriDrag : public QObject {
     Q_OBJECT
 
 private slots:
@@ -108,7 +104,7 @@ void TestUriDrag::freshObjectOffersEmptyPayload()
 {
     QWidget source;
     VoUriDrag drag(&source);
-    QCOMPARE(drag.formats(), QStringList{uriListType});
+    QCOMPARE(drag.formats(), QStringList { uriListType });
     QVERIFY(drag.hasFormat(uriListType));
     QVERIFY(!drag.hasFormat(QStringLiteral("text/uri-list")));
     QVERIFY(!drag.hasText());
@@ -116,9 +112,9 @@ void TestUriDrag::freshObjectOffersEmptyPayload()
     QCOMPARE(drag.data(uriListType), QByteArray());
     QCOMPARE(drag.data(QStringLiteral("text/plain")), QByteArray());
     QVERIFY(VoUriDrag::canDecode(&drag));
-    QByteArrayList uris{"keep"};
+    QByteArrayList uris { "keep" };
     QVERIFY(!VoUriDrag::decode(&drag, uris));
-    QCOMPARE(uris, QByteArrayList{"keep"});
+    QCOMPARE(uris, QByteArrayList { "keep" });
 }
 
 void TestUriDrag::setUris_data()
@@ -126,13 +122,13 @@ void TestUriDrag::setUris_data()
     QTest::addColumn<QByteArrayList>("uris");
     QTest::addColumn<QByteArray>("payload");
 
-    QTest::newRow("two URIs") << QByteArrayList{"file:///C:/a", "file://server/s"}
+    QTest::newRow("two URIs") << QByteArrayList { "file:///C:/a", "file://server/s" }
                               << QByteArray::fromHex("66696c653a2f2f2f433a2f610d0a66696c653a2f2f"
                                                      "7365727665722f730d0a00");
     QTest::newRow("empty list") << QByteArrayList() << bytes("\0");
-    QTest::newRow("empty entry") << QByteArrayList{""} << bytes("\r\n\0");
+    QTest::newRow("empty entry") << QByteArrayList { "" } << bytes("\r\n\0");
     QTest::newRow("entry ends at its zero byte")
-        << QByteArrayList{bytes("a\0b"), "c"} << bytes("a\r\nc\r\n\0");
+        << QByteArrayList { bytes("a\0b"), "c" } << bytes("a\r\nc\r\n\0");
 }
 
 void TestUriDrag::setUris()
@@ -153,15 +149,13 @@ void TestUriDrag::setFileNames_data()
     QTest::addColumn<QStringList>("fileNames");
     QTest::addColumn<QByteArray>("payload");
 
-    QTest::newRow("relative path left out")
-        << QStringList{QStringLiteral("docs/a.txt"), QStringLiteral("/home/a b.txt")}
-        << bytes("file:///home/a%20b.txt\r\n\0");
-    QTest::newRow("network path and escapes")
-        << QStringList{QStringLiteral("//server/s"), QString::fromUtf8("/\xc3\xa9#")}
-        << bytes("file://server/s\r\nfile:///%c3%a9%23\r\n\0");
+    QTest::newRow("relative path left out") << QStringList { QStringLiteral("docs/a.txt"),
+        QStringLiteral("/home/a b.txt") } << bytes("file:///home/a%20b.txt\r\n\0");
+    QTest::newRow("network path and escapes") << QStringList { QStringLiteral("//server/s"),
+        QString::fromUtf8("/\xc3\xa9#") } << bytes("file://server/s\r\nfile:///%c3%a9%23\r\n\0");
     QTest::newRow("no paths") << QStringList() << bytes("\0");
-    QTest::newRow("only relative paths") << QStringList{QStringLiteral("a"), QString()}
-                                         << bytes("\0");
+    QTest::newRow("only relative paths")
+        << QStringList { QStringLiteral("a"), QString() } << bytes("\0");
 }
 
 void TestUriDrag::setFileNames()
@@ -183,12 +177,10 @@ void TestUriDrag::setUnicodeUris_data()
     QTest::addColumn<QStringList>("uris");
     QTest::addColumn<QByteArray>("payload");
 
-    QTest::newRow("empty first entry kept")
-        << QStringList{QString(), QStringLiteral("file:///a b")}
-        << bytes("\r\nfile:///a%20b\r\n\0");
-    QTest::newRow("number sign outside file URIs")
-        << QStringList{QStringLiteral("other:/x#y"), QStringLiteral("file:///x#y")}
-        << bytes("other:/x#y\r\nfile:///x%23y\r\n\0");
+    QTest::newRow("empty first entry kept") << QStringList { QString(),
+        QStringLiteral("file:///a b") } << bytes("\r\nfile:///a%20b\r\n\0");
+    QTest::newRow("number sign outside file URIs") << QStringList { QStringLiteral("other:/x#y"),
+        QStringLiteral("file:///x#y") } << bytes("other:/x#y\r\nfile:///x%23y\r\n\0");
 }
 
 void TestUriDrag::setUnicodeUris()
@@ -204,10 +196,10 @@ void TestUriDrag::setUnicodeUris()
 void TestUriDrag::settersReplacePayloadThroughVirtualSetUris()
 {
     RecordingUriDrag drag;
-    drag.setFileNames({QStringLiteral("/a"), QStringLiteral("b")});
-    drag.setFilenames({QStringLiteral("/c")});
-    drag.setUnicodeUris({QStringLiteral("other:/d")});
-    const QList<QByteArrayList> expected{{"file:///a"}, {"file:///c"}, {"other:/d"}};
+    drag.setFileNames({ QStringLiteral("/a"), QStringLiteral("b") });
+    drag.setFilenames({ QStringLiteral("/c") });
+    drag.setUnicodeUris({ QStringLiteral("other:/d") });
+    const QList<QByteArrayList> expected { { "file:///a" }, { "file:///c" }, { "other:/d" } };
     QCOMPARE(drag.received, expected);
     QCOMPARE(drag.data(uriListType), bytes("other:/d\r\n\0"));
 }
@@ -219,8 +211,8 @@ void TestUriDrag::decode_data()
     QTest::addColumn<bool>("decoded");
     QTest::addColumn<QByteArrayList>("uris");
 
-    const QByteArrayList unchanged{"keep"};
-    const QByteArrayList ab{"a", "b"};
+    const QByteArrayList unchanged { "keep" };
+    const QByteArrayList ab { "a", "b" };
     QTest::newRow("format missing") << false << QByteArray() << false << unchanged;
     QTest::newRow("empty data") << true << QByteArray() << false << unchanged;
     QTest::newRow("zero byte only") << true << bytes("\0") << true << QByteArrayList();
@@ -232,16 +224,17 @@ void TestUriDrag::decode_data()
     QTest::newRow("CR") << true << QByteArray("a\rb") << true << ab;
     QTest::newRow("blank lines") << true << QByteArray("a\r\n\r\n\n\r\nb\r\n") << true << ab;
     QTest::newRow("leading line end")
-        << true << QByteArray("\r\na\r\nb") << true << QByteArrayList{"", "a", "b"};
-    QTest::newRow("zero byte ends reading") << true << bytes("a\0b") << true << QByteArrayList{"a"};
+        << true << QByteArray("\r\na\r\nb") << true << QByteArrayList { "", "a", "b" };
+    QTest::newRow("zero byte ends reading")
+        << true << bytes("a\0b") << true << QByteArrayList { "a" };
     QTest::newRow("zero byte after a line end")
-        << true << bytes("a\r\n\0b\r\n") << true << QByteArrayList{"a"};
+        << true << bytes("a\r\n\0b\r\n") << true << QByteArrayList { "a" };
     QTest::newRow("leading zero byte") << true << bytes("\0a") << true << QByteArrayList();
-    QTest::newRow("blanks kept")
-        << true << QByteArray(" a \r\n\tb\r\n") << true << QByteArrayList{" a ", "\tb"};
+    QTest::newRow("blanks kept") << true << QByteArray(" a \r\n\tb\r\n") << true
+                                 << QByteArrayList { " a ", "\tb" };
     QTest::newRow("only a comment") << true << QByteArray("#x\r\n") << true << QByteArrayList();
     QTest::newRow("number sign inside an entry")
-        << true << QByteArray("a#b\r\n #c") << true << QByteArrayList{"a#b", " #c"};
+        << true << QByteArray("a#b\r\n #c") << true << QByteArrayList { "a#b", " #c" };
 }
 
 void TestUriDrag::decode()
@@ -253,7 +246,7 @@ void TestUriDrag::decode()
 
     const auto source = plainSource(offered, data);
     QCOMPARE(VoUriDrag::canDecode(source.get()), offered);
-    QByteArrayList result{"keep"};
+    QByteArrayList result { "keep" };
     QCOMPARE(VoUriDrag::decode(source.get(), result), decoded);
     QCOMPARE(result, uris);
 }
@@ -265,24 +258,24 @@ void TestUriDrag::decodeLocalFiles_data()
     QTest::addColumn<bool>("decoded");
     QTest::addColumn<QStringList>("files");
 
-    const QStringList unchanged{QStringLiteral("keep")};
+    const QStringList unchanged { QStringLiteral("keep") };
     QTest::newRow("format missing") << false << QByteArray() << false << unchanged;
     QTest::newRow("empty data") << true << QByteArray() << false << unchanged;
-    QTest::newRow("other scheme left out")
-        << true << bytes("other:/a/b\r\nfile:///C:/x\r\n\0") << true
-        << QStringList{QStringLiteral("C:/x")};
+    QTest::newRow("other scheme left out") << true << bytes("other:/a/b\r\nfile:///C:/x\r\n\0")
+                                           << true << QStringList { QStringLiteral("C:/x") };
     // Empty entries (from icons without a URI) never become the root folder.
     QTest::newRow("empty entries left out")
         << true << QByteArray("\r\nfile:///a\r\n\r\nfile:///b") << true
-        << QStringList{QStringLiteral("/a"), QStringLiteral("/b")};
+        << QStringList { QStringLiteral("/a"), QStringLiteral("/b") };
     QTest::newRow("escapes decoded") << true << QByteArray("file:///a%20b%23%c3%a9") << true
-                                     << QStringList{QString::fromUtf8("/a b#\xc3\xa9")};
-    QTest::newRow("network reference") << true << QByteArray("file://s/b\nfile:/D|/x") << true
-                                       << QStringList{QStringLiteral("//s/b"), QStringLiteral("D:/x")};
+                                     << QStringList { QString::fromUtf8("/a b#\xc3\xa9") };
+    QTest::newRow("network reference")
+        << true << QByteArray("file://s/b\nfile:/D|/x") << true
+        << QStringList { QStringLiteral("//s/b"), QStringLiteral("D:/x") };
     QTest::newRow("scheme alone") << true << QByteArray("file:/") << true
-                                  << QStringList{QStringLiteral("/")};
-    QTest::newRow("nothing convertible") << true << QByteArray("http://x\r\n") << true
-                                         << QStringList();
+                                  << QStringList { QStringLiteral("/") };
+    QTest::newRow("nothing convertible")
+        << true << QByteArray("http://x\r\n") << true << QStringList();
 }
 
 void TestUriDrag::decodeLocalFiles()
@@ -293,7 +286,7 @@ void TestUriDrag::decodeLocalFiles()
     QFETCH(QStringList, files);
 
     const auto source = plainSource(offered, data);
-    QStringList result{QStringLiteral("keep")};
+    QStringList result { QStringLiteral("keep") };
     QCOMPARE(VoUriDrag::decodeLocalFiles(source.get(), result), decoded);
     QCOMPARE(result, files);
 }
@@ -305,13 +298,13 @@ void TestUriDrag::decodeToUnicodeUris_data()
     QTest::addColumn<bool>("decoded");
     QTest::addColumn<QStringList>("uris");
 
-    QTest::newRow("format missing") << false << QByteArray() << false
-                                    << QStringList{QStringLiteral("keep")};
+    QTest::newRow("format missing")
+        << false << QByteArray() << false << QStringList { QStringLiteral("keep") };
     QTest::newRow("every entry kept")
         << true << bytes("file:///a%20b\r\n\r\nother:/x%23\r\n\0") << true
-        << QStringList{QStringLiteral("file:///a b"), QStringLiteral("other:/x#")};
-    QTest::newRow("empty first entry kept") << true << QByteArray("\r\nx") << true
-                                            << QStringList{QString(), QStringLiteral("x")};
+        << QStringList { QStringLiteral("file:///a b"), QStringLiteral("other:/x#") };
+    QTest::newRow("empty first entry kept")
+        << true << QByteArray("\r\nx") << true << QStringList { QString(), QStringLiteral("x") };
 }
 
 void TestUriDrag::decodeToUnicodeUris()
@@ -322,14 +315,15 @@ void TestUriDrag::decodeToUnicodeUris()
     QFETCH(QStringList, uris);
 
     const auto source = plainSource(offered, data);
-    QStringList result{QStringLiteral("keep")};
+    QStringList result { QStringLiteral("keep") };
     QCOMPARE(VoUriDrag::decodeToUnicodeUris(source.get(), result), decoded);
     QCOMPARE(result, uris);
 }
 
 void TestUriDrag::decodesOwnObject()
 {
-    const QStringList files{QStringLiteral("/home/a b.txt"), QString::fromUtf8("//srv/\xc3\xa9")};
+    const QStringList files { QStringLiteral("/home/a b.txt"),
+        QString::fromUtf8("//srv/\xc3\xa9") };
     VoUriDrag drag;
     drag.setFileNames(files);
     QStringList decoded;
@@ -337,7 +331,7 @@ void TestUriDrag::decodesOwnObject()
     QCOMPARE(decoded, files);
     QByteArrayList uris;
     QVERIFY(VoUriDrag::decode(&drag, uris));
-    QCOMPARE(uris, (QByteArrayList{"file:///home/a%20b.txt", "file://srv/%c3%a9"}));
+    QCOMPARE(uris, (QByteArrayList { "file:///home/a%20b.txt", "file://srv/%c3%a9" }));
 }
 
 void TestUriDrag::metaObjectNamesClass()
@@ -375,17 +369,17 @@ void TestUriDrag::exchangeThroughClipboard()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     auto *drag = new VoUriDrag;
-    drag->setFileNames({QStringLiteral("/home/a b.txt"), QStringLiteral("/c#")});
+    drag->setFileNames({ QStringLiteral("/home/a b.txt"), QStringLiteral("/c#") });
     clipboard->setMimeData(drag);
 
     const QMimeData *pasted = clipboard->mimeData();
     QVERIFY(pasted);
-    QCOMPARE(pasted->formats(), QStringList{uriListType});
+    QCOMPARE(pasted->formats(), QStringList { uriListType });
     QCOMPARE(pasted->data(uriListType), bytes("file:///home/a%20b.txt\r\nfile:///c%23\r\n\0"));
     QVERIFY(VoUriDrag::canDecode(pasted));
     QStringList files;
     QVERIFY(VoUriDrag::decodeLocalFiles(pasted, files));
-    QCOMPARE(files, (QStringList{QStringLiteral("/home/a b.txt"), QStringLiteral("/c#")}));
+    QCOMPARE(files, (QStringList { QStringLiteral("/home/a b.txt"), QStringLiteral("/c#") }));
     clipboard->clear();
 }
 
@@ -393,7 +387,7 @@ void TestUriDrag::exchangeThroughDropEvent()
 {
     DropTarget target;
     VoUriDrag drag;
-    drag.setFileNames({QStringLiteral("/x/one"), QString::fromUtf8("/x/t\xc3\xa9")});
+    drag.setFileNames({ QStringLiteral("/x/one"), QString::fromUtf8("/x/t\xc3\xa9") });
 
     const QPoint pos(5, 5);
     QDragEnterEvent enter(pos, Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
@@ -405,7 +399,8 @@ void TestUriDrag::exchangeThroughDropEvent()
     QDropEvent drop(QPointF(pos), Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &drop);
     QVERIFY(drop.isAccepted());
-    QCOMPARE(target.files, (QStringList{QStringLiteral("/x/one"), QString::fromUtf8("/x/t\xc3\xa9")}));
+    QCOMPARE(target.files,
+        (QStringList { QStringLiteral("/x/one"), QString::fromUtf8("/x/t\xc3\xa9") }));
 
     // Plain text is no file list: the view refuses it.
     QMimeData text;

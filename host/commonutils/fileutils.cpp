@@ -16,7 +16,7 @@ bool FileUtils::isWritable(QFileInfo info)
     // creating an entry meets; permission bits alone ignore ACLs, read-only
     // mounts and root's override.
     return ::faccessat(AT_FDCWD, QFile::encodeName(info.absoluteFilePath()).constData(),
-                       W_OK | X_OK, AT_EACCESS)
+               W_OK | X_OK, AT_EACCESS)
         == 0;
 }
 

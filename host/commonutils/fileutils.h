@@ -7,8 +7,7 @@
 
 namespace vo {
 
-class VO_COMMONUTILS_EXPORT FileUtils
-{
+class VO_COMMONUTILS_EXPORT FileUtils {
 public:
     // True for an existing folder in which this process may create entries
     // (write and search permission); false for a missing path and for

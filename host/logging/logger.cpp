@@ -1,6 +1,5 @@
 #include "logger.h"
 
-
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -38,7 +37,7 @@ void writeToStandardError(const LogRecord &record)
 {
     const QByteArray line = QStringLiteral("%1 %2 [%3] %4: %5 (%6:%7, %8)\n")
                                 .arg(record.time.toString(Qt::ISODateWithMs), record.level,
-                                     record.loggerName, record.message, record.details, record.file)
+                                    record.loggerName, record.message, record.details, record.file)
                                 .arg(record.line)
                                 .arg(record.function)
                                 .toLocal8Bit();
@@ -47,11 +46,10 @@ void writeToStandardError(const LogRecord &record)
 
 // Loggers and sinks live in function-local statics, so that they exist as soon
 // as the first caller asks, whatever the order of static initialisation.
-struct Registry
-{
+struct Registry {
     std::mutex mutex;
     std::map<QString, std::unique_ptr<Logger>> loggers;
-    std::map<int, LogSink> sinks{{Logger::defaultSinkId, writeToStandardError}};
+    std::map<int, LogSink> sinks { { Logger::defaultSinkId, writeToStandardError } };
     int nextSinkId = Logger::defaultSinkId + 1;
 };
 
@@ -70,7 +68,11 @@ int initialLevel()
 
 } // namespace
 
-Logger::Logger(const QString &name) : level(initialLevel()), m_name(name) {}
+Logger::Logger(const QString &name)
+    : level(initialLevel())
+    , m_name(name)
+{
+}
 
 Logger &Logger::logger(const QString &name)
 {
@@ -83,7 +85,7 @@ Logger &Logger::logger(const QString &name)
 }
 
 bool Logger::forceLog(const LogLevel &logLevel, const LogOrigin &origin, const QString &message,
-                      const QString &details, const LocationInfo &location)
+    const QString &details, const LocationInfo &location)
 {
     LogRecord record;
     record.loggerName = m_name;

@@ -12,19 +12,22 @@ namespace vo {
 
 // A severity. Larger values are more verbose; a logger admits a record when
 // its level value is at least the record level's value.
-class VO_LOGGING_EXPORT LogLevel
-{
+class VO_LOGGING_EXPORT LogLevel {
 public:
-    static const LogLevel &getError();   // 1
+    static const LogLevel &getError(); // 1
     static const LogLevel &getWarning(); // 2
-    static const LogLevel &getInfo();    // 3
-    static const LogLevel &getDebug();   // 4
+    static const LogLevel &getInfo(); // 3
+    static const LogLevel &getDebug(); // 4
 
     int value() const { return m_value; }
     QString name() const { return QString::fromLatin1(m_name); }
 
 private:
-    LogLevel(int value, const char *name) : m_value(value), m_name(name) {}
+    LogLevel(int value, const char *name)
+        : m_value(value)
+        , m_name(name)
+    {
+    }
     int m_value;
     const char *m_name;
 };
@@ -35,16 +38,14 @@ enum class LogOrigin : int { Application = 1, Framework = 2, Library = 3 };
 
 // The place in the source that wrote a record. Both texts are zero-terminated
 // strings of static storage (__FILE__, the current function's signature).
-struct LocationInfo
-{
+struct LocationInfo {
     const char *file;
     const char *function;
     int line;
 };
 
 // One record as a sink receives it.
-struct LogRecord
-{
+struct LogRecord {
     QString loggerName;
     QString level;
     int origin = 0;
@@ -58,8 +59,7 @@ struct LogRecord
 
 using LogSink = std::function<void(const LogRecord &)>;
 
-class VO_LOGGING_EXPORT Logger
-{
+class VO_LOGGING_EXPORT Logger {
 public:
     // The logger of that name, created on first use and kept for the life of
     // the process. Safe to call from another library's static initialisation.
@@ -68,7 +68,7 @@ public:
     // Hands one record to every sink, without testing the level: admission is
     // the caller's test. Returns true when at least one sink received it.
     bool forceLog(const LogLevel &level, const LogOrigin &origin, const QString &message,
-                  const QString &details, const LocationInfo &location);
+        const QString &details, const LocationInfo &location);
 
     // Sinks receive every record of every logger. The default sink (id 0)
     // writes one line per record on standard error.

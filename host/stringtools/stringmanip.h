@@ -7,8 +7,7 @@
 
 namespace vo {
 
-class VO_STRINGTOOLS_EXPORT StringManip
-{
+class VO_STRINGTOOLS_EXPORT StringManip {
 public:
     // The text that shows a path to the user: native separators, otherwise
     // unchanged. With shorten true a text longer than 60 characters becomes

@@ -3,10 +3,8 @@
 namespace vo {
 
 QMessageBox::StandardButton WMsgBoxInformative::warning(QWidget *parent, const QString &title,
-                                                        const QString &text,
-                                                        const QString &informativeText,
-                                                        QMessageBox::StandardButtons buttons,
-                                                        QMessageBox::StandardButton defaultButton)
+    const QString &text, const QString &informativeText, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(QMessageBox::Warning, title, text, buttons, parent);
     box.setInformativeText(informativeText);

@@ -7,16 +7,13 @@
 
 namespace vo {
 
-class VO_WIDGETS_EXPORT WMsgBoxInformative
-{
+class VO_WIDGETS_EXPORT WMsgBoxInformative {
 public:
     // A modal warning box with informativeText shown below text. Returns the
     // button pressed (the escape button's answer when the box is closed).
     static QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
-                                               const QString &text,
-                                               const QString &informativeText,
-                                               QMessageBox::StandardButtons buttons,
-                                               QMessageBox::StandardButton defaultButton);
+        const QString &text, const QString &informativeText, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton);
 };
 
 } // namespace vo

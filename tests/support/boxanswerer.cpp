@@ -3,11 +3,12 @@
 #include "logcapture.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
-BoxAnswerer::BoxAnswerer(LogCapture *log) : m_log(log)
+BoxAnswerer::BoxAnswerer(LogCapture *log)
+    : m_log(log)
 {
     m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::poll);
@@ -16,7 +17,7 @@ BoxAnswerer::BoxAnswerer(LogCapture *log) : m_log(log)
 
 void BoxAnswerer::expect(QMessageBox::StandardButton answer, std::function<void()> whileOpen)
 {
-    m_answers.append({answer, std::move(whileOpen)});
+    m_answers.append({ answer, std::move(whileOpen) });
 }
 
 void BoxAnswerer::clear()
@@ -52,8 +53,8 @@ void BoxAnswerer::poll()
     seen.informativeText = box->informativeText();
     seen.icon = box->icon();
     seen.buttons = box->standardButtons();
-    seen.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())
-                                              : QMessageBox::NoButton;
+    seen.defaultButton
+        = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
     seen.parent = box->parentWidget();
     seen.recordsWhenShown = m_log ? m_log->count() : -1;
 

@@ -11,8 +11,7 @@
 class LogCapture;
 
 // What a test saw of one modal message box.
-struct SeenBox
-{
+struct SeenBox {
     QString title;
     QString text;
     QString informativeText;
@@ -27,14 +26,13 @@ struct SeenBox
 // Answers modal message boxes as the test scripts them, in order, and records
 // each. A box that nobody expected is recorded as unexpected and dismissed with
 // its escape button; verify() then fails the test.
-class BoxAnswerer : public QObject
-{
+class BoxAnswerer : public QObject {
     Q_OBJECT
 public:
     explicit BoxAnswerer(LogCapture *log = nullptr);
 
-    // The next box is answered with this button; NoButton presses Escape. A hook runs while the box is
-    // open, before it is answered.
+    // The next box is answered with this button; NoButton presses Escape. A hook runs while the box
+    // is open, before it is answered.
     void expect(QMessageBox::StandardButton answer, std::function<void()> whileOpen = {});
 
     const QList<SeenBox> &boxes() const { return m_boxes; }
@@ -49,8 +47,7 @@ public:
 private:
     void poll();
 
-    struct Answer
-    {
+    struct Answer {
         QMessageBox::StandardButton button;
         std::function<void()> whileOpen;
     };

@@ -3,7 +3,8 @@
 LogCapture::LogCapture()
 {
     vo::Logger::removeSink(vo::Logger::defaultSinkId);
-    m_sinkId = vo::Logger::addSink([this](const vo::LogRecord &record) { m_records.append(record); });
+    m_sinkId
+        = vo::Logger::addSink([this](const vo::LogRecord &record) { m_records.append(record); });
 }
 
 LogCapture::~LogCapture()

@@ -9,8 +9,7 @@
 // Collects every log record while it lives, through a sink of the logging
 // library. The default standard-error sink is removed so test output stays
 // readable.
-class LogCapture
-{
+class LogCapture {
 public:
     LogCapture();
     ~LogCapture();

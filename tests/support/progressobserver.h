@@ -12,8 +12,7 @@
 // Everything seen of one progress dialog: every value its bar passed through
 // (with the label at that moment), its range, title, button text, parent and
 // whether it still exists.
-struct ProgressTrace
-{
+struct ProgressTrace {
     QPointer<QProgressDialog> dialog;
     QList<int> values;
     QStringList labels; // label text when each value was set
@@ -30,8 +29,7 @@ struct ProgressTrace
 // Observes the progress dialogs that operations create (found through an
 // application event filter while they are built) or that a test hands in with
 // watch(). A hook can act on each value, for example to cancel at one point.
-class ProgressObserver : public QObject
-{
+class ProgressObserver : public QObject {
     Q_OBJECT
 public:
     ProgressObserver();

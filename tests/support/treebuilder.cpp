@@ -89,7 +89,7 @@ void TreeBuilder::chmod(const QString &relative, int mode)
     struct stat status;
     if (::stat(encoded(full).constData(), &status) != 0)
         qFatal("TreeBuilder: cannot stat %s", qPrintable(full));
-    m_changedModes.prepend({full, int(status.st_mode & 07777)});
+    m_changedModes.prepend({ full, int(status.st_mode & 07777) });
     if (::chmod(encoded(full).constData(), mode_t(mode)) != 0)
         qFatal("TreeBuilder: cannot chmod %s", qPrintable(full));
 }
@@ -110,9 +110,9 @@ QByteArray TreeBuilder::read(const QString &relative) const
 
 QStringList TreeBuilder::list(const QString &relative) const
 {
-    QStringList names = QDir(path(relative))
-                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                       | QDir::NoDotAndDotDot);
+    QStringList names
+        = QDir(path(relative))
+              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -122,7 +122,7 @@ QStringList TreeBuilder::tree(const QString &relative) const
     const QString base = path(relative);
     QStringList result;
     QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
@@ -140,8 +140,8 @@ void TreeBuilder::restorePermissions()
     for (const auto &change : m_changedModes)
         ::chmod(encoded(change.first).constData(), mode_t(change.second));
     m_changedModes.clear();
-    QDirIterator it(root(), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        root(), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     ::chmod(encoded(root()).constData(), 0700);
     while (it.hasNext()) {
         const QString folder = it.next();

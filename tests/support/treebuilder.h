@@ -10,8 +10,7 @@
 // Builds files and folders below a fresh temporary folder. Paths are relative
 // to root(). Permission changes are undone when the builder goes away, so the
 // folder can always be deleted.
-class TreeBuilder
-{
+class TreeBuilder {
 public:
     // base: the folder in which the temporary folder is made (default: the
     // system's temporary folder).

@@ -11,7 +11,7 @@
 #define REQUIRE_UNPRIVILEGED()                                                                     \
     do {                                                                                           \
         if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("CI"))                                 \
-            QSKIP("permission bits do not apply to root; run as an unprivileged user");           \
+            QSKIP("permission bits do not apply to root; run as an unprivileged user");            \
     } while (false)
 
 #endif
