@@ -51,12 +51,14 @@ start_app() {
 
 # Ends what start_x_server and start_app started.
 stop_session() {
+    # wait reports the signal that ended the process; under errexit that
+    # status must not end the cleanup before the X server is stopped.
     if [ -n "$SESSION_APP_PID" ]; then
-        kill "$SESSION_APP_PID" 2>/dev/null && wait "$SESSION_APP_PID" 2>/dev/null
+        kill "$SESSION_APP_PID" 2>/dev/null && { wait "$SESSION_APP_PID" 2>/dev/null || true; }
         SESSION_APP_PID=
     fi
     if [ -n "$SESSION_XVFB_PID" ]; then
-        kill "$SESSION_XVFB_PID" 2>/dev/null && wait "$SESSION_XVFB_PID" 2>/dev/null
+        kill "$SESSION_XVFB_PID" 2>/dev/null && { wait "$SESSION_XVFB_PID" 2>/dev/null || true; }
         SESSION_XVFB_PID=
     fi
     return 0
