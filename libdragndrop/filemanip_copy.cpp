@@ -404,22 +404,21 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
     if (dialog != progress)
         finishOwnProgress(dialog);
 
-    if (fault.side == CopyFault::Reading) {
+    if (fault.side != CopyFault::None) {
+        // The side that failed names the file: the source for a read, the
+        // destination for a write or a close.
+        const bool reading = fault.side == CopyFault::Reading;
+        const QString &path = reading ? srcPath : destPath;
         const QString reason = qt_error_string(fault.error);
         FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot read file %1.\n").arg(shownPath(srcPath, false))
+            (reading ? QObject::tr("Cannot read file %1.\n")
+                     : QObject::tr("Cannot write file %1.\n"))
+                    .arg(shownPath(path, false))
                 + QObject::tr("The file was not copied: %1.").arg(reason),
             "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Cannot read file %1: %2").arg(srcPath, reason));
-        return false;
-    }
-    if (fault.side == CopyFault::Writing) {
-        const QString reason = qt_error_string(fault.error);
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot write file %1.\n").arg(shownPath(destPath, false))
-                + QObject::tr("The file was not copied: %1.").arg(reason),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Cannot write file %1: %2").arg(destPath, reason));
+            (reading ? QStringLiteral("Copy failed. Cannot read file %1: %2")
+                     : QStringLiteral("Copy failed. Cannot write file %1: %2"))
+                .arg(path, reason));
         return false;
     }
     return true;
