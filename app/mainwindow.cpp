@@ -4,6 +4,7 @@
 #include "iconpane.h"
 #include "logdock.h"
 #include "selectionsummary.h"
+#include "sizeworker.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -21,6 +22,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_right(new IconPane(QStringLiteral("right")))
     , m_active(m_left)
     , m_log(new LogDock(this))
+    , m_sizes(new SizeWorker(this))
     , m_selection(new QLabel)
     , m_note(new QLabel)
 {
@@ -41,6 +43,10 @@ MainWindow::MainWindow(QWidget *parent)
                 updateSelectionSummary();
         });
     }
+    connect(m_sizes, &SizeWorker::measured, this,
+        [this](const QStringList &files, qint64 bytes, bool complete) {
+            m_selection->setText(selectionSummary(int(files.size()), bytes, complete));
+        });
     createMenus();
     resize(980, 640);
 }
@@ -58,9 +64,23 @@ void MainWindow::activate(IconPane *pane)
     updateSelectionSummary();
 }
 
+QString MainWindow::selectionText() const
+{
+    return m_selection->text();
+}
+
 void MainWindow::updateSelectionSummary()
 {
-    m_selection->setText(selectionSummary(m_active->selectedFiles()));
+    // Measured off the GUI thread; a newer selection supersedes the one
+    // being measured.
+    const QStringList files = m_active->selectedFiles();
+    if (files.isEmpty()) {
+        m_sizes->cancel();
+        m_selection->clear();
+        return;
+    }
+    m_selection->setText(selectionMeasuringSummary(int(files.size())));
+    m_sizes->measure(files);
 }
 
 void MainWindow::createMenus()

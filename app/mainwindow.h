@@ -9,6 +9,7 @@ namespace panes {
 
 class IconPane;
 class LogDock;
+class SizeWorker;
 
 // The window: two icon panes side by side, the Edit actions with their
 // standard shortcuts acting on the pane that has the focus, the settings,
@@ -22,6 +23,9 @@ public:
     IconPane *rightPane() const { return m_right; }
     LogDock *logDock() const { return m_log; }
     IconPane *activePane() const { return m_active; }
+    SizeWorker *sizeWorker() const { return m_sizes; }
+    // The status bar's text about the active pane's selection.
+    QString selectionText() const;
 
     // A lasting note in the status bar, e.g. where the playground is.
     void setLocationNote(const QString &text);
@@ -35,6 +39,7 @@ private:
     IconPane *m_right;
     IconPane *m_active;
     LogDock *m_log;
+    SizeWorker *m_sizes;
     QLabel *m_selection;
     QLabel *m_note;
 };

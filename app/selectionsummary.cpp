@@ -1,25 +1,36 @@
 #include "selectionsummary.h"
 
-#include "filemanip.h"
-
 #include <QCoreApplication>
 #include <QLocale>
 
 namespace panes {
 
-QString selectionSummary(const QStringList &files)
+namespace {
+QString itemCount(int count)
 {
-    if (files.isEmpty())
+    if (count == 1)
+        return QCoreApplication::translate("Selection", "1 item selected");
+    return QCoreApplication::translate("Selection", "%1 items selected").arg(count);
+}
+} // namespace
+
+QString selectionSummary(int count, qint64 bytes, bool complete)
+{
+    if (count <= 0)
         return QString();
-    qint64 total = 0;
-    for (const QString &file : files)
-        total += vo::FileManip::size(file);
-    const QString size = QLocale().formattedDataSize(total);
-    if (files.size() == 1)
-        return QCoreApplication::translate("Selection", "1 item selected, %1").arg(size);
-    return QCoreApplication::translate("Selection", "%1 items selected, %2")
-        .arg(files.size())
-        .arg(size);
+    const QString size = QLocale().formattedDataSize(bytes);
+    if (!complete)
+        return QCoreApplication::translate(
+            "Selection", "%1, at least %2 (some folders could not be read)")
+            .arg(itemCount(count), size);
+    return QCoreApplication::translate("Selection", "%1, %2").arg(itemCount(count), size);
+}
+
+QString selectionMeasuringSummary(int count)
+{
+    if (count <= 0)
+        return QString();
+    return QCoreApplication::translate("Selection", "%1, measuring…").arg(itemCount(count));
 }
 
 } // namespace panes

@@ -1,14 +1,18 @@
 #ifndef PANES_SELECTIONSUMMARY_H
 #define PANES_SELECTIONSUMMARY_H
 
-#include <QStringList>
+#include <QString>
 
 namespace panes {
 
-// The status bar's text for a selection: how many items and how many bytes
-// they hold (FileManip::size: folder trees in full, hidden files too), in
-// readable units. Empty for an empty selection.
-QString selectionSummary(const QStringList &files);
+// The status bar's text for a selection of count items that hold bytes
+// (folder trees in full, hidden files too), in readable units; when complete
+// is false some of it could not be read and the text says so. Empty for an
+// empty selection.
+QString selectionSummary(int count, qint64 bytes, bool complete);
+
+// The text while the selection's size is still being measured.
+QString selectionMeasuringSummary(int count);
 
 } // namespace panes
 

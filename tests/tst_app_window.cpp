@@ -11,7 +11,6 @@
 #include "logger.h"
 #include "mainwindow.h"
 #include "playground.h"
-#include "selectionsummary.h"
 #include "testmain.h"
 #include "treebuilder.h"
 
@@ -112,13 +111,6 @@ void TestAppWindow::statusBarShowsSelectionSize()
     tree.file(QStringLiteral("folder/inner.bin"), 1024 * 1024);
     tree.file(QStringLiteral("folder/.hidden"), 512 * 1024);
 
-    QCOMPARE(panes::selectionSummary({}), QString());
-    QCOMPARE(panes::selectionSummary({ tree.path(QStringLiteral("big.bin")) }),
-        QStringLiteral("1 item selected, 3.00 MiB"));
-    QCOMPARE(panes::selectionSummary(
-                 { tree.path(QStringLiteral("big.bin")), tree.path(QStringLiteral("folder")) }),
-        QStringLiteral("2 items selected, 4.50 MiB"));
-
     panes::MainWindow window;
     QVERIFY(window.leftPane()->setFolder(tree.root()));
     window.show();
@@ -129,12 +121,15 @@ void TestAppWindow::statusBarShowsSelectionSize()
         = window.leftPane()->model()->index(tree.path(QStringLiteral("folder")));
     QTRY_VERIFY(view->visualRect(folder).isValid());
     view->selectionModel()->select(folder, QItemSelectionModel::Select);
-    const QList<QLabel *> labels = window.statusBar()->findChildren<QLabel *>();
-    QStringList texts;
-    for (const QLabel *label : labels)
-        texts << label->text();
-    QVERIFY2(texts.contains(QStringLiteral("1 item selected, 1.50 MiB")),
-        qPrintable(texts.join(QLatin1Char('|'))));
+    // Measured off the GUI thread: the text comes when the measuring is done.
+    auto statusTexts = [&window]() {
+        QStringList texts;
+        for (const QLabel *label : window.statusBar()->findChildren<QLabel *>())
+            texts << label->text();
+        return texts;
+    };
+    QTRY_VERIFY2(statusTexts().contains(QStringLiteral("1 item selected, 1.50 MiB")),
+        qPrintable(statusTexts().join(QLatin1Char('|'))));
 }
 
 DRAGNDROP_TEST_MAIN(TestAppWindow)

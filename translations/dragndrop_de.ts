@@ -411,12 +411,24 @@ Prüfen Sie die Zugriffsrechte.</translation>
   <context>
     <name>Selection</name>
     <message>
-      <source>1 item selected, %1</source>
-      <translation>1 Element ausgewählt, %1</translation>
+      <source>1 item selected</source>
+      <translation>1 Element ausgewählt</translation>
     </message>
     <message>
-      <source>%1 items selected, %2</source>
-      <translation>%1 Elemente ausgewählt, %2</translation>
+      <source>%1 items selected</source>
+      <translation>%1 Elemente ausgewählt</translation>
+    </message>
+    <message>
+      <source>%1, at least %2 (some folders could not be read)</source>
+      <translation>%1, mindestens %2 (einige Ordner konnten nicht gelesen werden)</translation>
+    </message>
+    <message>
+      <source>%1, %2</source>
+      <translation>%1, %2</translation>
+    </message>
+    <message>
+      <source>%1, measuring…</source>
+      <translation>%1, wird gemessen …</translation>
     </message>
   </context>
   <context>
