@@ -1,29 +1,13 @@
 // URIs to local paths, two ways round:
 // - any bytes read as an escaped URI give the path that the rules give, and
 //   an empty reference gives no path at all;
-// - any absolute local path turned into a URI and back gives the same path
-//   with slashes for backslashes.
+// - any absolute local path whose bytes are valid UTF-8 (and hold no zero
+//   byte, which no path can) comes back from its URI unchanged. Where paths
+//   use "/" alone, backslashes, colons and bars are bytes of names and stay.
 
 #include "fuzz_support.h"
 #include "uri_drag.h"
 #include "uri_rules.h"
-
-namespace {
-
-// Paths whose text the URI rules read differently on the way back: a third
-// leading slash merges into the network prefix, and "/X:" or "/X|" are drive
-// forms whose leading slash is dropped.
-bool comesBackAsItIs(const QString &path)
-{
-    if (path.startsWith(QLatin1String("///")))
-        return false;
-    if (path.size() > 2 && path[0] == QLatin1Char('/')
-        && (path[2] == QLatin1Char('|') || (path[1].isLetter() && path[2] == QLatin1Char(':'))))
-        return false;
-    return !path.contains(QChar(0));
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -39,16 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_EXPECT(vo::VoUriDrag::uriToLocalFile(nullptr).isNull(), input);
 
     const QString path = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
+    const bool validUtf8
+        = path.toUtf8() == QByteArray(reinterpret_cast<const char *>(data), int(size));
     // Absolute as the file system reads it: Qt also counts ":" resource paths
     // as absolute, but they name no file.
-    if (path.startsWith(QLatin1Char('/'))) {
-        QString slashed = path;
-        slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (comesBackAsItIs(slashed)) {
-            const QByteArray encoded = vo::VoUriDrag::localFileToUri(path);
-            FUZZ_EXPECT(
-                vo::VoUriDrag::uriToLocalFile(encoded.constData()) == slashed, path.toUtf8());
-        }
+    if (validUtf8 && path.startsWith(QLatin1Char('/')) && !path.contains(QChar(0))) {
+        QString sameName = path;
+#ifdef Q_OS_WIN
+        sameName.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+        const QByteArray encoded = vo::VoUriDrag::localFileToUri(path);
+        FUZZ_EXPECT(vo::VoUriDrag::uriToLocalFile(encoded.constData()) == sameName, path.toUtf8());
     }
     return 0;
 }

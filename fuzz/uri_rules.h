@@ -95,7 +95,8 @@ inline bool startsWithFileSchemeIgnoringCase(const QByteArray &uri)
 inline std::optional<QString> localFile(const QByteArray &uri)
 {
     QByteArray rest;
-    if (startsWithFileSchemeIgnoringCase(uri)) {
+    const bool fileScheme = startsWithFileSchemeIgnoringCase(uri);
+    if (fileScheme) {
         rest = uri.mid(6);
         if (rest.isEmpty())
             return std::nullopt;
@@ -104,30 +105,41 @@ inline std::optional<QString> localFile(const QByteArray &uri)
     } else {
         rest = uri;
     }
-    // An empty reference names nothing.
-    if (rest.isEmpty())
-        return QString();
-    if (rest[0] == '/' && (rest.size() < 2 || rest[1] != '/')) {
-        QString network = unescape(rest);
-        network.insert(1, QLatin1Char('/'));
-        return network;
-    }
-    QString text = unescape(rest);
-    if (rest.size() >= 2 && rest[1] == '/')
-        text.remove(0, 1);
-    else if (!text.isEmpty())
-        text.prepend(QLatin1Char('/'));
-    // A reference that unescapes to nothing names nothing either.
-    if (text.isEmpty())
-        return QString();
-    if (text.size() > 2 && text[0] == QLatin1Char('/')) {
-        if (text[2] == QLatin1Char('|')) {
-            text[2] = QLatin1Char(':');
+    QString text;
+    if (rest.startsWith('/') && !rest.startsWith("//")) {
+        text = unescape(rest);
+        text.insert(1, QLatin1Char('/'));
+    } else {
+        text = unescape(rest);
+        if (rest.size() >= 2 && rest[1] == '/')
             text.remove(0, 1);
-        } else if (text[1].isLetter() && text[2] == QLatin1Char(':')) {
-            text.remove(0, 1);
+        else
+            text.prepend(QLatin1Char('/'));
+#ifdef Q_OS_WIN
+        if (text.size() > 2 && text[0] == QLatin1Char('/')) {
+            if (text[2] == QLatin1Char('|')) {
+                text[2] = QLatin1Char(':');
+                text.remove(0, 1);
+            } else if (text[1].isLetter() && text[2] == QLatin1Char(':')) {
+                text.remove(0, 1);
+            }
         }
+#endif
     }
+    // Separators alone (or nothing) name no entry, unless a file: URI spells
+    // them as plain slashes and has a path: "file:///" is the root folder,
+    // "file://" is nothing.
+    bool separatorsOnly = true;
+    for (const QChar c : std::as_const(text)) {
+#ifdef Q_OS_WIN
+        separatorsOnly = separatorsOnly && (c == QLatin1Char('/') || c == QLatin1Char('\\'));
+#else
+        separatorsOnly = separatorsOnly && c == QLatin1Char('/');
+#endif
+    }
+    const bool plainSlashes = rest.count('/') == rest.size();
+    if (separatorsOnly && !(fileScheme && rest != "/" && plainSlashes))
+        return QString();
     return text;
 }
 

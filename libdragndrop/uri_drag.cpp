@@ -37,10 +37,24 @@ constexpr HexValueTable makeHexValueTable()
 
 constexpr HexValueTable hexValue = makeHexValueTable();
 
+// Where paths may use the backslash as a separator, they also begin with a
+// drive letter. Everywhere else a backslash, a colon or a bar is an ordinary
+// byte of a name (archives made elsewhere leave names like "..\\.bashrc").
+#ifdef Q_OS_WIN
+constexpr bool windowsPaths = true;
+#else
+constexpr bool windowsPaths = false;
+#endif
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || (windowsPaths && c == QLatin1Char('\\'));
+}
+
 // What escaping writes for each byte value: the byte itself (a backslash as a
-// slash for local paths), or 0 when the byte is escaped. One table for each
-// kind of text, because the number sign stays only in texts that do not
-// begin with "file://".
+// slash for local paths where it separates them), or 0 when the byte is
+// escaped. One table for each kind of text, because the number sign stays
+// only in texts that do not begin with "file://".
 struct KeepTable {
     char as[256];
 };
@@ -61,7 +75,7 @@ constexpr KeepTable makeKeepTable(TextKind kind)
         table.as[static_cast<unsigned char>(*c)] = *c;
     if (kind == TextKind::Uri)
         table.as[static_cast<unsigned char>('#')] = '#';
-    if (kind == TextKind::LocalPath)
+    if (kind == TextKind::LocalPath && windowsPaths)
         table.as[static_cast<unsigned char>('\\')] = '/';
     return table;
 }
@@ -200,35 +214,39 @@ bool hasColonSlash(const char *uri, qsizetype size)
     return false;
 }
 
-QString localFile(const char *uri, qsizetype size)
+// True when the text is made of separators alone (or is empty): the root
+// folder under some spelling, or nothing.
+bool namesNoEntry(const QString &path)
 {
-    // An empty reference names no file. Without this test the rules below
-    // would make it the root folder, and a drop of it would reach a copy or
-    // a move.
-    if (size == 0)
-        return QString();
-    const char *rest = uri;
-    qsizetype restSize = size;
-    if (hasFileScheme(uri, size)) {
-        rest += 6;
-        restSize -= 6;
-    } else if (hasColonSlash(uri, size)) {
-        return QString();
+    for (const QChar c : path) {
+        if (!isSeparator(c))
+            return false;
     }
+    return true;
+}
+
+bool isPlainSlashes(const char *text, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] != '/')
+            return false;
+    }
+    return true;
+}
+
+// The path that the reference rest[0, size) (a file: URI without its "file:/",
+// or a reference without scheme) gives by the decoding rules.
+QString referencedPath(const char *rest, qsizetype restSize)
+{
     const bool firstSlash = restSize >= 1 && rest[0] == '/';
     const bool secondSlash = restSize >= 2 && rest[1] == '/';
     // Exactly one slash: the server name follows, as in file://server/share.
     if (firstSlash && !secondSlash)
         return unescapedText(rest, restSize, true);
 
-    // A reference that unescapes to nothing (one that begins with an escaped
-    // zero byte) names no file either: the rules would make it the root
-    // folder too. Only "file:/" itself stands for the root.
     QString path;
     if (!secondSlash) {
         path = unescapedText(rest, restSize, true);
-        if (restSize > 0 && path.size() == 1)
-            return QString();
     } else if (rest[0] != '%' && static_cast<unsigned char>(rest[0]) < 0x80) {
         // The first decoded character is this plain ASCII byte: skip it
         // before decoding rather than remove it after.
@@ -236,11 +254,9 @@ QString localFile(const char *uri, qsizetype size)
     } else {
         path = unescapedText(rest, restSize, false);
         path.remove(0, 1);
-        if (path.isEmpty())
-            return QString();
     }
 
-    if (path.size() > 2 && path.at(0) == QLatin1Char('/')) {
+    if (windowsPaths && path.size() > 2 && path.at(0) == QLatin1Char('/')) {
         if (path.at(2) == QLatin1Char('|')) {
             // The legacy drive form /D|/ stands for D:/.
             path[2] = QLatin1Char(':');
@@ -249,6 +265,29 @@ QString localFile(const char *uri, qsizetype size)
             path.remove(0, 1);
         }
     }
+    return path;
+}
+
+QString localFile(const char *uri, qsizetype size)
+{
+    const char *rest = uri;
+    qsizetype restSize = size;
+    const bool fileScheme = hasFileScheme(uri, size);
+    if (fileScheme) {
+        rest += 6;
+        restSize -= 6;
+    } else if (hasColonSlash(uri, size)) {
+        return QString();
+    }
+    QString path = referencedPath(rest, restSize);
+    // A reference that the rules turn into separators alone (an empty one,
+    // "%2f", "file://", one that ends at an escaped zero byte before any name)
+    // names no file: a drop of it must not reach a copy or a move as the root
+    // folder. The root folder dragged on purpose arrives as "file:///" (or
+    // the short "file:/"): a file: URI whose path is written as plain
+    // slashes, with "file://" (no path at all) aside.
+    if (namesNoEntry(path) && !(fileScheme && restSize != 1 && isPlainSlashes(rest, restSize)))
+        return QString();
     return path;
 }
 
@@ -393,16 +432,19 @@ QByteArray VoUriDrag::localFileToUri(const QString &fileName)
 {
     // QDir::isRelativePath builds a QFileInfo, which costs more than the
     // whole conversion; a path that begins with a slash is absolute on every
-    // platform, so only other paths need it.
+    // platform. Where paths use "/" alone nothing else is: Qt also counts ":"
+    // resource paths as absolute, but they name no file.
     const bool rooted = fileName.startsWith(QLatin1Char('/'));
-    if (!rooted && QDir::isRelativePath(fileName))
+    if (!rooted && (!windowsPaths || QDir::isRelativePath(fileName)))
         return QByteArray();
-    const bool network
-        = fileName.startsWith(QLatin1String("//")) || fileName.startsWith(QLatin1String("\\\\"));
+    // Two separators and a name: a network path, written as file://server.
+    // More separators in front are a rooted path that keeps all of them.
+    const bool network = fileName.size() > 2 && isSeparator(fileName.at(0))
+        && isSeparator(fileName.at(1)) && !isSeparator(fileName.at(2));
     const QStringView path = QStringView(fileName).mid(network ? 2 : 0);
     // The path is written behind "file://"; one that does not begin with a
     // separator (a drive path) gets a slash in front.
-    const bool separatorFirst = rooted || fileName.startsWith(QLatin1Char('\\'));
+    const bool separatorFirst = rooted || isSeparator(fileName.at(0));
     return escaped("file:///", separatorFirst ? 7 : 8, path, keepInLocalPath);
 }
 

@@ -71,17 +71,22 @@ public:
     // "%" and two lower-case hexadecimal digits. "#" is escaped only when the
     // text begins with "file://"; a "%" already present becomes "%25".
     static QByteArray unicodeUriToUri(const QString &uri);
-    // The escaped file: URI of an absolute local path (backslashes become
-    // slashes, a leading "//" or "\\" marks a network path); an empty text
-    // when the path is relative.
+    // The escaped file: URI of an absolute local path; an empty text when the
+    // path is relative. Two leading separators and a name mark a network path
+    // (file://server/...). Where paths may use backslashes as separators they
+    // become slashes; everywhere else a backslash is a byte of a name and is
+    // escaped ("%5c").
     static QByteArray localFileToUri(const QString &fileName);
     // Unescapes the zero-terminated escaped URI uri (not null) and decodes
     // the bytes as UTF-8. A "%" with fewer than two bytes after it is
     // dropped; a decoded zero byte ends the text.
     static QString uriToUnicodeUri(const char *uri);
     // The local path, with slashes as separators, of a file: URI or of a
-    // reference without scheme. A null string for a null or empty uri and for
-    // URIs of other schemes.
+    // reference without scheme. A null string for a null uri, for URIs of
+    // other schemes and for references that name no entry: empty ones and
+    // ones that come out as separators alone ("file://", "%2f", "file:///%00");
+    // the root folder comes from "file:///" (or "file:/"). Drive-letter forms
+    // ("file:///C:/x", "/D|/x") are read only where paths have drive letters.
     static QString uriToLocalFile(const char *uri);
 
     // QMimeData's view of the object: exactly the one format above.

@@ -110,7 +110,7 @@ void HostileDropsTest::oddEntries_data()
     // root folder; "file:/" alone still does.
     QTest::newRow("escaped zero byte first")
         << QByteArray("%00\r\nfile:/%00\r\n%00/etc\r\nfile:///%00\r\nfile:/\r\n")
-        << QStringList { QStringLiteral("/"), QStringLiteral("/") };
+        << QStringList { QStringLiteral("/") };
     QTest::newRow("comments") << QByteArray("#file:///secret\r\n# x\r\nfile:///a#b\r\n #c\r\n")
                               << QStringList { QStringLiteral("/a#b"), QStringLiteral("/ #c") };
     QTest::newRow("blanks and tabs kept") << QByteArray(" file\r\nfile:/// a \r\nfile:///\tb\t\r\n")

@@ -25,6 +25,14 @@ QString latin1Char(int code)
     return QString(QChar(code));
 }
 
+// Where paths use backslashes as separators and drive letters; everywhere
+// else backslashes, colons and bars are bytes of names.
+#ifdef Q_OS_WIN
+constexpr bool windowsPaths = true;
+#else
+constexpr bool windowsPaths = false;
+#endif
+
 } // namespace
 
 class TestUriCodec : public QObject {
@@ -96,19 +104,24 @@ void TestUriCodec::localFileToUri_data()
     QTest::newRow("non-ASCII") << QString::fromUtf8("/Donn\xc3\xa9"
                                                     "es/\xc3\xa9t\xc3\xa9.txt")
                                << QByteArray("file:///Donn%c3%a9es/%c3%a9t%c3%a9.txt");
-    QTest::newRow("backslash becomes a slash")
-        << QStringLiteral("/dir\\name") << QByteArray("file:///dir/name");
+    QTest::newRow("backslash in a name")
+        << QStringLiteral("/Downloads/..\\.bashrc")
+        << (windowsPaths ? QByteArray("file:///Downloads/../.bashrc")
+                         : QByteArray("file:///Downloads/..%5c.bashrc"));
+    QTest::newRow("colon and bar in names")
+        << QStringLiteral("/C:/x|/y") << QByteArray("file:///C:/x%7c/y");
+    QTest::newRow("more than two leading slashes kept")
+        << QStringLiteral("///x") << QByteArray("file://///x");
+    QTest::newRow("root folder") << QStringLiteral("/") << QByteArray("file:///");
     QTest::newRow("relative path") << QStringLiteral("docs/a.txt") << QByteArray();
     QTest::newRow("relative path with backslash") << QStringLiteral("docs\\a.txt") << QByteArray();
     QTest::newRow("empty path") << QString() << QByteArray();
+    QTest::newRow("resource path") << QStringLiteral(
+        ":/icons/a.png") << (windowsPaths ? QByteArray("file:///:/icons/a.png") : QByteArray());
 
     // Drive and backslash network paths are absolute only where the
     // platform's relative-path test says so.
-#ifdef Q_OS_WIN
-    const bool windows = true;
-#else
-    const bool windows = false;
-#endif
+    const bool windows = windowsPaths;
     QTest::newRow("drive path") << QStringLiteral("C:\\Documents\\My File #1.txt")
                                 << (windows
                                            ? QByteArray("file:///C:/Documents/My%20File%20%231.txt")
@@ -163,11 +176,19 @@ void TestUriCodec::uriToLocalFile_data()
     QTest::addColumn<QByteArray>("uri");
     QTest::addColumn<QString>("path");
 
+    // Drive letters exist only where paths have them; elsewhere "/C:" and
+    // "/D|" are root-level folders whose leading slash stays.
     QTest::newRow("drive letter") << QByteArray("file:///C:/My%20Files/a.txt")
-                                  << QStringLiteral("C:/My Files/a.txt");
-    QTest::newRow("legacy drive form") << QByteArray("file:/D|/x") << QStringLiteral("D:/x");
-    QTest::newRow("legacy drive form, three slashes")
-        << QByteArray("file:///C|/x") << QStringLiteral("C:/x");
+                                  << QStringLiteral("%1C:/My Files/a.txt")
+                                         .arg(windowsPaths ? QString() : QStringLiteral("/"));
+    QTest::newRow("legacy drive form") << QByteArray(
+        "file:/D|/x") << (windowsPaths ? QStringLiteral("D:/x") : QStringLiteral("/D|/x"));
+    QTest::newRow("legacy drive form, three slashes") << QByteArray(
+        "file:///C|/x") << (windowsPaths ? QStringLiteral("C:/x") : QStringLiteral("/C|/x"));
+    QTest::newRow("legacy drive form without scheme")
+        << QByteArray("x|/y") << (windowsPaths ? QStringLiteral("x:/y") : QStringLiteral("/x|/y"));
+    QTest::newRow("escaped backslash, both cases")
+        << QByteArray("file:///a%5cb%5Cc") << QStringLiteral("/a\\b\\c");
     QTest::newRow("digit is no drive letter")
         << QByteArray("file:///1:/x") << QStringLiteral("/1:/x");
     QTest::newRow("one slash") << QByteArray("file:/home/x") << QStringLiteral("/home/x");
@@ -188,14 +209,31 @@ void TestUriCodec::uriToLocalFile_data()
     QTest::newRow("non-ASCII") << QByteArray("file:///h%c3%a9/%e2%82%ac")
                                << QString::fromUtf8("/h\xc3\xa9/\xe2\x82\xac");
     QTest::newRow("escaped number sign") << QByteArray("file:///a%23b") << QStringLiteral("/a#b");
-    QTest::newRow("root folder") << QByteArray("file:///") << QStringLiteral("/");
     QTest::newRow("null pointer") << QByteArray() << QString();
-    // An empty reference is no path, so that a drop never names the root
-    // folder by accident; "file:/" itself still gives it.
-    QTest::newRow("empty reference") << QByteArray("") << QString();
-    QTest::newRow("scheme alone") << QByteArray("file:/") << QStringLiteral("/");
     QTest::newRow("single byte") << QByteArray("x") << QStringLiteral("/x");
     QTest::newRow("scheme and one byte") << QByteArray("file:/x") << QStringLiteral("/x");
+    QTest::newRow("zero byte after a name") << QByteArray("file:///a%00b") << QStringLiteral("/a");
+
+    // The root folder comes only from a file: URI that spells its path with
+    // plain slashes; every other reference that comes out as separators alone
+    // names nothing, so that a drop never hands the root folder to a copy.
+    QTest::newRow("root folder") << QByteArray("file:///") << QStringLiteral("/");
+    QTest::newRow("root folder, scheme in upper case")
+        << QByteArray("FILE:///") << QStringLiteral("/");
+    QTest::newRow("scheme alone") << QByteArray("file:/") << QStringLiteral("/");
+    QTest::newRow("root folder, doubled slash") << QByteArray("file:////") << QStringLiteral("//");
+    QTest::newRow("empty reference") << QByteArray("") << QString();
+    QTest::newRow("no host, no path") << QByteArray("file://") << QString();
+    QTest::newRow("escaped zero byte as the path") << QByteArray("file:///%00") << QString();
+    QTest::newRow("escaped zero byte before a name") << QByteArray("file:///%00etc") << QString();
+    QTest::newRow("escaped zero byte as the host") << QByteArray("file://%00") << QString();
+    QTest::newRow("escaped zero byte, one slash") << QByteArray("file:/%00") << QString();
+    QTest::newRow("escaped zero byte without scheme") << QByteArray("/%00") << QString();
+    QTest::newRow("escaped slash") << QByteArray("%2f") << QString();
+    QTest::newRow("escaped slash behind the scheme") << QByteArray("file:///%2f") << QString();
+    QTest::newRow("slash without scheme") << QByteArray("/") << QString();
+    QTest::newRow("slashes without scheme") << QByteArray("//") << QString();
+    QTest::newRow("name dropped by the second slash") << QByteArray("file:/x/") << QString();
 }
 
 void TestUriCodec::uriToLocalFile()
@@ -213,18 +251,19 @@ void TestUriCodec::localFileRoundTrip_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
 
+    const auto asRead = [](QString path) {
+        if (windowsPaths)
+            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return path;
+    };
     for (int code = 1; code <= 0xff; ++code) {
         const QString name = QStringLiteral("/dir/a") + latin1Char(code) + QStringLiteral("b");
-        QString expected = name;
-        expected.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        QTest::addRow("U+%04X", code) << name << expected;
+        QTest::addRow("U+%04X", code) << name << asRead(name);
     }
     QString every = QStringLiteral("/");
     for (int code = 1; code <= 0xff; ++code)
         every += latin1Char(code);
-    QString everyExpected = every;
-    everyExpected.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QTest::newRow("every character in one name") << every << everyExpected;
+    QTest::newRow("every character in one name") << every << asRead(every);
     QTest::newRow("non-ASCII names")
         << QString::fromUtf8(
                "/home/Donn\xc3\xa9"
@@ -236,7 +275,17 @@ void TestUriCodec::localFileRoundTrip_data()
                                              << QString::fromUtf8("/\xf0\x9f\x98\x80 #1.txt");
     QTest::newRow("network path") << QStringLiteral("//server/share/a b#.txt")
                                   << QStringLiteral("//server/share/a b#.txt");
-    QTest::newRow("backslashes") << QStringLiteral("/a\\b\\c") << QStringLiteral("/a/b/c");
+    QTest::newRow("backslashes") << QStringLiteral("/a\\b\\c")
+                                 << asRead(QStringLiteral("/a\\b\\c"));
+    QTest::newRow("root folder") << QStringLiteral("/") << QStringLiteral("/");
+    QTest::newRow("doubled root") << QStringLiteral("//") << QStringLiteral("//");
+    QTest::newRow("three leading slashes") << QStringLiteral("///x") << QStringLiteral("///x");
+#ifndef Q_OS_WIN
+    QTest::newRow("drive-like folder") << QStringLiteral("/C:/x") << QStringLiteral("/C:/x");
+    QTest::newRow("bar-like folder") << QStringLiteral("/x|/y") << QStringLiteral("/x|/y");
+    QTest::newRow("backslash network-like name")
+        << QStringLiteral("/\\\\server\\s") << QStringLiteral("/\\\\server\\s");
+#endif
 #ifdef Q_OS_WIN
     QTest::newRow("drive path") << QString::fromUtf8("C:\\Donn\xc3\xa9"
                                                      "es\\a.txt")

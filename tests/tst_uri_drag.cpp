@@ -261,19 +261,31 @@ void TestUriDrag::decodeLocalFiles_data()
     const QStringList unchanged { QStringLiteral("keep") };
     QTest::newRow("format missing") << false << QByteArray() << false << unchanged;
     QTest::newRow("empty data") << true << QByteArray() << false << unchanged;
-    QTest::newRow("other scheme left out") << true << bytes("other:/a/b\r\nfile:///C:/x\r\n\0")
-                                           << true << QStringList { QStringLiteral("C:/x") };
+    // "/C:" is a drive only where paths have drive letters.
+#ifdef Q_OS_WIN
+    const QString driveX = QStringLiteral("C:/x");
+    const QString driveD = QStringLiteral("D:/x");
+#else
+    const QString driveX = QStringLiteral("/C:/x");
+    const QString driveD = QStringLiteral("/D|/x");
+#endif
+    QTest::newRow("other scheme left out")
+        << true << bytes("other:/a/b\r\nfile:///C:/x\r\n\0") << true << QStringList { driveX };
     // Empty entries (from icons without a URI) never become the root folder.
     QTest::newRow("empty entries left out")
         << true << QByteArray("\r\nfile:///a\r\n\r\nfile:///b") << true
         << QStringList { QStringLiteral("/a"), QStringLiteral("/b") };
     QTest::newRow("escapes decoded") << true << QByteArray("file:///a%20b%23%c3%a9") << true
                                      << QStringList { QString::fromUtf8("/a b#\xc3\xa9") };
-    QTest::newRow("network reference")
-        << true << QByteArray("file://s/b\nfile:/D|/x") << true
-        << QStringList { QStringLiteral("//s/b"), QStringLiteral("D:/x") };
+    QTest::newRow("network reference") << true << QByteArray("file://s/b\nfile:/D|/x") << true
+                                       << QStringList { QStringLiteral("//s/b"), driveD };
     QTest::newRow("scheme alone") << true << QByteArray("file:/") << true
                                   << QStringList { QStringLiteral("/") };
+    // Entries that come out as separators alone name nothing and are left
+    // out; only the root folder written as "file:///" stays.
+    QTest::newRow("entries that name nothing left out")
+        << true << QByteArray("file://\r\nfile:///%00\r\nfile://%00\r\n/%00\r\n%2f\r\nfile:///\r\n")
+        << true << QStringList { QStringLiteral("/") };
     QTest::newRow("nothing convertible")
         << true << QByteArray("http://x\r\n") << true << QStringList();
 }
