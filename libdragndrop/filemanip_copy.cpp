@@ -1,6 +1,10 @@
-// Copy of one file in chunks, and of one file into a folder.
+// Copy of one file in chunks, and of one file into a folder. Both reach the
+// files relative to open folders through one implementation: the public
+// operations name their paths from the working folder, the folder copy hands
+// in the folders it holds open (copyFileAt).
 
 #include "filemanip.h"
+#include "filemanip_copy_p.h"
 #include "filemanip_p.h"
 
 #include <QCoreApplication>
@@ -10,7 +14,8 @@
 #include <QProgressDialog>
 
 #include <cerrno>
-#include <memory>
+#include <climits>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,274 +24,94 @@
 namespace vo {
 
 using namespace filemanip_p;
+using namespace copying;
 
 namespace {
-
-// Not 65,536: the chunk size is part of the progress arithmetic that callers
-// see (a full chunk advances the dialog by 65 steps).
-constexpr int chunkSize = 65535;
-
-// What the kernel copies per call. A chunk of 65,535 bytes ends one byte short
-// of a page, so copying chunk by chunk would start every call in the middle
-// of a page; whole pages make the copy markedly faster.
-constexpr size_t kernelSpan = 1 << 20;
 
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
 }
 
-// Closes the descriptor it holds when it goes away.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
+// The open folders that copyFileAt hands to copyFileToFile for the one call
+// it makes; taken (and cleared) as that call starts, so that a copy started
+// from the events it processes names its files from the working folder.
+struct HandedEntries {
+    bool present = false;
+    Entry source;
+    Entry destination;
+};
+thread_local HandedEntries handedEntries;
 
-    int get() const { return m_fd; }
-    bool isValid() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    // Gives up the descriptor without closing it.
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
+// The source, opened without following a link at its name and without
+// blocking on a pipe. The status is that of the opened file, or of the entry
+// where the open failed.
+struct OpenedSource {
+    enum Outcome { Opened, Link, Missing, Unreadable, NotOpened };
+    Outcome outcome = NotOpened;
+    Descriptor fd;
+    struct stat status = {};
 };
 
-// What a path leads to (links followed), looked up once and shared by the
-// tests that need it.
-struct PathStatus {
-    explicit PathStatus(const QString &path)
-        : exists(::stat(encoded(path).constData(), &status) == 0)
-    {
-    }
-    struct stat status;
-    bool exists;
-};
-
-// True when the destination exists and is the file srcPath under another path
-// (a hard link, a linked folder on the way, a link to it): writing it would
-// empty the source.
-bool isSameFile(const QString &srcPath, const PathStatus &destination)
+void openSource(const Entry &entry, OpenedSource *source)
 {
-    if (!destination.exists)
-        return false;
-    struct stat source;
-    return ::stat(encoded(srcPath).constData(), &source) == 0
-        && source.st_dev == destination.status.st_dev && source.st_ino == destination.status.st_ino;
+    source->fd.reset(::openat(entry.dirFd, entry.name.constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (source->fd.isValid()) {
+        if (::fstat(source->fd.get(), &source->status) == 0 && S_ISREG(source->status.st_mode)) {
+            source->outcome = OpenedSource::Opened;
+            return;
+        }
+        source->fd.reset();
+        source->outcome = OpenedSource::Missing;
+        return;
+    }
+    const int error = errno;
+    if (::fstatat(entry.dirFd, entry.name.constData(), &source->status, AT_SYMLINK_NOFOLLOW) != 0)
+        source->outcome = OpenedSource::Missing;
+    else if (S_ISLNK(source->status.st_mode))
+        source->outcome = OpenedSource::Link;
+    else if (!S_ISREG(source->status.st_mode))
+        source->outcome = OpenedSource::Missing;
+    else if (error == EACCES)
+        source->outcome = OpenedSource::Unreadable;
+    else
+        source->outcome = OpenedSource::NotOpened;
 }
 
-// The file that receives the bytes. An existing regular file is replaced by a
-// copy written under a temporary name beside it and put in its place only when
-// it is whole, so that a cancelled or failed copy leaves the old file as it
-// was. A new file is created under its own name, exclusively, and removed
-// again when the copy does not complete. A device or a pipe is written where
-// it is; nothing is ever renamed over it or removed.
-class Destination {
-public:
-    ~Destination() { discard(); }
-
-    // False when the destination cannot be written: a folder, a file without
-    // write permission, a folder that does not take new entries. status is
-    // what destPath led to just before.
-    bool open(const QString &destPath, const PathStatus &status);
-    int fd() const { return m_fd.get(); }
-
-    // Gives a regular copy the source's permission bits and modification
-    // time, closes it and puts it in place. False with errno set when the
-    // close or the rename fails; the copy is then removed.
-    bool commit(int sourceFd);
-
-    // Closes and removes what this copy wrote under a temporary name.
-    void discard();
-
-private:
-    Descriptor m_fd;
-    QByteArray m_temporary; // empty when the destination is written in place
-    QByteArray m_final;
-    bool m_created = false; // a new file under m_final, removed unless committed
-};
-
-bool Destination::open(const QString &destPath, const PathStatus &status)
-{
-    const bool exists = status.exists;
-    if (exists && !S_ISREG(status.status.st_mode)) {
-        // A folder fails here, as it must; devices and pipes take the bytes
-        // where they are.
-        m_fd.reset(::open(encoded(destPath).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        return m_fd.isValid();
-    }
-
-    if (!exists) {
-        // Exclusive, so that nothing that appeared meanwhile is written over.
-        // A name that is taken after all (a broken link, say) goes the way of
-        // an existing file below.
-        m_final = encoded(destPath);
-        m_fd.reset(::open(m_final.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (m_fd.isValid()) {
-            m_created = true;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-
-    QString finalPath = destPath;
-    if (exists) {
-        // Through a link, the file it points to is the one replaced. The old
-        // file must be writable, as it would have to be to write it in place.
-        finalPath = QFileInfo(destPath).canonicalFilePath();
-        Descriptor probe(::open(encoded(finalPath).constData(), O_WRONLY | O_CLOEXEC));
-        if (!probe.isValid())
-            return false;
-    }
-    // mkostemp creates the name exclusively, so no other file is ever
-    // clobbered by the temporary.
-    m_final = encoded(finalPath);
-    QByteArray temporary
-        = encoded(QFileInfo(finalPath).absolutePath() + QStringLiteral("/.dndcopy-XXXXXX"));
-    m_fd.reset(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!m_fd.isValid())
-        return false;
-    m_temporary = temporary;
-    return true;
-}
-
-bool Destination::commit(int sourceFd)
-{
-    if (!m_temporary.isEmpty() || m_created) {
-        // Kept where the file system can hold them; one without permission
-        // bits (a FAT medium, say) still receives the whole content.
-        struct stat source;
-        if (::fstat(sourceFd, &source) == 0) {
-            ::fchmod(m_fd.get(), source.st_mode & 0777);
-            const struct timespec times[2] = { { 0, UTIME_OMIT }, source.st_mtim };
-            ::futimens(m_fd.get(), times);
-        }
-    }
-    // Some file systems report a failed write only when the file is closed.
-    if (::close(m_fd.release()) != 0
-        || (!m_temporary.isEmpty()
-            && ::rename(m_temporary.constData(), m_final.constData()) != 0)) {
-        const int error = errno;
-        discard();
-        errno = error;
-        return false;
-    }
-    m_temporary.clear();
-    m_created = false;
-    return true;
-}
-
-void Destination::discard()
-{
-    m_fd.reset();
-    if (!m_temporary.isEmpty())
-        ::unlink(m_temporary.constData());
-    if (m_created)
-        ::unlink(m_final.constData());
-    m_temporary.clear();
-    m_created = false;
-}
-
-// Which side of the copy failed, and the system's error code.
-struct CopyFault {
-    enum Side { None, Reading, Writing };
-    Side side = None;
-    int error = 0;
-};
-
-// Moves the bytes one chunk at a time. The kernel copies the file without
-// passing it through this process where it can, in page-aligned spans ahead
-// of the chunks that are handed out; from its first refusal on, a read and a
-// write through one buffer do the rest of the file, which also tells a failing
-// read from a failing write. The end of the file is always confirmed by a
-// read, because the kernel copy sees 0 bytes in files that report no size
-// (/proc). What a cancel leaves of the spans ahead is removed with the copy.
-class ChunkCopier {
-public:
-    ChunkCopier(int in, int out)
-        : m_in(in)
-        , m_out(out)
+// What the destination's name holds: the entry itself (a link not followed)
+// and, for a link, what it leads to.
+struct DestinationStatus {
+    explicit DestinationStatus(const Entry &entry)
     {
+        present = ::fstatat(entry.dirFd, entry.name.constData(), &entry_, AT_SYMLINK_NOFOLLOW) == 0;
+        target = entry_;
+        exists = present
+            && (!S_ISLNK(entry_.st_mode)
+                || ::fstatat(entry.dirFd, entry.name.constData(), &target, 0) == 0);
     }
+    const struct stat *existing() const { return present ? &entry_ : nullptr; }
+    bool isLink() const { return present && S_ISLNK(entry_.st_mode); }
 
-    // The bytes of the next chunk (0 at the end of the file), or -1 with
-    // fault filled in.
-    qint64 next(CopyFault *fault);
-
-private:
-    int m_in;
-    int m_out;
-    bool m_kernelCopy = true;
-    bool m_kernelAtEnd = false; // the kernel copy met the end of the file
-    qint64 m_handedOut = 0; // bytes of the chunks returned so far
-    qint64 m_copied = 0; // bytes in the destination, m_handedOut or more
-    std::unique_ptr<char[]> m_buffer;
+    struct stat entry_;
+    struct stat target;
+    bool present; // something has the name, a broken link too
+    bool exists; // and leads to an object, as the overwrite question sees it
 };
 
-qint64 ChunkCopier::next(CopyFault *fault)
+bool sameObject(const struct stat &a, const struct stat &b)
 {
-    const qint64 chunkEnd = m_handedOut + chunkSize;
-    while (m_kernelCopy && m_copied < chunkEnd) {
-        ssize_t copied;
-        do
-            copied = ::copy_file_range(m_in, nullptr, m_out, nullptr, kernelSpan, 0);
-        while (copied < 0 && errno == EINTR);
-        if (copied > 0) {
-            m_copied += copied;
-        } else {
-            m_kernelCopy = false;
-            m_kernelAtEnd = copied == 0;
-        }
-    }
-    // A whole chunk, or the last one the kernel copied (the read after it
-    // confirms the end).
-    const qint64 ready = qMin<qint64>(m_copied - m_handedOut, chunkSize);
-    if (ready == chunkSize || (ready > 0 && m_kernelAtEnd)) {
-        m_handedOut += ready;
-        return ready;
-    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
-    // The kernel refused inside this chunk; the buffer completes it.
-    if (!m_buffer)
-        m_buffer.reset(new char[chunkSize]);
-    ssize_t read;
-    do
-        read = ::read(m_in, m_buffer.get(), size_t(chunkSize - ready));
-    while (read < 0 && errno == EINTR);
-    if (read < 0) {
-        *fault = { CopyFault::Reading, errno };
-        return -1;
-    }
-    for (ssize_t written = 0; written < read;) {
-        const ssize_t stored = ::write(m_out, m_buffer.get() + written, size_t(read - written));
-        if (stored < 0 && errno == EINTR)
-            continue;
-        if (stored <= 0) {
-            // A write that stores nothing without an error is a full medium.
-            *fault = { CopyFault::Writing, stored < 0 ? errno : ENOSPC };
-            return -1;
-        }
-        written += stored;
-    }
-    m_copied += read;
-    m_handedOut = m_copied;
-    return ready + read;
+// A link at the destination named by the caller leads to the file that is
+// overwritten: the destination is then that file, by its own path.
+Entry resolvedDestination(const Entry &entry)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(entry.name.constData(), resolved))
+        return entry;
+    return Entry { AT_FDCWD, QByteArray(resolved) };
 }
 
 } // namespace
@@ -294,12 +119,22 @@ qint64 ChunkCopier::next(CopyFault *fault)
 bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, QWidget *parent,
     QProgressDialog *progress, bool createProgress, bool confirmOverwrite)
 {
+    // From the folder copy: its open folders, whose names are never followed
+    // where they are links. From anyone else: the paths, whose folders are.
+    const bool handed = handedEntries.present;
+    handedEntries.present = false;
+    const Entry sourceEntry = handed ? handedEntries.source : Entry { AT_FDCWD, encoded(srcPath) };
+    Entry destEntry = handed ? handedEntries.destination : Entry { AT_FDCWD, encoded(destPath) };
+
     QWidget *const boxParent = dialogParent(parent);
     const QFileInfo srcInfo(srcPath);
 
-    // Before the existence test, so that a link whose target is gone is
-    // refused as a link.
-    if (srcInfo.isSymLink()) {
+    // The open answers the tests: a link (before the existence test, so that
+    // a link whose target is gone is refused as a link), a missing entry or
+    // one that is no file, a file that may not be read.
+    OpenedSource source;
+    openSource(sourceEntry, &source);
+    if (source.outcome == OpenedSource::Link) {
         FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
             QObject::tr("Object %1 is a symbolic link. ")
                     .arg(shownPath(srcInfo.absoluteFilePath(), false))
@@ -307,7 +142,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
             "FILEMANIP_COPYFAILED", QStringLiteral("Copy failed. Cannot copy a symbolic link."));
         return false;
     }
-    if (!srcInfo.exists() || !srcInfo.isFile()) {
+    if (source.outcome == OpenedSource::Missing) {
         FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
             QObject::tr("Cannot copy file %1.\n").arg(shownPath(srcPath, false))
                 + QObject::tr("This file doesn't exist."),
@@ -315,7 +150,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
             QStringLiteral("Copy failed. Cannot copy file %1.").arg(srcPath));
         return false;
     }
-    if (!srcInfo.isReadable()) {
+    if (source.outcome == OpenedSource::Unreadable) {
         FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
             QObject::tr("Cannot copy file %1.\n").arg(shownPath(srcPath, false))
                 + QObject::tr("Cannot read this file. Check permission."),
@@ -325,9 +160,15 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
     }
 
     const QFileInfo destInfo(destPath);
-    PathStatus destStatus(destPath);
+    DestinationStatus destStatus(destEntry);
+    if (!handed && destStatus.isLink() && destStatus.exists) {
+        destEntry = resolvedDestination(destEntry);
+        destStatus = DestinationStatus(destEntry);
+    }
+    // The same file under another path (a hard link, a linked folder on the
+    // way, a link to it) would be emptied by writing it.
     if (srcInfo.absoluteFilePath() == destInfo.absoluteFilePath()
-        || isSameFile(srcPath, destStatus)) {
+        || (destStatus.exists && sameObject(source.status, destStatus.target))) {
         showFailureBox(boxParent, QObject::tr("Paste warning"),
             QObject::tr("Source %1\nand destination %2\nare identical. \nItem not pasted.")
                 .arg(shownPath(srcInfo.absoluteFilePath(), false),
@@ -336,19 +177,28 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
     }
 
     const QString destFolder = destInfo.absolutePath();
+    const QString question
+        = QObject::tr("A file %1 already exists in directory %2.\n")
+              .arg(shownPath(destInfo.fileName(), false), shownPath(destFolder, false))
+        + QObject::tr("Do you want to overwrite it?");
     if (confirmOverwrite && destStatus.exists) {
-        const QString question
-            = QObject::tr("A file %1 already exists in directory %2.\n")
-                  .arg(shownPath(destInfo.fileName(), false), shownPath(destFolder, false))
-            + QObject::tr("Do you want to overwrite it?");
         if (!askConfirmation(boxParent, QObject::tr("Copy warning!"), question))
             return false;
-        // Events were processed while the question was open.
-        destStatus = PathStatus(destPath);
+        // Events were processed while the question was open: the source is
+        // opened anew (a pipe put in its place is refused, never waited for)
+        // and the destination looked at again.
+        source.fd.reset();
+        openSource(sourceEntry, &source);
+        destStatus = DestinationStatus(destEntry);
+        if (!handed && destStatus.isLink() && destStatus.exists) {
+            destEntry = resolvedDestination(destEntry);
+            destStatus = DestinationStatus(destEntry);
+        }
+    } else if (source.outcome == OpenedSource::NotOpened) {
+        openSource(sourceEntry, &source);
     }
 
-    const Descriptor source(::open(encoded(srcPath).constData(), O_RDONLY | O_CLOEXEC));
-    if (!source.isValid()) {
+    if (source.outcome != OpenedSource::Opened) {
         FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
             QObject::tr("Cannot open file %1 for reading. Check permission.")
                 .arg(shownPath(srcPath, false)),
@@ -357,7 +207,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         return false;
     }
     Destination destination;
-    if (!destination.open(destPath, destStatus)) {
+    if (!destination.open(destEntry, destStatus.existing())) {
         FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
             QObject::tr("Cannot open file %1 for writing. Check permission.")
                 .arg(shownPath(destPath, false)),
@@ -372,14 +222,21 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
                                    .arg(shownPath(srcPath, true), shownPath(destFolder, false)));
         QCoreApplication::processEvents();
     } else if (createProgress) {
+        // The size of the file that is copied, the one just opened.
         dialog = createOwnProgress(QObject::tr("Copying %1\nin %2")
                                        .arg(shownPath(srcPath, true), shownPath(destFolder, true)),
-            size(srcPath), boxParent, QObject::tr("Please Wait"));
+            qint64(source.status.st_size), boxParent, QObject::tr("Please Wait"));
     }
+    const auto cancelled = [dialog] { return dialog && dialog->wasCanceled(); };
 
-    ChunkCopier copier(source.get(), destination.fd());
+    // A pipe whose reader is slow is waited for with events, so that the
+    // window and the cancel button stay alive.
+    ChunkCopier copier(
+        source.fd.get(), source.status, destination.fd(), destination.isSeekable(), [&cancelled] {
+            QCoreApplication::processEvents();
+            return !cancelled();
+        });
     CopyFault fault;
-    bool cancelled = false;
     for (;;) {
         const qint64 copied = copier.next(&fault);
         if (copied <= 0)
@@ -390,21 +247,38 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         QCoreApplication::processEvents();
         // Tested before the next chunk, so that nothing after a cancel is
         // written.
-        if (dialog && dialog->wasCanceled()) {
-            cancelled = true;
+        if (cancelled()) {
+            fault.side = CopyFault::Cancelled;
             break;
         }
     }
-    if (cancelled || fault.side != CopyFault::None) {
+    bool declined = false;
+    if (fault.side == CopyFault::None)
+        copier.finish(&fault);
+    if (fault.side != CopyFault::None) {
         destination.discard();
-    } else if (!destination.commit(source.get())) {
-        fault = { CopyFault::Writing, errno };
+    } else {
+        Destination::Commit commit = destination.commit(source.status);
+        if (commit == Destination::Commit::NameTaken) {
+            // Something took the name while the file was copied: it is
+            // overwritten only as an existing file would have been.
+            if (confirmOverwrite
+                && !askConfirmation(boxParent, QObject::tr("Copy warning!"), question)) {
+                destination.discard();
+                declined = true;
+            } else {
+                commit = destination.replace() ? Destination::Commit::Done
+                                               : Destination::Commit::Failed;
+            }
+        }
+        if (commit == Destination::Commit::Failed)
+            fault = { CopyFault::Writing, errno };
     }
 
     if (dialog != progress)
         finishOwnProgress(dialog);
 
-    if (fault.side != CopyFault::None) {
+    if (fault.side == CopyFault::Reading || fault.side == CopyFault::Writing) {
         // The side that failed names the file: the source for a read, the
         // destination for a write or a close.
         const bool reading = fault.side == CopyFault::Reading;
@@ -421,7 +295,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
                 .arg(path, reason));
         return false;
     }
-    return true;
+    return !declined;
 }
 
 void FileManip::copyFileIntoDir(
@@ -451,4 +325,16 @@ void FileManip::copyFileIntoDir(
         finishOwnProgress(dialog);
 }
 
+namespace filemanip_p {
+
+bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath, int destDirFd,
+    const QByteArray &destName, const QString &destPath, QWidget *parent, QProgressDialog *progress)
+{
+    handedEntries.source = Entry { srcDirFd, srcName };
+    handedEntries.destination = Entry { destDirFd, destName };
+    handedEntries.present = true;
+    return FileManip::copyFileToFile(srcPath, destPath, parent, progress, true, true);
+}
+
+} // namespace filemanip_p
 } // namespace vo
