@@ -5,6 +5,7 @@
 #include "droppedfiles.h"
 #include "fileaction.h"
 #include "filemanip.h"
+#include "folderaccess.h"
 #include "iconprovider.h"
 #include "iconview.h"
 #include "renamedelegate.h"
@@ -19,12 +20,34 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace panes {
+
+namespace {
+// The words that tell the panes and their parts apart for screen readers.
+struct PaneNames {
+    QString pane;
+    QString view;
+    QString location;
+};
+
+PaneNames paneNames(const QString &name)
+{
+    if (name == QLatin1String("left"))
+        return { IconPane::tr("Left pane"), IconPane::tr("Files of the left pane"),
+            IconPane::tr("Location of the left pane") };
+    if (name == QLatin1String("right"))
+        return { IconPane::tr("Right pane"), IconPane::tr("Files of the right pane"),
+            IconPane::tr("Location of the right pane") };
+    return { IconPane::tr("Pane %1").arg(name), IconPane::tr("Files of pane %1").arg(name),
+        IconPane::tr("Location of pane %1").arg(name) };
+}
+} // namespace
 
 IconPane::IconPane(const QString &name, QWidget *parent)
     : QWidget(parent)
@@ -44,6 +67,10 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     m_view = new IconView(m_model);
     m_view->setItemDelegate(new RenameDelegate(m_model, this));
 
+    const PaneNames names = paneNames(name);
+    setAccessibleName(names.pane);
+    m_view->setAccessibleName(names.view);
+    m_location->setAccessibleName(names.location);
     m_location->setObjectName(QStringLiteral("location"));
     m_location->setToolTip(tr("The folder this pane shows; type a path and press Return."));
     m_up->setToolTip(tr("Show the folder that holds this one"));
@@ -97,6 +124,7 @@ bool IconPane::setFolder(const QString &path)
     m_view->setRootIndex(m_model->setRootPath(absolute));
     m_location->setText(QDir::toNativeSeparators(absolute));
     m_up->setEnabled(!QDir(absolute).isRoot());
+    m_view->setNotice(folderUnreadableText(absolute));
     emit folderChanged(absolute);
     emit selectionChanged();
     return true;
@@ -107,6 +135,26 @@ void IconPane::setShowHidden(bool show)
     QDir::Filters filters = m_model->filter();
     filters.setFlag(QDir::Hidden, show);
     m_model->setFilter(filters);
+}
+
+void IconPane::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    setAccessibleDescription(active ? tr("Active pane") : QString());
+    update();
+}
+
+void IconPane::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_active)
+        return;
+    // Inside the layout's margin of 2 pixels, around the bar and the view.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 void IconPane::goUp()

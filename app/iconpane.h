@@ -35,6 +35,11 @@ public:
     bool setFolder(const QString &path);
     void setShowHidden(bool show);
 
+    // The pane that the window's actions act on is marked with a frame in
+    // the highlight colour.
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+
 public slots:
     void goUp();
     void copySelection();
@@ -54,6 +59,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyLocation();
@@ -67,6 +73,7 @@ private:
     QLineEdit *m_location;
     QAction *m_up;
     IconView *m_view;
+    bool m_active = false;
 };
 
 } // namespace panes

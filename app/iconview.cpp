@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileSystemModel>
+#include <QLabel>
 
 #include <algorithm>
 
@@ -35,6 +36,7 @@ Qt::KeyboardModifiers eventModifiers(const QDropEvent *event)
 IconView::IconView(QFileSystemModel *model, QWidget *parent)
     : QListView(parent)
     , m_model(model)
+    , m_notice(new QLabel(viewport()))
 {
     setModel(model);
     setViewMode(QListView::IconMode);
@@ -50,6 +52,33 @@ IconView::IconView(QFileSystemModel *model, QWidget *parent)
     setDragEnabled(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
+    m_notice->setMargin(24);
+    m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_notice->hide();
+}
+
+void IconView::setNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+    m_notice->setGeometry(viewport()->rect());
+    // Screen readers hear the notice as the view's description.
+    setAccessibleDescription(text);
+}
+
+QString IconView::notice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+void IconView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    m_notice->setGeometry(viewport()->rect());
 }
 
 QStringList IconView::selectedFiles() const

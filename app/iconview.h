@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QFileSystemModel;
+class QLabel;
 
 namespace panes {
 
@@ -23,6 +24,11 @@ public:
     // folder icon under pos, else the folder that the view shows.
     QString dropFolderAt(const QPoint &pos) const;
 
+    // A text shown across the view instead of its icons, e.g. why a folder
+    // shows nothing; empty hides it. Drops still reach the view.
+    void setNotice(const QString &text);
+    QString notice() const;
+
 signals:
     // files were dropped on folder with modifiers held; globalPos is where.
     void filesDropped(const QStringList &files, const QString &folder,
@@ -35,9 +41,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QFileSystemModel *m_model;
+    QLabel *m_notice;
 };
 
 } // namespace panes

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +18,22 @@ vo::Logger &libraryLogger()
 {
     return vo::Logger::logger(QStringLiteral("dragndrop.filemanip"));
 }
+
+// What a record's message id means, in the words of the library's boxes.
+QString plainHeading(const QString &messageId)
+{
+    if (messageId == QLatin1String("FILEMANIP_COPYFAILED"))
+        return LogDock::tr("Copy failed");
+    if (messageId == QLatin1String("FILEMANIP_MOVEFAILED"))
+        return LogDock::tr("Move failed");
+    if (messageId == QLatin1String("FILEMANIP_REMOVEFAILED"))
+        return LogDock::tr("Remove failed");
+    if (messageId == QLatin1String("FILEMANIP_RENAMEFAILED"))
+        return LogDock::tr("Rename failed");
+    return messageId;
+}
+
+enum Column { TimeColumn, MessageColumn, DetailsColumn };
 } // namespace
 
 LogDock::LogDock(QWidget *parent)
@@ -28,13 +45,12 @@ LogDock::LogDock(QWidget *parent)
 
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
-    m_list->setHeaderLabels(
-        { tr("Time"), tr("Level"), tr("Message"), tr("Details"), tr("Source") });
+    m_list->setAccessibleName(tr("Log of problems"));
+    m_list->setHeaderLabels({ tr("Time"), tr("Message"), tr("Details") });
     QHeaderView *header = m_list->header();
     header->setStretchLastSection(true);
-    for (int column : { 0, 1, 2 })
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    header->resizeSection(3, 380);
+    header->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
+    header->resizeSection(MessageColumn, 560);
 
     // Values of the logging library's levels; the library writes warnings.
     m_level->addItem(tr("Off"), 0);
@@ -75,13 +91,26 @@ LogDock::~LogDock()
 
 void LogDock::addRecord(const vo::LogRecord &record)
 {
-    const QString source
-        = QStringLiteral("%1:%2 (%3)").arg(record.file).arg(record.line).arg(record.function);
-    auto *item = new QTreeWidgetItem(m_list,
-        { record.time.toString(QStringLiteral("HH:mm:ss.zzz")), record.level, record.message,
-            record.details, source });
-    item->setToolTip(3, record.details);
-    item->setToolTip(4, source);
+    // The message says what happened, to which path, in plain words; what
+    // the developers need (level, message id, source location) is in the
+    // details column and in every cell's tooltip.
+    const QString heading = plainHeading(record.message);
+    // The details are the library's own sentence, with the raw paths.
+    const QString message = record.details.isEmpty() ? heading : record.details;
+    const QString source = QStringLiteral("%1:%2").arg(record.file).arg(record.line);
+    const QString details = QStringLiteral("%1 %2, %3").arg(record.level, record.message, source);
+    const QString technical = tr("%1\nLevel: %2\nMessage id: %3\nSource: %4\nFunction: %5")
+                                  .arg(record.time.toString(Qt::ISODateWithMs), record.level,
+                                      record.message, source, record.function);
+    auto *item = new QTreeWidgetItem(
+        m_list, { record.time.toString(QStringLiteral("HH:mm:ss")), message, details });
+    const bool serious
+        = record.level == QLatin1String("WARNING") || record.level == QLatin1String("ERROR");
+    if (serious)
+        item->setIcon(MessageColumn, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    for (int column : { TimeColumn, MessageColumn, DetailsColumn })
+        item->setToolTip(
+            column, heading + QStringLiteral("\n") + message + QStringLiteral("\n\n") + technical);
     m_list->scrollToItem(item);
 }
 

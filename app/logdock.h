@@ -12,9 +12,11 @@ struct LogRecord;
 
 namespace panes {
 
-// A dock that lists every log record as it is written (time, level, message
-// id, details, source location), received through a sink of the host logging
-// library, and lets the user choose the level of the library's logger.
+// A dock that lists every log record as it is written, received through a
+// sink of the host logging library: the time and what happened to which path
+// in plain words, with the level, message id and source location in a
+// details column and the tooltips. The user chooses the level of the
+// library's logger here.
 class LogDock : public QDockWidget {
     Q_OBJECT
 public:

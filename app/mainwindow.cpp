@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "iconpane.h"
 #include "logdock.h"
+#include "progressfocus.h"
 #include "selectionsummary.h"
 #include "sizeworker.h"
 
@@ -47,6 +48,8 @@ MainWindow::MainWindow(QWidget *parent)
         [this](const QStringList &files, qint64 bytes, bool complete) {
             m_selection->setText(selectionSummary(int(files.size()), bytes, complete));
         });
+    m_left->setActive(true);
+    new ProgressFocus(this);
     createMenus();
     resize(980, 640);
 }
@@ -60,7 +63,9 @@ void MainWindow::activate(IconPane *pane)
 {
     if (pane == m_active)
         return;
+    m_active->setActive(false);
     m_active = pane;
+    m_active->setActive(true);
     updateSelectionSummary();
 }
 

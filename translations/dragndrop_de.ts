@@ -496,6 +496,46 @@ Prüfen Sie die Zugriffsrechte.</translation>
       <source>Delete</source>
       <translation>Löschen</translation>
     </message>
+    <message>
+      <source>Left pane</source>
+      <translation>Linker Bereich</translation>
+    </message>
+    <message>
+      <source>Files of the left pane</source>
+      <translation>Dateien im linken Bereich</translation>
+    </message>
+    <message>
+      <source>Location of the left pane</source>
+      <translation>Ort des linken Bereichs</translation>
+    </message>
+    <message>
+      <source>Right pane</source>
+      <translation>Rechter Bereich</translation>
+    </message>
+    <message>
+      <source>Files of the right pane</source>
+      <translation>Dateien im rechten Bereich</translation>
+    </message>
+    <message>
+      <source>Location of the right pane</source>
+      <translation>Ort des rechten Bereichs</translation>
+    </message>
+    <message>
+      <source>Pane %1</source>
+      <translation>Bereich %1</translation>
+    </message>
+    <message>
+      <source>Files of pane %1</source>
+      <translation>Dateien in Bereich %1</translation>
+    </message>
+    <message>
+      <source>Location of pane %1</source>
+      <translation>Ort von Bereich %1</translation>
+    </message>
+    <message>
+      <source>Active pane</source>
+      <translation>Aktiver Bereich</translation>
+    </message>
   </context>
   <context>
     <name>panes::LogDock</name>
@@ -508,20 +548,12 @@ Prüfen Sie die Zugriffsrechte.</translation>
       <translation>Zeit</translation>
     </message>
     <message>
-      <source>Level</source>
-      <translation>Stufe</translation>
-    </message>
-    <message>
       <source>Message</source>
       <translation>Meldung</translation>
     </message>
     <message>
       <source>Details</source>
       <translation>Details</translation>
-    </message>
-    <message>
-      <source>Source</source>
-      <translation>Quelltext</translation>
     </message>
     <message>
       <source>Off</source>
@@ -550,6 +582,38 @@ Prüfen Sie die Zugriffsrechte.</translation>
     <message>
       <source>Library log level:</source>
       <translation>Protokollstufe der Bibliothek:</translation>
+    </message>
+    <message>
+      <source>Copy failed</source>
+      <translation>Kopieren fehlgeschlagen</translation>
+    </message>
+    <message>
+      <source>Move failed</source>
+      <translation>Verschieben fehlgeschlagen</translation>
+    </message>
+    <message>
+      <source>Remove failed</source>
+      <translation>Entfernen fehlgeschlagen</translation>
+    </message>
+    <message>
+      <source>Rename failed</source>
+      <translation>Umbenennen fehlgeschlagen</translation>
+    </message>
+    <message>
+      <source>Log of problems</source>
+      <translation>Protokoll der Probleme</translation>
+    </message>
+    <message>
+      <source>%1
+Level: %2
+Message id: %3
+Source: %4
+Function: %5</source>
+      <translation>%1
+Stufe: %2
+Meldungskennung: %3
+Quelle: %4
+Funktion: %5</translation>
     </message>
   </context>
   <context>
@@ -617,6 +681,17 @@ Prüfen Sie die Zugriffsrechte.</translation>
     <message>
       <source>A moved item whose name is taken in the receiving folder gets a free numbered name instead of replacing the other.</source>
       <translation>Ein verschobenes Element, dessen Name im Zielordner vergeben ist, erhält einen freien nummerierten Namen, statt das andere zu ersetzen.</translation>
+    </message>
+  </context>
+  <context>
+    <name>IconPane</name>
+    <message>
+      <source>You are not allowed to read this folder, so what it holds cannot be shown.</source>
+      <translation>Sie dürfen diesen Ordner nicht lesen, daher kann sein Inhalt nicht angezeigt werden.</translation>
+    </message>
+    <message>
+      <source>This folder cannot be read: %1</source>
+      <translation>Dieser Ordner kann nicht gelesen werden: %1</translation>
     </message>
   </context>
 </TS>
