@@ -21,7 +21,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 using vo::FileManip;
@@ -105,8 +104,6 @@ private slots:
     void refusals();
     void permissionRefusals_data();
     void permissionRefusals();
-    void replacedInPlace_data();
-    void replacedInPlace();
     void cannotOpenSourceForReading();
     void overwriteQuestion_data();
     void overwriteQuestion();
@@ -385,66 +382,6 @@ void TestCopyFile::permissionRefusals()
     QCOMPARE(log.summaries(), rooted({ record }, tree));
     QCOMPARE(boxes.boxes().first().recordsWhenShown, 1);
     QCOMPARE(snapshot(tree), before);
-}
-
-void TestCopyFile::replacedInPlace_data()
-{
-    QTest::addColumn<QStringList>("entries");
-    QTest::addColumn<QString>("extra"); // "hard link" or "attribute"
-    QTest::addColumn<bool>("unprivileged");
-
-    // Where a new file in its place would lose something, the old file is
-    // emptied and written: its inode, mode, links and attributes stay.
-    QTest::newRow("writable file in a folder that takes no new file")
-        << QStringList { "plain.txt", "locked/old.txt", "locked/old.txt!0640", "locked!0555" }
-        << QString() << true;
-    QTest::newRow("file with a second hard link") << QStringList { "plain.txt", "locked/old.txt",
-        "locked/old.txt!0640" } << "hard link" << false;
-    QTest::newRow("file with an extended attribute") << QStringList { "plain.txt", "locked/old.txt",
-        "locked/old.txt!0640" } << "attribute" << false;
-}
-
-void TestCopyFile::replacedInPlace()
-{
-    QFETCH(QStringList, entries);
-    QFETCH(QString, extra);
-    QFETCH(bool, unprivileged);
-    if (unprivileged)
-        REQUIRE_UNPRIVILEGED();
-
-    TreeBuilder tree;
-    tree.file("plain.txt", 150000);
-    buildTree(tree, entries.mid(1));
-    const QByteArray old = QFile::encodeName(tree.path("locked/old.txt"));
-    const QByteArray other = QFile::encodeName(tree.path("other.txt"));
-    if (extra == "hard link")
-        QCOMPARE(::link(old.constData(), other.constData()), 0);
-    if (extra == "attribute" && ::setxattr(old.constData(), "user.note", "kept", 4, 0) != 0)
-        QSKIP("this file system keeps no user attributes");
-    const struct stat before = statusOf(tree.path("locked/old.txt"));
-    LogCapture log;
-    BoxAnswerer boxes(&log);
-    boxes.expect(QMessageBox::Yes);
-
-    QVERIFY(FileManip::copyFileToFile(
-        tree.path("plain.txt"), tree.path("locked/old.txt"), nullptr, nullptr, true, true));
-
-    VERIFY_BOXES(boxes);
-    QCOMPARE(log.count(), 0);
-    QCOMPARE(tree.read("locked/old.txt"), tree.read("plain.txt"));
-    const struct stat after = statusOf(tree.path("locked/old.txt"));
-    QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(int(after.st_mode & 07777), 0640);
-    QCOMPARE(after.st_uid, before.st_uid);
-    QCOMPARE(after.st_gid, before.st_gid);
-    QCOMPARE(tree.list("locked"), QStringList { "old.txt" });
-    if (extra == "hard link")
-        QCOMPARE(tree.read("other.txt"), tree.read("plain.txt"));
-    if (extra == "attribute") {
-        char value[8] = {};
-        QCOMPARE(int(::getxattr(old.constData(), "user.note", value, sizeof value)), 4);
-        QCOMPARE(QByteArray(value), QByteArray("kept"));
-    }
 }
 
 void TestCopyFile::cannotOpenSourceForReading()

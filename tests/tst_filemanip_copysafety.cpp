@@ -1,0 +1,380 @@
+// What a single-file copy keeps and never does: holes of sparse files stay
+// holes with the progress of the whole length, a killed copy leaves no
+// partial file under the final name, a name taken during the copy is not
+// clobbered, an old file is written in place where a new one would lose
+// something, and pipes never block the copy.
+
+#include "boxanswerer.h"
+#include "logcapture.h"
+#include "progressobserver.h"
+#include "testmain.h"
+#include "treebuilder.h"
+#include "treelayout.h"
+#include "unprivileged.h"
+
+#include "filemanip.h"
+
+#include <QProgressDialog>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using vo::FileManip;
+
+namespace {
+
+struct stat statusOf(const QString &path)
+{
+    struct stat status = {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+// A file of length bytes holding data only in the given 4 KiB blocks.
+void writeSparse(const QString &path, qint64 length, const QList<qint64> &dataAt)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QVERIFY(::ftruncate(fd, off_t(length)) == 0);
+    const QByteArray block = TreeBuilder::pattern(4096, 7);
+    for (qint64 offset : dataAt)
+        QCOMPARE(::pwrite(fd, block.constData(), size_t(block.size()), off_t(offset)),
+            ssize_t(block.size()));
+    ::close(fd);
+}
+
+// The values an own dialog passes through for a file of this length copied
+// in chunks of 65,535 bytes: 1 at the start, each chunk's bytes / 1000, and
+// the maximum at the end.
+QList<int> chunkValues(qint64 length)
+{
+    QList<int> values { 1 };
+    int value = 1;
+    for (qint64 left = length; left > 0; left -= 65535) {
+        value += int(qMin<qint64>(left, 65535) / 1000);
+        values.append(value);
+    }
+    values.append(int(length / 1000));
+    return values;
+}
+
+// Counts the passes of event processing and runs a hook at one of them.
+class EventHook : public QObject {
+public:
+    EventHook(int pass, std::function<void()> hook)
+        : m_pass(pass)
+        , m_hook(std::move(hook))
+    {
+        post();
+    }
+
+protected:
+    void customEvent(QEvent *) override
+    {
+        if (++m_count == m_pass)
+            m_hook();
+        post();
+    }
+
+private:
+    void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    int m_pass;
+    int m_count = 0;
+    std::function<void()> m_hook;
+};
+
+// Guards a case that used to hang: the test process ends with SIGALRM
+// instead of waiting for the suite's timeout.
+class HangGuard {
+public:
+    HangGuard() { ::alarm(60); }
+    ~HangGuard() { ::alarm(0); }
+};
+
+} // namespace
+
+class TestCopySafety : public QObject {
+    Q_OBJECT
+private slots:
+    void sparseFileKeepsHoles_data();
+    void sparseFileKeepsHoles();
+    void killedCopyLeavesNoPartialFile_data();
+    void killedCopyLeavesNoPartialFile();
+    void nameTakenDuringTheCopy_data();
+    void nameTakenDuringTheCopy();
+    void replacedInPlace_data();
+    void replacedInPlace();
+    void pipesNeverBlock_data();
+    void pipesNeverBlock();
+};
+
+void TestCopySafety::sparseFileKeepsHoles_data()
+{
+    QTest::addColumn<QString>("base"); // folder of the destination tree; empty: beside the source
+    QTest::addColumn<QList<qint64>>("dataAt");
+
+    const qint64 mib = 1 << 20;
+    QTest::newRow("data at both ends") << QString() << QList<qint64> { 0, 64 * mib - 4096 };
+    QTest::newRow("ends in a hole") << QString() << QList<qint64> { 0, 20 * mib };
+    QTest::newRow("begins with a hole") << QString() << QList<qint64> { 33 * mib };
+    // copy_file_range refuses across file systems; the holes stay all the same.
+    QTest::newRow("another file system") << "/dev/shm" << QList<qint64> { 0, 20 * mib };
+}
+
+void TestCopySafety::sparseFileKeepsHoles()
+{
+    QFETCH(QString, base);
+    QFETCH(QList<qint64>, dataAt);
+
+    const qint64 length = 64 << 20;
+    TreeBuilder tree;
+    TreeBuilder destinationTree(base);
+    QVERIFY(destinationTree.isValid());
+    writeSparse(tree.path("disk.img"), length, dataAt);
+    const struct stat source = statusOf(tree.path("disk.img"));
+    if (qint64(source.st_blocks) * 512 >= length)
+        QSKIP("this file system keeps no holes");
+    const QString copy = destinationTree.path("copy.img");
+    ProgressObserver progress;
+    BoxAnswerer boxes;
+
+    QVERIFY(FileManip::copyFileToFile(tree.path("disk.img"), copy, nullptr, nullptr, true, true));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(destinationTree.read("copy.img"), tree.read("disk.img"));
+    const struct stat copied = statusOf(copy);
+    QCOMPARE(qint64(copied.st_size), length);
+    // A few blocks of metadata at most beyond the data.
+    QVERIFY2(copied.st_blocks <= source.st_blocks + 64,
+        qPrintable(QString("%1 blocks for %2").arg(copied.st_blocks).arg(source.st_blocks)));
+    QCOMPARE(progress.count(), 1);
+    QCOMPARE(progress.traces().first()->values, chunkValues(length));
+}
+
+void TestCopySafety::killedCopyLeavesNoPartialFile_data()
+{
+    QTest::addColumn<QByteArray>("existing");
+
+    QTest::newRow("new file") << QByteArray();
+    QTest::newRow("existing file") << QByteArray("old content");
+}
+
+void TestCopySafety::killedCopyLeavesNoPartialFile()
+{
+    QFETCH(QByteArray, existing);
+
+    TreeBuilder tree;
+    const QString src = tree.file("big.bin", qint64(16) << 20);
+    tree.dir("sub");
+    if (!existing.isEmpty())
+        tree.file("sub/big.bin", existing);
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // After the first chunk: tell the parent, then wait to be killed.
+        EventHook hook(1, [&ready] {
+            (void)::write(ready[1], "x", 1);
+            for (;;)
+                ::pause();
+        });
+        FileManip::copyFileToFile(src, tree.path("sub/big.bin"), nullptr, nullptr, false, false);
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    struct pollfd signal = { ready[0], POLLIN, 0 };
+    const bool inTheMiddle = ::poll(&signal, 1, 30000) == 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+
+    QVERIFY(inTheMiddle);
+    QVERIFY(WIFSIGNALED(status));
+    // The copy so far lies under a name that says it is unfinished; the final
+    // name is either free or holds the old file, whole.
+    const QStringList left = existing.isEmpty() ? QStringList { ".big.bin.part" }
+                                                : QStringList { ".big.bin.part", "big.bin" };
+    QCOMPARE(tree.list("sub"), left);
+    QVERIFY(tree.read("sub/.big.bin.part").size() < (qint64(16) << 20));
+    QCOMPARE(tree.read("sub/big.bin"), existing);
+}
+
+void TestCopySafety::nameTakenDuringTheCopy_data()
+{
+    QTest::addColumn<bool>("confirmOverwrite");
+    QTest::addColumn<int>("answer"); // a QMessageBox::StandardButton
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("Yes") << true << int(QMessageBox::Yes) << true << true;
+    QTest::newRow("Cancel") << true << int(QMessageBox::Cancel) << false << false;
+    QTest::newRow("not asked") << false << int(QMessageBox::NoButton) << true << true;
+}
+
+void TestCopySafety::nameTakenDuringTheCopy()
+{
+    QFETCH(bool, confirmOverwrite);
+    QFETCH(int, answer);
+    QFETCH(bool, result);
+    QFETCH(bool, replaced);
+
+    TreeBuilder tree;
+    const QString src = tree.file("source.bin", 150000);
+    tree.dir("sub");
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    if (confirmOverwrite)
+        boxes.expect(QMessageBox::StandardButton(answer));
+    // Another program saves a file of the same name after the first chunk.
+    EventHook hook(1, [&tree] { tree.file("sub/copy.bin", QByteArray("theirs")); });
+
+    QCOMPARE(FileManip::copyFileToFile(
+                 src, tree.path("sub/copy.bin"), nullptr, nullptr, false, confirmOverwrite),
+        result);
+
+    VERIFY_BOXES(boxes);
+    if (confirmOverwrite)
+        QCOMPARE(boxLines(boxes),
+            rooted({ "Copy warning!|A file copy.bin already exists in directory <root>/sub.\nDo "
+                     "you want to overwrite it?" },
+                tree));
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(tree.read("sub/copy.bin"), replaced ? tree.read("source.bin") : QByteArray("theirs"));
+    QCOMPARE(tree.list("sub"), QStringList { "copy.bin" });
+}
+
+void TestCopySafety::replacedInPlace_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("extra"); // "hard link" or "attribute"
+    QTest::addColumn<bool>("unprivileged");
+
+    // Where a new file in its place would lose something, the old file is
+    // emptied and written: its inode, mode, links and attributes stay.
+    QTest::newRow("writable file in a folder that takes no new file")
+        << QStringList { "locked/old.txt", "locked/old.txt!0640", "locked!0555" } << QString()
+        << true;
+    QTest::newRow("file with a second hard link")
+        << QStringList { "locked/old.txt", "locked/old.txt!0640" } << "hard link" << false;
+    QTest::newRow("file with an extended attribute")
+        << QStringList { "locked/old.txt", "locked/old.txt!0640" } << "attribute" << false;
+}
+
+void TestCopySafety::replacedInPlace()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, extra);
+    QFETCH(bool, unprivileged);
+    if (unprivileged)
+        REQUIRE_UNPRIVILEGED();
+
+    TreeBuilder tree;
+    tree.file("plain.txt", 150000);
+    buildTree(tree, entries);
+    const QByteArray old = QFile::encodeName(tree.path("locked/old.txt"));
+    const QByteArray other = QFile::encodeName(tree.path("other.txt"));
+    if (extra == "hard link")
+        QCOMPARE(::link(old.constData(), other.constData()), 0);
+    if (extra == "attribute" && ::setxattr(old.constData(), "user.note", "kept", 4, 0) != 0)
+        QSKIP("this file system keeps no user attributes");
+    const struct stat before = statusOf(tree.path("locked/old.txt"));
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Yes);
+
+    QVERIFY(FileManip::copyFileToFile(
+        tree.path("plain.txt"), tree.path("locked/old.txt"), nullptr, nullptr, true, true));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(tree.read("locked/old.txt"), tree.read("plain.txt"));
+    const struct stat after = statusOf(tree.path("locked/old.txt"));
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(int(after.st_mode & 07777), 0640);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(tree.list("locked"), QStringList { "old.txt" });
+    if (extra == "hard link")
+        QCOMPARE(tree.read("other.txt"), tree.read("plain.txt"));
+    if (extra == "attribute") {
+        char value[8] = {};
+        QCOMPARE(int(::getxattr(old.constData(), "user.note", value, sizeof value)), 4);
+        QCOMPARE(QByteArray(value), QByteArray("kept"));
+    }
+}
+
+void TestCopySafety::pipesNeverBlock_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("swapWhileAsked"); // the entry that becomes a pipe
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("record");
+
+    const QString unwritable
+        = "Copy failed|Cannot open file <root>/%1 for writing. Check permission.";
+    const QString unwritableRecord
+        = "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/%1 for writing.";
+    QTest::newRow("pipe without a reader at the destination")
+        << "pipe" << QString() << unwritable.arg("pipe") << unwritableRecord.arg("pipe");
+    QTest::newRow("destination becomes a pipe while asked")
+        << "old.txt"
+        << "old.txt" << unwritable.arg("old.txt") << unwritableRecord.arg("old.txt");
+    QTest::newRow("source becomes a pipe while asked")
+        << "old.txt"
+        << "source.txt"
+        << "Copy failed|Cannot open file <root>/source.txt for reading. Check permission."
+        << "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/source.txt for reading.";
+}
+
+void TestCopySafety::pipesNeverBlock()
+{
+    QFETCH(QString, destination);
+    QFETCH(QString, swapWhileAsked);
+    QFETCH(QString, box);
+    QFETCH(QString, record);
+
+    const HangGuard guard;
+    TreeBuilder tree;
+    buildTree(tree, { "source.txt", "old.txt", "pipe|" });
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Yes, [&] {
+        if (swapWhileAsked.isEmpty())
+            return;
+        QVERIFY(QFile::remove(tree.path(swapWhileAsked)));
+        tree.fifo(swapWhileAsked);
+    });
+    boxes.expect(QMessageBox::Ok);
+    ProgressObserver progress;
+
+    QVERIFY(!FileManip::copyFileToFile(
+        tree.path("source.txt"), tree.path(destination), nullptr, nullptr, true, true));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes).mid(1), rooted({ box }, tree));
+    QCOMPARE(log.summaries(), rooted({ record }, tree));
+    QCOMPARE(progress.count(), 0);
+    QCOMPARE(tree.list(), (QStringList { "old.txt", "pipe", "source.txt" }));
+    // Nothing was written: the regular files keep their content, the pipes
+    // stay pipes.
+    for (const QString &name : { QString("old.txt"), QString("source.txt") }) {
+        if (name == swapWhileAsked)
+            QVERIFY(S_ISFIFO(statusOf(tree.path(name)).st_mode));
+        else
+            QCOMPARE(tree.read(name), name.toUtf8());
+    }
+    QVERIFY(S_ISFIFO(statusOf(tree.path("pipe")).st_mode));
+}
+
+DRAGNDROP_TEST_MAIN(TestCopySafety)
+#include "tst_filemanip_copysafety.moc"
