@@ -54,6 +54,14 @@ QString shownPath(const QString &path, bool shorten)
     return StringManip::formatPath(path, shorten);
 }
 
+QByteArray exactName(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name.contains('\0') || QFile::decodeName(name) != path)
+        return QByteArray();
+    return name;
+}
+
 namespace {
 
 // QProgressDialog resizes itself to its size hint after every new label, shown
@@ -119,8 +127,17 @@ bool FileManip::rename(const QString &srcPath, const QString &destPath, QWidget 
 {
     if (srcPath == destPath)
         return false;
+
+    // A path that the file system's encoding cannot spell exactly would
+    // rename another object (a look-alike of the source) or give the new name
+    // another text (cut at a zero character, a replacement character for an
+    // unpaired surrogate): such a rename fails before anything is looked up
+    // or touched, whatever the look-alikes are.
+    const QByteArray oldName = exactName(srcPath);
+    const QByteArray newName = exactName(destPath);
+    const bool spelled = !oldName.isNull() && !newName.isNull();
     const QFileInfo srcInfo(srcPath);
-    if (!srcInfo.exists())
+    if (!oldName.isNull() && !srcInfo.exists())
         return false;
 
     // Within one folder the boxes name bare files; across folders the paths
@@ -130,23 +147,29 @@ bool FileManip::rename(const QString &srcPath, const QString &destPath, QWidget 
     const QString shownSource = sameFolder ? srcInfo.fileName() : srcPath;
     const QString shownDestination = sameFolder ? destInfo.fileName() : destPath;
 
-    // A destination that is the source under another spelling (a change of
-    // letter case where the file system ignores case) is no conflict. A link
-    // and its target resolve to the same file too, but renaming one onto the
-    // other would replace the target's data by the link: that is a conflict.
-    const QFileInfo canonicalSource(srcInfo.canonicalFilePath());
-    const QFileInfo canonicalDestination(destInfo.canonicalFilePath());
-    const bool isFolder = canonicalSource.isDir();
-    if (canonicalDestination.exists()
-        && (!(canonicalDestination == canonicalSource) || !isSameEntry(srcPath, destPath))) {
-        const QString text = isFolder ? QObject::tr("Directory %1 already exists.")
-                                      : QObject::tr("File %1 already exists.");
-        showFailureBox(parent, QObject::tr("Rename failed"), text.arg(shownDestination));
-        return false;
+    bool isFolder = false;
+    if (spelled) {
+        // A destination that is the source under another spelling (a change
+        // of letter case where the file system ignores case) is no conflict.
+        // A link and its target resolve to the same file too, but renaming one
+        // onto the other would replace the target's data by the link: that is
+        // a conflict.
+        const QFileInfo canonicalSource(srcInfo.canonicalFilePath());
+        const QFileInfo canonicalDestination(destInfo.canonicalFilePath());
+        isFolder = canonicalSource.isDir();
+        if (canonicalDestination.exists()
+            && (!(canonicalDestination == canonicalSource) || !isSameEntry(srcPath, destPath))) {
+            const QString text = isFolder ? QObject::tr("Directory %1 already exists.")
+                                          : QObject::tr("File %1 already exists.");
+            showFailureBox(parent, QObject::tr("Rename failed"), text.arg(shownDestination));
+            return false;
+        }
+        if (std::rename(oldName.constData(), newName.constData()) == 0)
+            return true;
+    } else if (!oldName.isNull()) {
+        // Only the new name is unspellable: the source is what it says.
+        isFolder = QFileInfo(srcInfo.canonicalFilePath()).isDir();
     }
-
-    if (std::rename(srcPath.toLocal8Bit().constData(), destPath.toLocal8Bit().constData()) == 0)
-        return true;
 
     const QString text = (isFolder ? QObject::tr("Cannot rename directory %1.")
                                    : QObject::tr("Cannot rename file %1."))

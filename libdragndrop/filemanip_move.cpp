@@ -110,17 +110,6 @@ bool namesSameObject(const QString &destPath, const QString &itemPath)
         && destStatus.st_dev == itemStatus.st_dev && destStatus.st_ino == itemStatus.st_ino;
 }
 
-// The path in the file system's encoding, or a null array when that text
-// would name another object: a character the encoding cannot hold, or a zero
-// byte that would cut the path short for the rename call.
-QByteArray exactName(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (name.contains('\0') || QFile::decodeName(name) != path)
-        return QByteArray();
-    return name;
-}
-
 bool entryExists(const QByteArray &name)
 {
     // lstat, so that a broken link counts as taken and is never replaced.

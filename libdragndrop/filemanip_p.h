@@ -55,6 +55,12 @@ QProgressDialog *createOwnProgress(
 // Sets an own dialog to its maximum and deletes it.
 void finishOwnProgress(QProgressDialog *dialog);
 
+// The path in the file system's encoding, or a null array when that text
+// would name another object: a character the encoding cannot hold (an
+// unpaired surrogate), or a zero character that would cut the path short for
+// a system call.
+QByteArray exactName(const QString &path);
+
 // QDir::canonicalPath() of an existing file or folder (links followed), read
 // back from the kernel in one step. Resolving a path component by component
 // costs one readlink per level, each a walk of the whole path, so walking a

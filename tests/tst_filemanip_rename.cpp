@@ -236,6 +236,51 @@ void TestFileManipRename::rename_data()
         << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/ro/a.txt]" }
         << QStringList { "a.txt", "ro/" } << ""
         << "";
+
+    // A path that the file system's encoding cannot spell exactly is refused
+    // as a failed rename: a zero character would cut it short, an unpaired
+    // surrogate would become a replacement character and name a look-alike.
+    const QString zero(QChar(0));
+    const QString lone(QChar(0xd800));
+    QTest::newRow("zero character in the destination")
+        << QStringList { "a.txt", "dir/" } << "@/a.txt"
+        << "@/dir/renamed" + zero + "/sub" << false << false << "Cannot rename file @/a.txt."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/dir/renamed" + zero
+               + "/sub]" }
+        << QStringList { "a.txt", "dir/" } << ""
+        << "";
+    QTest::newRow("unpaired surrogate in the destination")
+        << QStringList { "a.txt" } << "@/a.txt"
+        << "@/b" + lone + ".txt" << false << false << "Cannot rename file a.txt."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/b" + lone + ".txt]" }
+        << QStringList { "a.txt" } << ""
+        << "";
+    QTest::newRow("unpaired surrogate in the destination, look-alike taken")
+        << QStringList { "a.txt", "b\uFFFD.txt" } << "@/a.txt"
+        << "@/b" + lone + ".txt" << false << false << "Cannot rename file a.txt."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/b" + lone + ".txt]" }
+        << QStringList { "a.txt", "b\uFFFD.txt" } << "b\uFFFD.txt"
+        << "b\uFFFD.txt";
+    QTest::newRow("zero character in the source")
+        << QStringList { "a.txt" } << "@/a.txt" + zero + "/x"
+        << "@/c.txt" << false << false << "Cannot rename file @/a.txt" + zero + "/x."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt" + zero
+               + "/x],destPath=[@/c.txt]" }
+        << QStringList { "a.txt" } << "a.txt"
+        << "a.txt";
+    QTest::newRow("folder with an unspellable new name says Directory")
+        << QStringList { "d/" } << "@/d"
+        << "@/e" + lone << false << false << "Cannot rename directory d."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/d],destPath=[@/e" + lone + "]" }
+        << QStringList { "d/" } << ""
+        << "";
+    QTest::newRow("unpaired surrogate in the source names a look-alike")
+        << QStringList { "d/", "d/b\uFFFD.txt" } << "@/d/b" + lone + ".txt"
+        << "@/c.txt" << false << false << "Cannot rename file @/d/b" + lone + ".txt."
+        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/d/b" + lone
+               + ".txt],destPath=[@/c.txt]" }
+        << QStringList { "d/", "d/b\uFFFD.txt" } << "d/b\uFFFD.txt"
+        << "d/b\uFFFD.txt";
 }
 
 void TestFileManipRename::rename()
