@@ -10,6 +10,10 @@ QString autoRenameKey()
 {
     return QStringLiteral("move/autoRename");
 }
+QString askBeforeCopyMoveKey()
+{
+    return QStringLiteral("transfer/askBeforeCopyMove");
+}
 } // namespace
 
 bool AppSettings::autoRename()
@@ -21,6 +25,17 @@ void AppSettings::setAutoRename(bool on)
 {
     QSettings settings;
     settings.setValue(autoRenameKey(), on);
+}
+
+bool AppSettings::askBeforeCopyMove()
+{
+    return QSettings().value(askBeforeCopyMoveKey(), false).toBool();
+}
+
+void AppSettings::setAskBeforeCopyMove(bool on)
+{
+    QSettings settings;
+    settings.setValue(askBeforeCopyMoveKey(), on);
 }
 
 } // namespace panes

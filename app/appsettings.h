@@ -12,6 +12,12 @@ public:
     // overwriting. Off unless the user turned it on.
     static bool autoRename();
     static void setAutoRename(bool on);
+
+    // "Ask before copying and moving": drops and pastes ask the batch's
+    // confirmation question although the user chose the action already.
+    // Off unless the user turned it on.
+    static bool askBeforeCopyMove();
+    static void setAskBeforeCopyMove(bool on);
 };
 
 } // namespace panes

@@ -1,30 +1,23 @@
 #include "clipboardfiles.h"
 
-#include <utility>
-
 namespace panes {
-
-namespace {
-QString standardType()
-{
-    return QStringLiteral("text/uri-list");
-}
-} // namespace
 
 ClipboardFiles::ClipboardFiles(const QStringList &files, bool cut)
     : m_cut(cut)
+    , m_standard(files,
+          cut ? StandardFileFormats::Use::ClipboardCut : StandardFileFormats::Use::ClipboardCopy)
 {
     setFileNames(files);
 }
 
 QStringList ClipboardFiles::formats() const
 {
-    return VoUriDrag::formats() << standardType();
+    return VoUriDrag::formats() + m_standard.formats();
 }
 
 bool ClipboardFiles::hasFormat(const QString &mimeType) const
 {
-    return mimeType == standardType() || VoUriDrag::hasFormat(mimeType);
+    return m_standard.has(mimeType) || VoUriDrag::hasFormat(mimeType);
 }
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -33,20 +26,9 @@ QVariant ClipboardFiles::retrieveData(const QString &mimeType, QMetaType type) c
 QVariant ClipboardFiles::retrieveData(const QString &mimeType, QVariant::Type type) const
 #endif
 {
-    if (mimeType == standardType())
-        return standardList();
+    if (m_standard.has(mimeType))
+        return m_standard.data(mimeType);
     return VoUriDrag::retrieveData(mimeType, type);
-}
-
-// The standard list holds the same escaped URIs, each line ended by CR LF.
-QByteArray ClipboardFiles::standardList() const
-{
-    QList<QByteArray> uris;
-    decode(this, uris);
-    QByteArray list;
-    for (const QByteArray &uri : std::as_const(uris))
-        list += uri + "\r\n";
-    return list;
 }
 
 } // namespace panes

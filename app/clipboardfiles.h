@@ -1,13 +1,14 @@
 #ifndef PANES_CLIPBOARDFILES_H
 #define PANES_CLIPBOARDFILES_H
 
+#include "clipboardformats.h"
 #include "uri_drag.h"
 
 namespace panes {
 
 // What Copy and Cut put on the clipboard: the library's URI list of the
-// files, and the same URIs as the standard "text/uri-list" for other
-// applications.
+// files, then the standard formats of other applications, among them the
+// two that mark a cut.
 class ClipboardFiles : public vo::VoUriDrag {
     Q_OBJECT
 public:
@@ -27,9 +28,8 @@ protected:
 #endif
 
 private:
-    QByteArray standardList() const;
-
     bool m_cut;
+    StandardFileFormats m_standard;
 };
 
 } // namespace panes

@@ -1,5 +1,6 @@
 #include "droppedfiles.h"
 
+#include "clipboardformats.h"
 #include "uri_drag.h"
 
 #include <QMimeData>
@@ -9,7 +10,9 @@ namespace panes {
 
 bool offersFiles(const QMimeData *data)
 {
-    return data && (vo::VoUriDrag::canDecode(data) || data->hasUrls());
+    return data
+        && (vo::VoUriDrag::canDecode(data) || data->hasUrls()
+            || !filesOfCopiedFilesList(data).isEmpty());
 }
 
 QStringList droppedFiles(const QMimeData *data)
@@ -22,6 +25,9 @@ QStringList droppedFiles(const QMimeData *data)
         if (url.isLocalFile())
             files.append(url.toLocalFile());
     }
+    // Some file managers put only their own list on the clipboard.
+    if (urls.isEmpty())
+        files = filesOfCopiedFilesList(data);
     return files;
 }
 

@@ -8,7 +8,8 @@ class QMimeData;
 namespace panes {
 
 // True when data offers files that a pane can take: the library's URI list
-// ("text/kwe-uri-list") or the standard "text/uri-list" of other applications.
+// ("text/kwe-uri-list"), the standard "text/uri-list" of other applications
+// or the copied-files list of file managers ("x-special/gnome-copied-files").
 bool offersFiles(const QMimeData *data);
 
 // The local paths that data carries. The library's URI list comes first,

@@ -1,10 +1,17 @@
 #include "fileaction.h"
 
+#include "crossdevicemove.h"
 #include "filemanip.h"
+#include "undocommands.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QMenu>
 #include <QPoint>
+
+#include <sys/stat.h>
 
 namespace panes {
 
@@ -48,18 +55,94 @@ FileAction askDropAction(QWidget *parent, const QPoint &globalPos)
     return FileAction::None;
 }
 
-bool runFileAction(
-    FileAction action, QStringList files, const QString &folder, QWidget *pane, bool autoRename)
+namespace {
+
+QString targetOf(const QString &file, const QString &folder)
+{
+    return QDir(folder).filePath(QFileInfo(file).fileName());
+}
+
+ActionOutcome copyItems(QStringList files, const QString &folder, QWidget *pane, bool confirm)
+{
+    QList<bool> taken;
+    for (const QString &file : std::as_const(files))
+        taken << Fingerprint::of(targetOf(file, folder)).exists;
+    ActionOutcome outcome;
+    outcome.result = vo::FileManip::copyFileList(files, folder, pane, confirm);
+    // A copy that replaced an item cannot be taken back by removing it.
+    for (int i = 0; i < files.size(); ++i) {
+        const QString target = targetOf(files.at(i), folder);
+        if (!taken.at(i) && Fingerprint::of(target).exists)
+            outcome.placed.append({ files.at(i), target });
+    }
+    return outcome;
+}
+
+// A rename keeps the item's inode: that finds it under a numbered name too.
+QList<QPair<QString, QString>> findMoved(
+    const QStringList &files, const QList<Fingerprint> &before, const QString &folder)
+{
+    QHash<ino_t, QString> arrived;
+    const QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QString path = QDir(folder).filePath(name);
+        arrived.insert(Fingerprint::of(path).inode, path);
+    }
+    QList<QPair<QString, QString>> placed;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString target = arrived.value(before.at(i).inode);
+        if (before.at(i).exists && !target.isEmpty()
+            && Fingerprint::of(target).device == before.at(i).device
+            && !Fingerprint::of(files.at(i)).exists)
+            placed.append({ files.at(i), target });
+    }
+    return placed;
+}
+
+ActionOutcome moveItems(
+    QStringList files, const QString &folder, QWidget *pane, bool autoRename, bool confirm)
+{
+    ActionOutcome outcome;
+    // One question and one check of the receiving folder for the whole batch.
+    if (!vo::FileManip::checkMoveFileListPossible(files, folder, pane, confirm))
+        return outcome;
+    QStringList local;
+    QStringList remote;
+    for (const QString &file : std::as_const(files))
+        (onSameFileSystem(file, folder) || !QFileInfo::exists(file) ? local : remote) << file;
+    outcome.result = true;
+    if (!local.isEmpty()) {
+        QList<Fingerprint> before;
+        for (const QString &file : std::as_const(local))
+            before << Fingerprint::of(file);
+        // The library asks before it replaces an item (confirm set), but not
+        // for the batch once more.
+        outcome.result = vo::FileManip::moveFileList(local, folder, pane, true, autoRename, false);
+        outcome.placed = findMoved(local, before, folder);
+    }
+    if (!remote.isEmpty() && outcome.result) {
+        const CrossDeviceMove across = moveAcrossFileSystems(remote, folder, pane);
+        outcome.placed += across.moved;
+        outcome.result = across.complete;
+    }
+    return outcome;
+}
+
+} // namespace
+
+ActionOutcome runFileAction(FileAction action, QStringList files, const QString &folder,
+    QWidget *pane, bool autoRename, bool confirm)
 {
     switch (action) {
     case FileAction::Copy:
-        return vo::FileManip::copyFileList(files, folder, pane, true);
+        return copyItems(files, folder, pane, confirm);
     case FileAction::Move:
-        return vo::FileManip::moveFileList(files, folder, pane, true, autoRename, true);
+        return moveItems(files, folder, pane, autoRename, confirm);
     case FileAction::None:
         break;
     }
-    return false;
+    return ActionOutcome();
 }
 
 } // namespace panes

@@ -1,6 +1,8 @@
 #ifndef PANES_FILEACTION_H
 #define PANES_FILEACTION_H
 
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <Qt>
 
@@ -22,12 +24,25 @@ FileAction actionForModifiers(Qt::KeyboardModifiers modifiers);
 // Returns the chosen action, None for Cancel or when the menu is closed.
 FileAction askDropAction(QWidget *parent, const QPoint &globalPos);
 
+// What a drop or paste did.
+struct ActionOutcome {
+    // The library operation's result (false when it was refused or
+    // stopped), false for None.
+    bool result = false;
+    // Where each item that was copied or moved came from and where it is
+    // now: only items that the action put into a free place.
+    QList<QPair<QString, QString>> placed;
+};
+
 // Carries out action on files with folder as the receiving folder, through
-// the library, which asks, reports and shows progress itself. pane parents
-// its dialogs. Moves number taken names when autoRename is set. Returns the
-// operation's result (false when it was refused or stopped), false for None.
-bool runFileAction(
-    FileAction action, QStringList files, const QString &folder, QWidget *pane, bool autoRename);
+// the library, which reports and shows progress itself. pane parents its
+// dialogs. The batch's confirmation question is asked when confirm is set;
+// questions before replacing an item always are. Moves number taken names
+// when autoRename is set. A move of items that lie on another file system
+// than folder copies them, checks and flushes the copies and only then
+// removes the originals (moveAcrossFileSystems).
+ActionOutcome runFileAction(FileAction action, QStringList files, const QString &folder,
+    QWidget *pane, bool autoRename, bool confirm);
 
 } // namespace panes
 

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "clipboardfiles.h"
+#include "clipboardformats.h"
 #include "droppedfiles.h"
 #include "fileaction.h"
 #include "filemanip.h"
@@ -9,6 +10,8 @@
 #include "iconprovider.h"
 #include "iconview.h"
 #include "renamedelegate.h"
+#include "trash.h"
+#include "undocommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +68,12 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     m_model->setIconProvider(m_icons.get());
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     m_view = new IconView(m_model);
-    m_view->setItemDelegate(new RenameDelegate(m_model, this));
+    auto *renamer = new RenameDelegate(m_model, this);
+    m_view->setItemDelegate(renamer);
+    connect(
+        renamer, &RenameDelegate::renamed, this, [this](const QString &from, const QString &to) {
+            record(FileCommand::renamed(from, to, this));
+        });
 
     const PaneNames names = paneNames(name);
     setAccessibleName(names.pane);
@@ -121,6 +129,9 @@ bool IconPane::setFolder(const QString &path)
     if (!info.isDir())
         return false;
     const QString absolute = info.absoluteFilePath();
+    // What was selected in the old folder is not shown in the new one: kept,
+    // it would be what Delete, a drag or the status bar acts on.
+    m_view->selectionModel()->clear();
     m_view->setRootIndex(m_model->setRootPath(absolute));
     m_location->setText(QDir::toNativeSeparators(absolute));
     m_up->setEnabled(!QDir(absolute).isRoot());
@@ -183,9 +194,29 @@ void IconPane::handleDrop(const QStringList &files, const QString &folder,
         FileAction action = actionForModifiers(modifiers);
         if (action == FileAction::None)
             action = askDropAction(this, globalPos);
-        const bool result = runFileAction(action, files, folder, this, AppSettings::autoRename());
-        emit fileActionFinished(actionName(action), result);
+        // The keys or the menu said what to do: no second question unless
+        // the user wants one.
+        const ActionOutcome outcome = runFileAction(action, files, folder, this,
+            AppSettings::autoRename(), AppSettings::askBeforeCopyMove());
+        recordOutcome(action, outcome);
+        emit fileActionFinished(actionName(action), outcome.result);
     });
+}
+
+void IconPane::record(FileCommand *command)
+{
+    if (m_history)
+        m_history->record(command);
+    else
+        delete command;
+}
+
+void IconPane::recordOutcome(FileAction action, const ActionOutcome &outcome)
+{
+    if (outcome.placed.isEmpty())
+        return;
+    record(action == FileAction::Copy ? FileCommand::copied(outcome.placed, this)
+                                      : FileCommand::moved(outcome.placed, this));
 }
 
 void IconPane::putOnClipboard(bool cut)
@@ -212,15 +243,65 @@ void IconPane::paste()
     const QStringList files = droppedFiles(content);
     if (files.isEmpty())
         return;
-    // In this process the clipboard hands back the very object that Cut set.
-    const auto *own = qobject_cast<const ClipboardFiles *>(content);
-    const bool cut = own && own->isCut();
+    // A cut here or in another file manager moves.
+    const bool cut = isCutSelection(content);
     const FileAction action = cut ? FileAction::Move : FileAction::Copy;
-    const bool done = runFileAction(action, files, folder(), this, AppSettings::autoRename());
-    emit fileActionFinished(actionName(action), done);
-    // Moved files are no longer where the clipboard says.
-    if (cut && done)
+    const ActionOutcome outcome = runFileAction(
+        action, files, folder(), this, AppSettings::autoRename(), AppSettings::askBeforeCopyMove());
+    recordOutcome(action, outcome);
+    emit fileActionFinished(actionName(action), outcome.result);
+    if (!cut)
+        return;
+    // Moved files are no longer where the clipboard says; what stayed
+    // behind can still be pasted.
+    QStringList stayed;
+    for (const QString &file : files) {
+        if (Fingerprint::of(file).exists)
+            stayed << file;
+    }
+    if (stayed.isEmpty())
         clipboard->clear();
+    else if (stayed != files)
+        clipboard->setMimeData(new ClipboardFiles(stayed, true));
+}
+
+void IconPane::trashSelection()
+{
+    const QStringList files = selectedFiles();
+    if (files.isEmpty())
+        return;
+    const QString text = files.size() == 1
+        ? tr("Do you really want to move %1 to the Trash?")
+              .arg(QDir::toNativeSeparators(files.first()))
+        : tr("Do you really want to move these %1 items to the Trash?").arg(files.size());
+    if (QMessageBox::question(this, tr("Move to Trash"), text,
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    QList<QPair<QString, QString>> trashed;
+    QStringList refused;
+    QStringList reasons;
+    for (const QString &file : files) {
+        QString error;
+        const QString inTrash = moveToTrash(file, &error);
+        if (inTrash.isEmpty()) {
+            refused << file;
+            reasons << tr("%1 (%2)").arg(QDir::toNativeSeparators(file), error);
+        } else {
+            trashed.append({ file, inTrash });
+        }
+    }
+    if (!trashed.isEmpty())
+        record(FileCommand::trashed(trashed, this));
+    if (refused.isEmpty())
+        return;
+    const QString offer = tr("These items cannot be moved to the Trash:\n%1\n\nDelete them for "
+                             "good? This cannot be undone.")
+                              .arg(reasons.join(QLatin1Char('\n')));
+    if (QMessageBox::question(
+            this, tr("Delete"), offer, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+        == QMessageBox::Yes)
+        removeForGood(refused);
 }
 
 void IconPane::deleteSelection()
@@ -235,9 +316,24 @@ void IconPane::deleteSelection()
             this, tr("Delete"), text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;
+    removeForGood(files);
+}
+
+void IconPane::removeForGood(const QStringList &files)
+{
     // Each failure is reported by the library; the others are still removed.
-    for (const QString &file : files)
-        vo::FileManip::remove(file, this);
+    QStringList failed;
+    for (const QString &file : files) {
+        if (!vo::FileManip::remove(file, this))
+            failed << QDir::toNativeSeparators(file);
+    }
+    if (files.size() > 1 && !failed.isEmpty()) {
+        QMessageBox::warning(this, tr("Delete"),
+            tr("%1 of %2 items could not be deleted:\n%3")
+                .arg(failed.size())
+                .arg(files.size())
+                .arg(failed.join(QLatin1Char('\n'))));
+    }
 }
 
 void IconPane::renameCurrent()

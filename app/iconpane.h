@@ -1,6 +1,7 @@
 #ifndef PANES_ICONPANE_H
 #define PANES_ICONPANE_H
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -12,12 +13,18 @@ class QPoint;
 
 namespace panes {
 
+class FileCommand;
+class FileHistory;
+struct ActionOutcome;
+enum class FileAction;
 class IconProvider;
 class IconView;
 
 // One pane of the window: a location bar with an Up action over an icon view
 // of one folder. Drops and pastes into the pane go to the library's copy and
-// move operations; Delete and Rename to its remove and rename.
+// move operations; Delete and Rename to its remove and rename; Move to Trash
+// to the desktop's Trash. Each step that can be taken back is recorded in the
+// history set with setHistory.
 class IconPane : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +41,9 @@ public:
     // Shows the folder path; false (and nothing changes) when it is no folder.
     bool setFolder(const QString &path);
     void setShowHidden(bool show);
+    // Where copies, moves, renames and moves to the Trash are recorded for
+    // Undo; none when null.
+    void setHistory(FileHistory *history) { m_history = history; }
 
     // The pane that the window's actions act on is marked with a frame in
     // the highlight colour.
@@ -45,6 +55,10 @@ public slots:
     void copySelection();
     void cutSelection();
     void paste();
+    // Moves the selected items to the Trash after a question; an item that
+    // cannot go there is offered for deletion for good in one more question.
+    void trashSelection();
+    // Deletes the selected items for good after a question.
     void deleteSelection();
     void renameCurrent();
 
@@ -66,6 +80,10 @@ private:
     void handleDrop(const QStringList &files, const QString &folder,
         Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
     void putOnClipboard(bool cut);
+    // Deletes files for good; says which could not be, when several were.
+    void removeForGood(const QStringList &files);
+    void record(FileCommand *command);
+    void recordOutcome(FileAction action, const ActionOutcome &outcome);
 
     QString m_name;
     std::unique_ptr<IconProvider> m_icons;
@@ -74,6 +92,7 @@ private:
     QAction *m_up;
     IconView *m_view;
     bool m_active = false;
+    FileHistory *m_history = nullptr;
 };
 
 } // namespace panes

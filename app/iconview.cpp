@@ -1,7 +1,7 @@
 #include "iconview.h"
 
 #include "droppedfiles.h"
-#include "file_icon_drag.h"
+#include "filedrag.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -111,7 +111,10 @@ void IconView::startDrag(Qt::DropActions supportedActions)
     // Rectangles relative to the first icon, as the icon list expects them
     // relative to the place where the drag starts.
     const QPoint origin = visualRect(indexes.first()).topLeft();
-    auto *payload = new vo::WFileIconDrag(this);
+    QStringList files;
+    for (const QModelIndex &index : std::as_const(indexes))
+        files.append(m_model->filePath(index));
+    auto *payload = new FileDrag(files, this);
     for (const QModelIndex &index : std::as_const(indexes)) {
         const QRect cell = visualRect(index).translated(-origin);
         const QRect pixmapRect(cell.left() + (cell.width() - iconSize().width()) / 2, cell.top(),

@@ -6,6 +6,7 @@
 #include "progressfocus.h"
 #include "selectionsummary.h"
 #include "sizeworker.h"
+#include "undocommands.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QUndoStack>
 
 namespace panes {
 
@@ -24,6 +26,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_active(m_left)
     , m_log(new LogDock(this))
     , m_sizes(new SizeWorker(this))
+    , m_history(new FileHistory(this))
     , m_selection(new QLabel)
     , m_note(new QLabel)
 {
@@ -38,6 +41,7 @@ MainWindow::MainWindow(QWidget *parent)
     statusBar()->addPermanentWidget(m_note);
 
     for (IconPane *pane : { m_left, m_right }) {
+        pane->setHistory(m_history);
         connect(pane, &IconPane::activated, this, [this, pane]() { activate(pane); });
         connect(pane, &IconPane::selectionChanged, this, [this, pane]() {
             if (pane == m_active)
@@ -95,6 +99,7 @@ void MainWindow::createMenus()
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    createUndoActions(edit);
     auto addEditAction
         = [this, edit](const QString &text, const QKeySequence &key, void (IconPane::*slot)()) {
               QAction *action = edit->addAction(text);
@@ -106,7 +111,9 @@ void MainWindow::createMenus()
     addEditAction(tr("Cu&t"), QKeySequence::Cut, &IconPane::cutSelection);
     addEditAction(tr("&Paste"), QKeySequence::Paste, &IconPane::paste);
     edit->addSeparator();
-    addEditAction(tr("&Delete"), QKeySequence::Delete, &IconPane::deleteSelection);
+    addEditAction(tr("&Move to Trash"), QKeySequence::Delete, &IconPane::trashSelection);
+    addEditAction(tr("&Delete Permanently"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+        &IconPane::deleteSelection);
     addEditAction(tr("&Rename"), QKeySequence(Qt::Key_F2), &IconPane::renameCurrent);
 
     QMenu *go = menuBar()->addMenu(tr("&Go"));
@@ -130,6 +137,36 @@ void MainWindow::createMenus()
     autoRename->setToolTip(tr("A moved item whose name is taken in the receiving folder gets a "
                               "free numbered name instead of replacing the other."));
     connect(autoRename, &QAction::toggled, this, &AppSettings::setAutoRename);
+    QAction *ask = settings->addAction(tr("Ask before copying and moving"));
+    ask->setObjectName(QStringLiteral("askBeforeCopyMove"));
+    ask->setCheckable(true);
+    ask->setChecked(AppSettings::askBeforeCopyMove());
+    ask->setToolTip(tr("Drops and pastes ask once more before they copy or move, although the "
+                       "keys or the drop menu chose already."));
+    connect(ask, &QAction::toggled, this, &AppSettings::setAskBeforeCopyMove);
+}
+
+void MainWindow::createUndoActions(QMenu *edit)
+{
+    QUndoStack *stack = m_history->stack();
+    QAction *undo = edit->addAction(tr("&Undo"));
+    undo->setObjectName(QStringLiteral("undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction *redo = edit->addAction(tr("Re&do"));
+    redo->setObjectName(QStringLiteral("redo"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    auto update = [stack, undo, redo]() {
+        undo->setEnabled(stack->canUndo());
+        undo->setText(stack->canUndo() ? tr("&Undo %1").arg(stack->undoText()) : tr("&Undo"));
+        redo->setEnabled(stack->canRedo());
+        redo->setText(stack->canRedo() ? tr("Re&do %1").arg(stack->redoText()) : tr("Re&do"));
+    };
+    connect(stack, &QUndoStack::indexChanged, this, update);
+    connect(stack, &QUndoStack::cleanChanged, this, update);
+    update();
+    connect(undo, &QAction::triggered, this, [this]() { m_history->undo(this); });
+    connect(redo, &QAction::triggered, this, [this]() { m_history->redo(this); });
+    edit->addSeparator();
 }
 
 } // namespace panes

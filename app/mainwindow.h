@@ -4,9 +4,11 @@
 #include <QMainWindow>
 
 class QLabel;
+class QMenu;
 
 namespace panes {
 
+class FileHistory;
 class IconPane;
 class LogDock;
 class SizeWorker;
@@ -26,12 +28,14 @@ public:
     SizeWorker *sizeWorker() const { return m_sizes; }
     // The status bar's text about the active pane's selection.
     QString selectionText() const;
+    FileHistory *history() const { return m_history; }
 
     // A lasting note in the status bar, e.g. where the playground is.
     void setLocationNote(const QString &text);
 
 private:
     void createMenus();
+    void createUndoActions(QMenu *edit);
     void activate(IconPane *pane);
     void updateSelectionSummary();
 
@@ -40,6 +44,7 @@ private:
     IconPane *m_active;
     LogDock *m_log;
     SizeWorker *m_sizes;
+    FileHistory *m_history;
     QLabel *m_selection;
     QLabel *m_note;
 };

@@ -2,18 +2,95 @@
 
 #include "filemanip.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 namespace panes {
+
+QString renameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return RenameDelegate::tr("A name cannot be empty.");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return RenameDelegate::tr("\"%1\" is not a name a file or folder can have.").arg(name);
+    if (name.contains(QLatin1Char('/')))
+        return RenameDelegate::tr("A name cannot contain \"/\": renaming does not move an item "
+                                  "into another folder.");
+    if (name.contains(QChar(0)))
+        return RenameDelegate::tr("A name cannot contain a zero character.");
+    return QString();
+}
+
+int editableStemLength(const QString &name, bool isFolder)
+{
+    if (isFolder)
+        return int(name.size());
+    int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    if (dot <= 0)
+        return int(name.size());
+    // A compressed archive keeps both parts of its extension.
+    const int inner = int(name.lastIndexOf(QLatin1Char('.'), dot - 1));
+    if (inner > 0
+        && name.mid(inner, dot - inner).compare(QLatin1String(".tar"), Qt::CaseInsensitive) == 0)
+        dot = inner;
+    return dot;
+}
 
 RenameDelegate::RenameDelegate(QFileSystemModel *model, QWidget *dialogParent)
     : QStyledItemDelegate(dialogParent)
     , m_model(model)
     , m_dialogParent(dialogParent)
 {
+}
+
+void RenameDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    QStyledItemDelegate::setEditorData(editor, index);
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line)
+        return;
+    // The view selects the whole text once the editor is open; the stem is
+    // selected after it.
+    const int stem = editableStemLength(line->text(), m_model->isDir(index));
+    QPointer<QLineEdit> guarded(line);
+    QTimer::singleShot(0, line, [guarded, stem]() {
+        if (guarded)
+            guarded->setSelection(0, stem);
+    });
+}
+
+bool RenameDelegate::acceptable(QLineEdit *editor) const
+{
+    const QString problem = renameProblem(editor->text());
+    if (problem.isEmpty())
+        return true;
+    // The box takes the focus; the editor must not commit or close meanwhile.
+    m_refusing = true;
+    QMessageBox::warning(m_dialogParent, tr("Rename"), problem);
+    m_refusing = false;
+    editor->setFocus();
+    return false;
+}
+
+bool RenameDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *line = qobject_cast<QLineEdit *>(object);
+    if (line && m_refusing && event->type() == QEvent::FocusOut)
+        return true;
+    if (line && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool commits = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab
+            || key == Qt::Key_Backtab;
+        if (commits && !acceptable(line))
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void RenameDelegate::setModelData(
@@ -24,14 +101,25 @@ void RenameDelegate::setModelData(
         return;
     const QString newName = line->text();
     const QString oldPath = m_model->filePath(index);
-    if (newName.isEmpty() || newName == m_model->fileName(index))
+    if (newName == m_model->fileName(index))
         return;
+    QWidget *parent = m_dialogParent;
+    // Committed some other way than by a key (the focus went elsewhere): the
+    // editor closes, so the refusal is all that is left to say.
+    const QString problem = renameProblem(newName);
+    if (!problem.isEmpty()) {
+        QTimer::singleShot(0, parent,
+            [parent, problem]() { QMessageBox::warning(parent, tr("Rename"), problem); });
+        return;
+    }
     const QString newPath = QFileInfo(oldPath).path() + QLatin1Char('/') + newName;
     // After the editor has closed: a box shown while it commits would take
     // its focus and make it commit a second time.
-    QWidget *parent = m_dialogParent;
-    QTimer::singleShot(0, parent,
-        [oldPath, newPath, parent]() { vo::FileManip::rename(oldPath, newPath, parent); });
+    QPointer<const RenameDelegate> self(this);
+    QTimer::singleShot(0, parent, [self, oldPath, newPath, parent]() {
+        if (vo::FileManip::rename(oldPath, newPath, parent) && self)
+            emit const_cast<RenameDelegate *>(self.data())->renamed(oldPath, newPath);
+    });
 }
 
 } // namespace panes

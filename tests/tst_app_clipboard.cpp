@@ -50,6 +50,8 @@ void TestAppClipboard::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_app_clipboard"));
     panes::AppSettings::setAutoRename(false);
+    // The batch question shows which operation a paste ran.
+    panes::AppSettings::setAskBeforeCopyMove(true);
 }
 
 void TestAppClipboard::init()
@@ -108,7 +110,9 @@ void TestAppClipboard::copyOffersBothFormats()
     const QByteArray sub = QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/sub"))).toEncoded();
     QVERIFY2(a.contains("a%20b.txt"), a.constData());
     QCOMPARE(data->formats(),
-        QStringList({ QStringLiteral("text/kwe-uri-list"), QStringLiteral("text/uri-list") }));
+        QStringList({ QStringLiteral("text/kwe-uri-list"), QStringLiteral("text/uri-list"),
+            QStringLiteral("x-special/gnome-copied-files"),
+            QStringLiteral("application/x-kde-cutselection"), QStringLiteral("text/plain") }));
     // In the order of the view, which puts folders first.
     QCOMPARE(data->data(QStringLiteral("text/kwe-uri-list")),
         sub + "\r\n" + a + "\r\n" + QByteArray(1, '\0'));

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -137,6 +138,9 @@ void TestAppDrop::initTestCase()
 void TestAppDrop::init()
 {
     panes::AppSettings::setAutoRename(false);
+    // The batch question shows what the library was asked to do; the rows
+    // without it turn the setting off.
+    panes::AppSettings::setAskBeforeCopyMove(true);
     m_tree.reset(new TreeBuilder);
     QVERIFY(m_tree->isValid());
     m_tree->file(QStringLiteral("src/a.txt"), QByteArray("alpha\n"));
@@ -202,34 +206,45 @@ void TestAppDrop::dropCopiesOrMoves_data()
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("menuChoice"); // empty: no menu expected
     QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<bool>("ask"); // "Ask before copying and moving"
 
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
     QTest::newRow("ours, Ctrl on empty space copies into the pane's folder")
-        << Payload::Ours << Spot::EmptySpace << ctrl << QString() << Outcome::Copied;
+        << Payload::Ours << Spot::EmptySpace << ctrl << QString() << Outcome::Copied << true;
     QTest::newRow("icon drag, Ctrl on a folder icon copies into that folder")
-        << Payload::Icons << Spot::FolderIcon << ctrl << QString() << Outcome::Copied;
+        << Payload::Icons << Spot::FolderIcon << ctrl << QString() << Outcome::Copied << true;
     QTest::newRow("standard list, Ctrl copies")
-        << Payload::Standard << Spot::EmptySpace << ctrl << QString() << Outcome::Copied;
+        << Payload::Standard << Spot::EmptySpace << ctrl << QString() << Outcome::Copied << true;
     QTest::newRow("ours, Shift on a folder icon moves into that folder")
-        << Payload::Ours << Spot::FolderIcon << shift << QString() << Outcome::Moved;
+        << Payload::Ours << Spot::FolderIcon << shift << QString() << Outcome::Moved << true;
     QTest::newRow("icon drag, Shift moves")
-        << Payload::Icons << Spot::EmptySpace << shift << QString() << Outcome::Moved;
+        << Payload::Icons << Spot::EmptySpace << shift << QString() << Outcome::Moved << true;
     QTest::newRow("standard list, Shift on a folder icon moves")
-        << Payload::Standard << Spot::FolderIcon << shift << QString() << Outcome::Moved;
+        << Payload::Standard << Spot::FolderIcon << shift << QString() << Outcome::Moved << true;
     QTest::newRow("ours, no key, menu Copy Here")
         << Payload::Ours << Spot::EmptySpace << none << QStringLiteral("&Copy Here")
-        << Outcome::Copied;
+        << Outcome::Copied << true;
     QTest::newRow("icon drag, no key, menu Move Here on a folder icon")
         << Payload::Icons << Spot::FolderIcon << none << QStringLiteral("&Move Here")
-        << Outcome::Moved;
+        << Outcome::Moved << true;
     QTest::newRow("standard list, no key, menu Cancel")
         << Payload::Standard << Spot::EmptySpace << none << QStringLiteral("C&ancel")
-        << Outcome::Nothing;
+        << Outcome::Nothing << true;
     QTest::newRow("Ctrl and Shift together ask too")
         << Payload::Icons << Spot::EmptySpace << (ctrl | shift) << QStringLiteral("&Copy Here")
-        << Outcome::Copied;
+        << Outcome::Copied << true;
+    QTest::newRow("setting off: Ctrl copies without a question")
+        << Payload::Ours << Spot::EmptySpace << ctrl << QString() << Outcome::Copied << false;
+    QTest::newRow("setting off: Shift moves into a folder without a question")
+        << Payload::Icons << Spot::FolderIcon << shift << QString() << Outcome::Moved << false;
+    QTest::newRow("setting off: menu Move Here moves without a second question")
+        << Payload::Standard << Spot::EmptySpace << none << QStringLiteral("&Move Here")
+        << Outcome::Moved << false;
+    QTest::newRow("setting off: menu Copy Here copies without a second question")
+        << Payload::Icons << Spot::FolderIcon << none << QStringLiteral("&Copy Here")
+        << Outcome::Copied << false;
 }
 
 void TestAppDrop::dropCopiesOrMoves()
@@ -239,6 +254,8 @@ void TestAppDrop::dropCopiesOrMoves()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, menuChoice);
     QFETCH(Outcome, outcome);
+    QFETCH(bool, ask);
+    panes::AppSettings::setAskBeforeCopyMove(ask);
 
     const QString target
         = spot == Spot::FolderIcon ? QStringLiteral("dst/inner") : QStringLiteral("dst");
@@ -247,12 +264,14 @@ void TestAppDrop::dropCopiesOrMoves()
     const QByteArray bigContent = m_tree->read(QStringLiteral("src/b.bin"));
 
     BoxAnswerer boxes;
-    if (outcome != Outcome::Nothing)
+    const bool question = ask && outcome != Outcome::Nothing;
+    if (question)
         boxes.expect(QMessageBox::Yes);
     std::unique_ptr<MenuAnswerer> menu;
     if (!menuChoice.isEmpty())
         menu.reset(new MenuAnswerer(menuChoice));
 
+    QSignalSpy finished(m_pane.get(), &panes::IconPane::fileActionFinished);
     std::unique_ptr<QMimeData> data(makePayload(payload, sources()));
     deliverDrop(data.get(), pos, modifiers);
     // The pane answers the drop first and acts after it.
@@ -262,9 +281,9 @@ void TestAppDrop::dropCopiesOrMoves()
             QStringList({ QStringLiteral("&Copy Here"), QStringLiteral("&Move Here"),
                 QStringLiteral("C&ancel") }));
     }
-    if (outcome == Outcome::Nothing) {
-        // Nothing may happen later either: give the pane's queued work a turn.
-        QCoreApplication::processEvents();
+    if (!question) {
+        // Nothing may be asked later either: wait until the pane is done.
+        QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(boxes.count(), 0);
     } else {
         QTRY_COMPARE(boxes.count(), 1);

@@ -535,6 +535,36 @@ Prüfen Sie die Zugriffsrechte.</translation>
     <message>
       <source>Active pane</source>
       <translation>Aktiver Bereich</translation>
+      <source>Do you really want to move %1 to the Trash?</source>
+      <translation>Möchten Sie %1 wirklich in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+      <source>Do you really want to move these %1 items to the Trash?</source>
+      <translation>Möchten Sie diese %1 Elemente wirklich in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+      <source>Move to Trash</source>
+      <translation>In den Papierkorb verschieben</translation>
+    </message>
+    <message>
+      <source>%1 (%2)</source>
+      <translation>%1 (%2)</translation>
+    </message>
+    <message>
+      <source>These items cannot be moved to the Trash:
+%1
+
+Delete them for good? This cannot be undone.</source>
+      <translation>Diese Elemente können nicht in den Papierkorb verschoben werden:
+%1
+
+Endgültig löschen? Das kann nicht rückgängig gemacht werden.</translation>
+    </message>
+    <message>
+      <source>%1 of %2 items could not be deleted:
+%3</source>
+      <translation>%1 von %2 Elementen konnten nicht gelöscht werden:
+%3</translation>
     </message>
   </context>
   <context>
@@ -681,6 +711,184 @@ Funktion: %5</translation>
     <message>
       <source>A moved item whose name is taken in the receiving folder gets a free numbered name instead of replacing the other.</source>
       <translation>Ein verschobenes Element, dessen Name im Zielordner vergeben ist, erhält einen freien nummerierten Namen, statt das andere zu ersetzen.</translation>
+    </message>
+    <message>
+      <source>&amp;Move to Trash</source>
+      <translation>In den &amp;Papierkorb verschieben</translation>
+    </message>
+    <message>
+      <source>&amp;Delete Permanently</source>
+      <translation>&amp;Endgültig löschen</translation>
+    </message>
+    <message>
+      <source>Ask before copying and moving</source>
+      <translation>Vor dem Kopieren und Verschieben fragen</translation>
+    </message>
+    <message>
+      <source>Drops and pastes ask once more before they copy or move, although the keys or the drop menu chose already.</source>
+      <translation>Ablegen und Einfügen fragen noch einmal, bevor sie kopieren oder verschieben, auch wenn die Tasten oder das Ablegemenü schon gewählt haben.</translation>
+    </message>
+    <message>
+      <source>&amp;Undo</source>
+      <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+      <source>Re&amp;do</source>
+      <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+      <source>&amp;Undo %1</source>
+      <translation>&amp;Rückgängig: %1</translation>
+    </message>
+    <message>
+      <source>Re&amp;do %1</source>
+      <translation>&amp;Wiederholen: %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>CrossDeviceMove</name>
+    <message>
+      <source>The move to %1 was cancelled.</source>
+      <translation>Das Verschieben nach %1 wurde abgebrochen.</translation>
+    </message>
+    <message>
+      <source>Nothing was moved to %1.</source>
+      <translation>Nach %1 wurde nichts verschoben.</translation>
+    </message>
+    <message>
+      <source>The move to %1 did not complete: these items could not be copied completely:
+%2</source>
+      <translation>Das Verschieben nach %1 wurde nicht abgeschlossen: Diese Elemente konnten nicht vollständig kopiert werden:
+%2</translation>
+    </message>
+    <message>
+      <source>Every original is still in place.</source>
+      <translation>Alle Originale sind noch an ihrem Platz.</translation>
+    </message>
+    <message>
+      <source>The copies made were removed again.</source>
+      <translation>Die angelegten Kopien wurden wieder entfernt.</translation>
+    </message>
+    <message>
+      <source>Move</source>
+      <translation>Verschieben</translation>
+    </message>
+    <message>
+      <source>Everything was copied to %1, but these originals could not be removed:
+%2</source>
+      <translation>Alles wurde nach %1 kopiert, aber diese Originale konnten nicht entfernt werden:
+%2</translation>
+    </message>
+  </context>
+  <context>
+    <name>FileCommand</name>
+    <message>
+      <source>Copy of &quot;%1&quot;</source>
+      <translation>Kopieren von „%1“</translation>
+    </message>
+    <message>
+      <source>Copy of %1 items</source>
+      <translation>Kopieren von %1 Elementen</translation>
+    </message>
+    <message>
+      <source>Move of &quot;%1&quot;</source>
+      <translation>Verschieben von „%1“</translation>
+    </message>
+    <message>
+      <source>Move of %1 items</source>
+      <translation>Verschieben von %1 Elementen</translation>
+    </message>
+    <message>
+      <source>Rename of &quot;%1&quot; to &quot;%2&quot;</source>
+      <translation>Umbenennen von „%1“ in „%2“</translation>
+    </message>
+    <message>
+      <source>Move to Trash of &quot;%1&quot;</source>
+      <translation>Verschieben von „%1“ in den Papierkorb</translation>
+    </message>
+    <message>
+      <source>Move to Trash of %1 items</source>
+      <translation>Verschieben von %1 Elementen in den Papierkorb</translation>
+    </message>
+    <message>
+      <source>%1 has changed since or is gone.</source>
+      <translation>%1 wurde seitdem geändert oder ist nicht mehr da.</translation>
+    </message>
+    <message>
+      <source>%1 is taken by another item.</source>
+      <translation>%1 ist von einem anderen Element belegt.</translation>
+    </message>
+    <message>
+      <source>it could not be moved back to another file system.</source>
+      <translation>es konnte nicht auf ein anderes Dateisystem zurückverschoben werden.</translation>
+    </message>
+    <message>
+      <source>it cannot be renamed on another file system.</source>
+      <translation>es kann nicht auf einem anderen Dateisystem umbenannt werden.</translation>
+    </message>
+    <message>
+      <source>%1: %2</source>
+      <translation>%1: %2</translation>
+    </message>
+    <message>
+      <source>Not every item could be handled:
+%1</source>
+      <translation>Nicht jedes Element konnte bearbeitet werden:
+%1</translation>
+    </message>
+    <message>
+      <source>Undo</source>
+      <translation>Rückgängig</translation>
+    </message>
+    <message>
+      <source>Redo</source>
+      <translation>Wiederholen</translation>
+    </message>
+    <message>
+      <source>&quot;%1&quot; cannot be undone:
+%2</source>
+      <translation>„%1“ kann nicht rückgängig gemacht werden:
+%2</translation>
+    </message>
+    <message>
+      <source>&quot;%1&quot; cannot be redone:
+%2</source>
+      <translation>„%1“ kann nicht wiederholt werden:
+%2</translation>
+    </message>
+  </context>
+  <context>
+    <name>Trash</name>
+    <message>
+      <source>There is no folder for the Trash (%1).</source>
+      <translation>Es gibt keinen Ordner für den Papierkorb (%1).</translation>
+    </message>
+    <message>
+      <source>%1 exists already.</source>
+      <translation>%1 gibt es schon.</translation>
+    </message>
+  </context>
+  <context>
+    <name>panes::RenameDelegate</name>
+    <message>
+      <source>A name cannot be empty.</source>
+      <translation>Ein Name kann nicht leer sein.</translation>
+    </message>
+    <message>
+      <source>&quot;%1&quot; is not a name a file or folder can have.</source>
+      <translation>„%1“ ist kein Name, den eine Datei oder ein Ordner haben kann.</translation>
+    </message>
+    <message>
+      <source>A name cannot contain &quot;/&quot;: renaming does not move an item into another folder.</source>
+      <translation>Ein Name kann kein „/“ enthalten: Umbenennen verschiebt ein Element nicht in einen anderen Ordner.</translation>
+    </message>
+    <message>
+      <source>A name cannot contain a zero character.</source>
+      <translation>Ein Name kann kein Nullzeichen enthalten.</translation>
+    </message>
+    <message>
+      <source>Rename</source>
+      <translation>Umbenennen</translation>
     </message>
   </context>
   <context>

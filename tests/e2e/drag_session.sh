@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # One end-to-end session of the icon-pane application in a virtual X server
 # of its own: drags two icons from the left pane onto the right one with real
-# pointer events, holding Ctrl (copy) or Shift (move), answers the library's
-# confirmation question with the key "y" and checks the files on disk.
+# pointer events, holding Ctrl (copy) or Shift (move), or without a key,
+# picking Move Here in the drop menu with the keyboard (menu). The user chose
+# the action, so no further question may appear; the files on disk tell what
+# happened.
 #
-#   drag_session.sh APP copy|move
+#   drag_session.sh APP copy|move|menu
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
@@ -13,7 +15,8 @@ mode=$2
 case "$mode" in
     copy) key=ctrl ;;
     move) key=shift ;;
-    *) echo "usage: $0 APP copy|move" >&2; exit 2 ;;
+    menu) key=none ;;
+    *) echo "usage: $0 APP copy|move|menu" >&2; exit 2 ;;
 esac
 for tool in Xvfb xdotool cmp; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
@@ -52,13 +55,19 @@ start_app "$app" "$work/src" "$work/dst"
 wait_for_icons left beta.bin alpha.txt
 
 drag_icons "$key" beta.bin alpha.txt
-# The library asks before it copies or moves; answer Yes with the keyboard.
-question=$(answer_dialog "$((DIALOGS_BEFORE_DROP + 1))" y)
-echo "question: $question"
+dialogs_expected=$DIALOGS_BEFORE_DROP
+if [ "$mode" = menu ]; then
+    # The drop menu: Move Here by its mnemonic.
+    answer_dialog "$((DIALOGS_BEFORE_DROP + 1))" m >/dev/null
+    dialogs_expected=$((DIALOGS_BEFORE_DROP + 1))
+    mode=move
+fi
 
 finished() { [ "$(finished_count)" -ge 1 ]; }
 wait_for "the $mode to finish" finished
 grep -q "^finished right $mode true$" "$work/app.out" || session_fail "the drop did not $mode"
+[ "$(dialog_count)" -eq "$dialogs_expected" ] \
+    || session_fail "a question appeared although the action was chosen: $(grep '^dialog ' "$work/app.out" | tail -n1)"
 cmp -s "$work/expected/alpha.txt" "$work/dst/alpha.txt" || session_fail "alpha.txt did not arrive intact"
 cmp -s "$work/expected/beta.bin" "$work/dst/beta.bin" || session_fail "beta.bin did not arrive intact"
 if [ "$mode" = copy ]; then
@@ -71,4 +80,4 @@ fi
 [ -e "$work/src/gamma.txt" ] || session_fail "gamma.txt, which was not dragged, is gone"
 listing=$(cd "$work/dst" && ls -A | tr '\n' ' ')
 [ "$listing" = "alpha.txt beta.bin " ] || session_fail "unexpected files in the right folder: $listing"
-echo "PASS: $mode by drag and drop, answered \"$question\" with y"
+echo "PASS: $mode by drag and drop ($key), without a further question"

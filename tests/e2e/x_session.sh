@@ -100,7 +100,7 @@ dialog_count() {
 
 # drag_icons KEY FIRST SECOND: selects the icons FIRST and SECOND of the left
 # pane, drags them onto empty space of the right pane holding KEY (ctrl or
-# shift) and drops them there. Sets DIALOGS_BEFORE_DROP.
+# shift, or none) and drops them there. Sets DIALOGS_BEFORE_DROP.
 drag_icons() {
     local key=$1 bx by ax ay tx ty leg
     read -r bx by <<<"$(icon_position left "$2")"
@@ -112,7 +112,7 @@ drag_icons() {
     xdotool keydown ctrl mousemove --sync "$ax" "$ay" click 1 keyup ctrl
     xdotool mousemove --sync "$bx" "$by" mousedown 1
     xdotool mousemove --sync "$((bx + 12))" "$((by + 4))" mousemove --sync "$((bx + 30))" "$((by + 10))"
-    xdotool keydown "$key"
+    [ "$key" = none ] || xdotool keydown "$key"
     for leg in 1 2 3 4 5; do
         xdotool mousemove --sync "$((bx + 30 + (tx - bx - 30) * leg / 5))" \
             "$((by + 10 + (ty - by - 10) * leg / 5))"
@@ -121,7 +121,7 @@ drag_icons() {
     wait_for "the right pane to accept the drag" drag_over_right
     DIALOGS_BEFORE_DROP=$(dialog_count)
     xdotool mouseup 1
-    xdotool keyup "$key"
+    [ "$key" = none ] || xdotool keyup "$key"
 }
 
 # answer_dialog NUMBER KEY: waits for the NUMBER-th dialog that the

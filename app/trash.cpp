@@ -1,0 +1,71 @@
+#include "trash.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace panes {
+
+QString moveToTrash(const QString &path, QString *error)
+{
+    // Without the data home Qt puts the item into a "files" folder relative
+    // to the working folder; make sure the home trash has a place.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty() || !QDir().mkpath(dataHome)) {
+        *error = QCoreApplication::translate("Trash", "There is no folder for the Trash (%1).")
+                     .arg(QDir::toNativeSeparators(dataHome));
+        return QString();
+    }
+    QFile file(path);
+    if (!file.moveToTrash()) {
+        *error = file.errorString();
+        return QString();
+    }
+    // Now the path in the trash.
+    return QFileInfo(file.fileName()).absoluteFilePath();
+}
+
+bool renameWithoutReplacing(const QString &from, const QString &to, QString *error)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+        == 0)
+        return true;
+    int failure = errno;
+    if (failure == EINVAL || failure == ENOSYS) {
+        // A file system without the flag: look first, then rename.
+        struct stat taken;
+        if (::lstat(target.constData(), &taken) == 0)
+            failure = EEXIST;
+        else if (std::rename(source.constData(), target.constData()) == 0)
+            return true;
+        else
+            failure = errno;
+    }
+    *error = failure == EEXIST ? QCoreApplication::translate("Trash", "%1 exists already.")
+                                     .arg(QDir::toNativeSeparators(to))
+                               : QString::fromLocal8Bit(std::strerror(failure));
+    return false;
+}
+
+bool restoreFromTrash(const QString &inTrash, const QString &original, QString *error)
+{
+    if (!renameWithoutReplacing(inTrash, original, error))
+        return false;
+    // The record lies in "info" beside the trash's "files" folder.
+    const QFileInfo item(inTrash);
+    QFile::remove(
+        item.dir().absoluteFilePath(QStringLiteral("../info/%1.trashinfo").arg(item.fileName())));
+    return true;
+}
+
+} // namespace panes

@@ -1,0 +1,216 @@
+#include "undocommands.h"
+
+#include "crossdevicemove.h"
+#include "trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUndoStack>
+
+#include <sys/stat.h>
+
+namespace panes {
+
+namespace {
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString nameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QString describe(const char *one, const char *several, const QList<Placement> &placements)
+{
+    if (placements.size() == 1)
+        return FileCommand::tr(one).arg(nameOf(placements.first().first));
+    return FileCommand::tr(several).arg(placements.size());
+}
+
+} // namespace
+
+Fingerprint Fingerprint::of(const QString &path)
+{
+    Fingerprint print;
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return print;
+    print.exists = true;
+    print.device = info.st_dev;
+    print.inode = info.st_ino;
+    print.mode = info.st_mode;
+    print.size = qint64(info.st_size);
+    print.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return print;
+}
+
+bool Fingerprint::operator==(const Fingerprint &other) const
+{
+    return exists == other.exists && device == other.device && inode == other.inode
+        && mode == other.mode && size == other.size && modifiedNs == other.modifiedNs;
+}
+
+FileCommand::FileCommand(const QString &text, const QList<Placement> &placements, Way undoWay,
+    Way redoWay, QWidget *dialogParent)
+    : QUndoCommand(text)
+    , m_undoWay(undoWay)
+    , m_redoWay(redoWay)
+    , m_dialogParent(dialogParent)
+{
+    for (const Placement &placement : placements)
+        m_items.append({ placement.second, placement.first, Fingerprint::of(placement.second) });
+}
+
+FileCommand *FileCommand::copied(const QList<Placement> &copies, QWidget *dialogParent)
+{
+    // Undone, the copies go to the Trash; done again, they come back.
+    return new FileCommand(
+        describe(QT_TR_NOOP("Copy of \"%1\""), QT_TR_NOOP("Copy of %1 items"), copies), copies,
+        Way::ToTrash, Way::FromTrash, dialogParent);
+}
+
+FileCommand *FileCommand::moved(const QList<Placement> &moves, QWidget *dialogParent)
+{
+    return new FileCommand(
+        describe(QT_TR_NOOP("Move of \"%1\""), QT_TR_NOOP("Move of %1 items"), moves), moves,
+        Way::Move, Way::Move, dialogParent);
+}
+
+FileCommand *FileCommand::renamed(const QString &from, const QString &to, QWidget *dialogParent)
+{
+    return new FileCommand(tr("Rename of \"%1\" to \"%2\"").arg(nameOf(from), nameOf(to)),
+        { { from, to } }, Way::Move, Way::Move, dialogParent);
+}
+
+FileCommand *FileCommand::trashed(const QList<Placement> &trashed, QWidget *dialogParent)
+{
+    return new FileCommand(describe(QT_TR_NOOP("Move to Trash of \"%1\""),
+                               QT_TR_NOOP("Move to Trash of %1 items"), trashed),
+        trashed, Way::FromTrash, Way::ToTrash, dialogParent);
+}
+
+QStringList FileCommand::obstacles(bool forUndo) const
+{
+    const Way way = forUndo ? m_undoWay : m_redoWay;
+    QStringList lines;
+    for (const Item &item : m_items) {
+        // Items in the Trash are named by the place they came from.
+        const QString name = way == Way::FromTrash ? item.there : item.here;
+        if (Fingerprint::of(item.here) != item.left) {
+            lines << tr("%1 has changed since or is gone.").arg(shown(name));
+        } else if (way != Way::ToTrash && Fingerprint::of(item.there).exists) {
+            lines << tr("%1 is taken by another item.").arg(shown(item.there));
+        }
+    }
+    return lines;
+}
+
+void FileCommand::send(Way way, const QString &title)
+{
+    QStringList failures;
+    for (Item &item : m_items) {
+        QString error;
+        QString arrived;
+        switch (way) {
+        case Way::Move:
+            if (onSameFileSystem(item.here, QFileInfo(item.there).absolutePath())) {
+                if (renameWithoutReplacing(item.here, item.there, &error))
+                    arrived = item.there;
+            } else if (QFileInfo(item.here).fileName() == QFileInfo(item.there).fileName()) {
+                const CrossDeviceMove move = moveAcrossFileSystems(
+                    { item.here }, QFileInfo(item.there).absolutePath(), m_dialogParent);
+                if (move.complete)
+                    arrived = item.there;
+                else
+                    error = tr("it could not be moved back to another file system.");
+            } else {
+                error = tr("it cannot be renamed on another file system.");
+            }
+            break;
+        case Way::ToTrash:
+            arrived = moveToTrash(item.here, &error);
+            break;
+        case Way::FromTrash:
+            if (restoreFromTrash(item.here, item.there, &error))
+                arrived = item.there;
+            break;
+        }
+        if (arrived.isEmpty()) {
+            failures << tr("%1: %2").arg(
+                shown(way == Way::FromTrash ? item.there : item.here), error);
+            continue;
+        }
+        item.there = item.here;
+        item.here = arrived;
+        item.left = Fingerprint::of(arrived);
+    }
+    if (failures.isEmpty())
+        return;
+    // Half of a step cannot be taken back or done again reliably.
+    setObsolete(true);
+    QMessageBox::warning(m_dialogParent, title,
+        tr("Not every item could be handled:\n%1").arg(failures.join(QLatin1Char('\n'))));
+}
+
+void FileCommand::undo()
+{
+    send(m_undoWay, tr("Undo"));
+    m_done = false;
+}
+
+void FileCommand::redo()
+{
+    // Pushed after the step itself was done.
+    if (m_done)
+        return;
+    send(m_redoWay, tr("Redo"));
+    m_done = true;
+}
+
+FileHistory::FileHistory(QObject *parent)
+    : QObject(parent)
+    , m_stack(new QUndoStack(this))
+{
+}
+
+void FileHistory::record(FileCommand *command)
+{
+    m_stack->push(command);
+}
+
+void FileHistory::undo(QWidget *dialogParent)
+{
+    if (!m_stack->canUndo())
+        return;
+    const auto *command = static_cast<const FileCommand *>(m_stack->command(m_stack->index() - 1));
+    const QStringList obstacles = command->obstacles(true);
+    if (!obstacles.isEmpty()) {
+        QMessageBox::warning(dialogParent, FileCommand::tr("Undo"),
+            FileCommand::tr("\"%1\" cannot be undone:\n%2")
+                .arg(command->text(), obstacles.join(QLatin1Char('\n'))));
+        return;
+    }
+    m_stack->undo();
+}
+
+void FileHistory::redo(QWidget *dialogParent)
+{
+    if (!m_stack->canRedo())
+        return;
+    const auto *command = static_cast<const FileCommand *>(m_stack->command(m_stack->index()));
+    const QStringList obstacles = command->obstacles(false);
+    if (!obstacles.isEmpty()) {
+        QMessageBox::warning(dialogParent, FileCommand::tr("Redo"),
+            FileCommand::tr("\"%1\" cannot be redone:\n%2")
+                .arg(command->text(), obstacles.join(QLatin1Char('\n'))));
+        return;
+    }
+    m_stack->redo();
+}
+
+} // namespace panes

@@ -1,0 +1,99 @@
+#ifndef PANES_UNDOCOMMANDS_H
+#define PANES_UNDOCOMMANDS_H
+
+#include <QCoreApplication>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QStringList>
+#include <QUndoCommand>
+
+#include <sys/types.h>
+
+class QUndoStack;
+class QWidget;
+
+namespace panes {
+
+// What identifies an item as a step left it: the same object (device and
+// inode), kind, size and modification time. An item that differs in any of
+// these has been changed or replaced since.
+struct Fingerprint {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    static Fingerprint of(const QString &path);
+    bool operator==(const Fingerprint &other) const;
+    bool operator!=(const Fingerprint &other) const { return !(*this == other); }
+};
+
+// A pair of where an item was before a step and where the step put it.
+using Placement = QPair<QString, QString>;
+
+// One undoable step on files: items that a copy made, a move or a rename
+// moved, or a deletion put into the Trash. Undo and redo each move every
+// item from where it is to its other place, by a rename (a copy and a check
+// across file systems), into the Trash or back out of it. The step was done
+// before the command is pushed; its first redo does nothing.
+class FileCommand : public QUndoCommand {
+    Q_DECLARE_TR_FUNCTIONS(FileCommand)
+public:
+    enum class Way { Move, ToTrash, FromTrash };
+
+    static FileCommand *copied(const QList<Placement> &copies, QWidget *dialogParent);
+    static FileCommand *moved(const QList<Placement> &moves, QWidget *dialogParent);
+    static FileCommand *renamed(const QString &from, const QString &to, QWidget *dialogParent);
+    static FileCommand *trashed(const QList<Placement> &trashed, QWidget *dialogParent);
+
+    // Why the next undo (or redo) cannot be done: one line per item that is
+    // no longer as the last step left it, or whose other place is taken.
+    // Empty when it can.
+    QStringList obstacles(bool forUndo) const;
+
+    void undo() override;
+    void redo() override;
+
+private:
+    struct Item {
+        QString here;
+        QString there; // for ToTrash: where the item was
+        Fingerprint left;
+    };
+    FileCommand(const QString &text, const QList<Placement> &placements, Way undoWay, Way redoWay,
+        QWidget *dialogParent);
+    void send(Way way, const QString &title);
+
+    QList<Item> m_items;
+    Way m_undoWay;
+    Way m_redoWay;
+    QPointer<QWidget> m_dialogParent;
+    bool m_done = true;
+};
+
+// Undo and Redo of the window: before a step is taken back or done again, it
+// checks that every item is still as the step left it and refuses with a box
+// that names those that are not.
+class FileHistory : public QObject {
+    Q_OBJECT
+public:
+    explicit FileHistory(QObject *parent = nullptr);
+
+    QUndoStack *stack() const { return m_stack; }
+    // Takes command, a step already done, onto the history.
+    void record(FileCommand *command);
+
+public slots:
+    void undo(QWidget *dialogParent);
+    void redo(QWidget *dialogParent);
+
+private:
+    QUndoStack *m_stack;
+};
+
+} // namespace panes
+
+#endif
