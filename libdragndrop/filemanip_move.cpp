@@ -2,6 +2,7 @@
 // the pre-check (confirmation, receiving folder) and the batch itself.
 
 #include "filemanip.h"
+#include "filemanip_copy_p.h"
 #include "filemanip_p.h"
 
 #include "fileutils.h"
@@ -16,11 +17,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace vo {
 
 using namespace filemanip_p;
+using copying::Descriptor;
 
 namespace {
 
@@ -110,26 +115,56 @@ bool namesSameObject(const QString &destPath, const QString &itemPath)
         && destStatus.st_dev == itemStatus.st_dev && destStatus.st_ino == itemStatus.st_ino;
 }
 
-bool entryExists(const QByteArray &name)
+// Moves the folder-kind object at name out of the way under the visible name
+// "NAME~" (or "NAME~2", ...) beside it, relative to the receiving folder, so
+// that it can be put back when the item cannot take its place. Returns that
+// name, or a null array when the object stays where it is.
+QByteArray setAside(int folderFd, const QByteArray &name)
 {
-    // lstat, so that a broken link counts as taken and is never replaced.
-    struct stat status;
-    return ::lstat(name.constData(), &status) == 0;
+    for (int n = 1; n <= 100; ++n) {
+        const QByteArray aside = name + '~' + (n == 1 ? QByteArray() : QByteArray::number(n));
+        if (::renameat2(folderFd, name.constData(), folderFd, aside.constData(), RENAME_NOREPLACE)
+            == 0)
+            return aside;
+        if (errno != EEXIST)
+            return QByteArray();
+    }
+    return QByteArray();
 }
 
-// Moves the object at destName out of the way under a hidden, unused name in
-// the same folder, so that it can be put back when the item cannot take its
-// place. Returns that name, or a null array when the object stays where it is.
-QByteArray setAside(const QString &destDir, const QByteArray &destName)
+// Puts the item at oldName in the place of the object called name in the
+// receiving folder. True when the item is there.
+bool replaceObject(const QString &destDir, Descriptor *folderFd, const QByteArray &oldName,
+    const QByteArray &name, bool itemIsFolder)
 {
-    QByteArray asideName;
-    int n = 0;
-    do {
-        asideName = QFile::encodeName(destDir + QStringLiteral("/.dnd-replaced-%1").arg(++n));
-    } while (entryExists(asideName));
-    if (std::rename(destName.constData(), asideName.constData()) != 0)
-        return QByteArray();
-    return asideName;
+    if (!folderFd->isValid())
+        folderFd->reset(::open(exactName(destDir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd->isValid())
+        return false;
+    struct stat old;
+    if (::fstatat(folderFd->get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
+        return ::renameat(AT_FDCWD, oldName.constData(), folderFd->get(), name.constData()) == 0;
+    if (!itemIsFolder && !S_ISDIR(old.st_mode))
+        return ::renameat(AT_FDCWD, oldName.constData(), folderFd->get(), name.constData()) == 0;
+
+    // A rename cannot leave the file system: nothing is set aside for an
+    // item that could not follow.
+    struct stat item;
+    if (::lstat(oldName.constData(), &item) != 0 || item.st_dev != old.st_dev)
+        return false;
+    const QByteArray aside = setAside(folderFd->get(), name);
+    if (aside.isNull())
+        return false;
+    if (::renameat(AT_FDCWD, oldName.constData(), folderFd->get(), name.constData()) != 0) {
+        // The name is free again since the item did not arrive; should even
+        // this fail, the old object keeps its visible name beside it.
+        ::renameat(folderFd->get(), aside.constData(), folderFd->get(), name.constData());
+        return false;
+    }
+    // What cannot be removed stays under its visible name, and the removal's
+    // report names it.
+    FileManip::remove(destDir + QLatin1Char('/') + QFile::decodeName(aside), nullptr);
+    return true;
 }
 
 } // namespace
@@ -186,6 +221,8 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
     // Resolved when the first item reaches the containment test, and kept for
     // the batch: the receiving folder is the same for every item.
     QString target;
+    // The receiving folder, opened for the first object that is set aside.
+    Descriptor folderFd;
     for (const QString &path : items) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 
@@ -212,9 +249,14 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         if (QFileInfo(destDir).absoluteFilePath().startsWith(
                 QFileInfo(destPath).absoluteFilePath(), Qt::CaseSensitive))
             return false;
-        if (target.isNull())
+        // A file (or a pipe, a device) holds nothing, so it contains the
+        // receiving folder only by being it, and then it has its name: only a
+        // folder, a link or an item of the same name needs the canonical test.
+        const bool mayContain
+            = isLink || info.isDir() || QDir(destDir).dirName() == info.fileName();
+        if (mayContain && target.isNull())
             target = receivingSide(destDir);
-        if (receivesIntoItself(itemPath, target)) {
+        if (mayContain && receivesIntoItself(itemPath, target)) {
             FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
                 QObject::tr("Source directory: \n%1 \ncontains target directory: \n%2\n\n")
                         .arg(shownPath(itemPath, false), shownPath(destDir, false))
@@ -260,11 +302,12 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
             return false;
         }
 
-        // The object to overwrite is set aside, not removed, until the item
-        // has taken its place, so that a failed rename (another file system,
-        // no permission) loses nothing. Where it cannot be set aside it is
-        // removed first.
-        QByteArray asideName;
+        // A file over a file (or a link, a pipe) is replaced in one atomic
+        // rename. A folder on either side must be set aside under a visible
+        // name first, and is removed only once the item is in its place; where
+        // it cannot be set aside, or the item cannot take its place, the old
+        // object stays as it was and the item is reported as not moved.
+        bool moved = false;
         if (QFileInfo::exists(destPath)) {
             if (confirm
                 && !askConfirmation(boxParent, QObject::tr("Move warning!"),
@@ -272,29 +315,22 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
                             .arg(shownPath(name, false), shownPath(destDir, false))
                         + QObject::tr(" Do you want to overwrite it?")))
                 return false;
-            if (nameable) {
-                asideName = setAside(destDir, newName);
-                if (asideName.isNull())
-                    remove(destPath, nullptr);
-            }
+            if (nameable)
+                moved = replaceObject(destDir, &folderFd, oldName, exactName(name), info.isDir());
+        } else if (nameable) {
+            moved = std::rename(oldName.constData(), newName.constData()) == 0;
         }
-
-        if (nameable && std::rename(oldName.constData(), newName.constData()) == 0) {
-            if (!asideName.isNull())
-                remove(QFile::decodeName(asideName), nullptr);
+        if (moved)
             continue;
-        }
-        // The destination is free again since the item did not arrive; should
-        // even this fail, the object keeps its hidden name and is not lost.
-        if (!asideName.isNull())
-            std::rename(asideName.constData(), newName.constData());
 
-        const QString kind = info.isDir() ? QStringLiteral("directory") : QStringLiteral("file");
         FILEMANIP_LOG_WARNING(moveFailedId,
-            QStringLiteral("Cannot move %1 %2. Check permission.").arg(kind, itemPath));
+            QStringLiteral("Cannot move %1 %2. Check permission.")
+                .arg(
+                    info.isDir() ? QStringLiteral("directory") : QStringLiteral("file"), itemPath));
+        const QString kind = info.isDir() ? QObject::tr("directory") : QObject::tr("file");
         WMsgBoxInformative::warning(boxParent, QObject::tr("Move failed"),
             QObject::tr("Cannot move %1 %2.").arg(kind, shownPath(itemPath, false)),
-            QStringLiteral("Please check permissions of the %1 and its parents.").arg(kind),
+            QObject::tr("Please check permissions of the %1 and its parents.").arg(kind),
             QMessageBox::Ok, QMessageBox::NoButton);
     }
     return true;

@@ -157,6 +157,29 @@ void TestAppTranslations::germanBoxesOfTheLibrary()
     QCOMPARE(boxes.boxes().at(1).text,
         QStringLiteral("Sie verschieben gleich a.txt nach %1. Sind Sie sicher?").arg(target));
 
+    // A failed move is told with translated pieces, its kind word included.
+    TreeBuilder otherFileSystem(QStringLiteral("/dev/shm"));
+    QVERIFY(otherFileSystem.isValid());
+    tree.file(QStringLiteral("folder/inner.txt"), QByteArray("i"));
+    QStringList across { a, tree.path(QStringLiteral("folder")) };
+    boxes.expect(QMessageBox::Ok);
+    boxes.expect(QMessageBox::Ok);
+    QVERIFY(
+        vo::FileManip::moveFileList(across, otherFileSystem.root(), nullptr, false, false, false));
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().at(2).title, QStringLiteral("Verschieben fehlgeschlagen"));
+    QCOMPARE(
+        boxes.boxes().at(2).text, QStringLiteral("Datei %1 kann nicht verschoben werden.").arg(a));
+    QCOMPARE(boxes.boxes().at(2).informativeText,
+        QStringLiteral("Bitte prüfen Sie die Berechtigungen für Datei und die übergeordneten "
+                       "Verzeichnisse."));
+    QCOMPARE(boxes.boxes().at(3).text,
+        QStringLiteral("Verzeichnis %1 kann nicht verschoben werden.")
+            .arg(tree.path(QStringLiteral("folder"))));
+    QCOMPARE(boxes.boxes().at(3).informativeText,
+        QStringLiteral("Bitte prüfen Sie die Berechtigungen für Verzeichnis und die "
+                       "übergeordneten Verzeichnisse."));
+
     // The application's own texts follow.
     panes::IconPane pane(QStringLiteral("left"));
     QStringList actions;

@@ -208,30 +208,25 @@ void FaultsMoveTest::receivingFolderLosesWritePermission()
     LogCapture log;
     BoxAnswerer boxes(&log);
     // While the question about a is open, the receiving folder becomes
-    // read-only: the old a can be neither set aside nor removed, and no item
-    // can enter.
+    // read-only: no item can enter, and the old a, which only the item
+    // could have replaced, is never touched.
     boxes.expect(QMessageBox::Yes, [&] { tree.chmod(QStringLiteral("dest"), 0555); });
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 3; ++i)
         boxes.expect(QMessageBox::Ok);
 
     QStringList files = items;
     QVERIFY(FileManip::moveFileList(files, dest, nullptr, true, false, false));
 
     VERIFY_BOXES(boxes);
-    const QString a = dest + QStringLiteral("/a");
     QCOMPARE(boxLines(boxes),
         (QStringList { QStringLiteral("Move warning!|An object a already exists in directory "
                                       "%1. Do you want to overwrite it?")
                            .arg(dest),
-            QStringLiteral("Remove failed|Cannot remove file %1.\nCheck permission.").arg(a),
             failedRename(QStringLiteral("file"), items[0]),
             failedRename(QStringLiteral("file"), items[1]),
             failedRename(QStringLiteral("directory"), items[2]) }));
     QCOMPARE(log.summaries(),
-        (QStringList { QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove file %1. Check "
-                                      "permission.")
-                           .arg(a),
-            failedRenameRecord(QStringLiteral("file"), items[0]),
+        (QStringList { failedRenameRecord(QStringLiteral("file"), items[0]),
             failedRenameRecord(QStringLiteral("file"), items[1]),
             failedRenameRecord(QStringLiteral("directory"), items[2]) }));
     tree.restorePermissions();
@@ -267,7 +262,7 @@ void FaultsMoveTest::itemsFolderLosesWritePermission()
         (QStringList { failedRenameRecord(QStringLiteral("file"), items[0]),
             failedRenameRecord(QStringLiteral("file"), items[1]) }));
     tree.restorePermissions();
-    // The old a was set aside for the move and put back when it failed.
+    // The old a stayed where it was: a file over a file is one rename.
     QCOMPARE(tree.tree(),
         (QStringList { "dest/", "dest/a", "dest/c", "other/", "src/", "src/a", "src/b" }));
     QCOMPARE(tree.read(QStringLiteral("dest/a")), QByteArray("old a"));

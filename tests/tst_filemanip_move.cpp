@@ -7,6 +7,7 @@
 #include "logcapture.h"
 #include "testmain.h"
 #include "treebuilder.h"
+#include "treelayout.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -157,7 +158,9 @@ private slots:
     void overwrite();
     void crossFileSystemOverwriteKeepsBoth_data();
     void crossFileSystemOverwriteKeepsBoth();
+    void replacedObjectThatCannotBeDeletedIsReported_data();
     void replacedObjectThatCannotBeDeletedIsReported();
+    void oldObjectThatCannotBeSetAsideStays();
     void overwriteWhereNothingCanBeSetAside();
     void numberedNames_data();
     void numberedNames();
@@ -718,13 +721,40 @@ void TestMove::crossFileSystemOverwriteKeepsBoth()
         QCOMPARE(itemContent(dest + QStringLiteral("/x")), QByteArray("old"));
 }
 
+void TestMove::replacedObjectThatCannotBeDeletedIsReported_data()
+{
+    QTest::addColumn<QString>("blocker"); // in the replaced folder
+    QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<QString>("box"); // {aside}: the name it stays under
+    QTest::addColumn<QString>("record");
+
+    // A pipe is not listed for removal; this holds as root too.
+    QTest::newRow("pipe inside") << QStringLiteral("dest/x/pipe|") << false
+                                 << QStringLiteral("Remove failed | Cannot remove directory "
+                                                   "{aside}.\nCheck permission.")
+                                 << QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove "
+                                                   "directory {aside}. Check permission.");
+    QTest::newRow("read-only folder inside")
+        << QStringLiteral("dest/x/locked!0555") << true
+        << QStringLiteral("Remove failed | Cannot remove file {aside}/locked/file.\nCheck "
+                          "permission.")
+        << QStringLiteral(
+               "FILEMANIP_REMOVEFAILED|Cannot remove file {aside}/locked/file. Check permission.");
+}
+
 void TestMove::replacedObjectThatCannotBeDeletedIsReported()
 {
-    // A pipe is not listed for removal, so the replaced folder cannot be
-    // deleted once the item has taken its place; this holds as root too.
+    QFETCH(QString, blocker);
+    QFETCH(bool, unprivileged);
+    QFETCH(QString, box);
+    QFETCH(QString, record);
+    if (unprivileged)
+        REQUIRE_UNPRIVILEGED();
+
     TreeBuilder tree;
     const QString dest = tree.dir(QStringLiteral("dest"));
-    tree.fifo(QStringLiteral("dest/x/pipe"));
+    tree.file(QStringLiteral("dest/x/locked/file"), QByteArray("old"));
+    buildTree(tree, { blocker });
     QStringList files { makeItem(tree, QStringLiteral("src/x/"), "new") };
     QVERIFY(!QApplication::activeWindow());
 
@@ -735,30 +765,53 @@ void TestMove::replacedObjectThatCannotBeDeletedIsReported()
     QVERIFY(FileManip::moveFileList(files, dest, &owner, false, false, false));
 
     VERIFY_BOXES(answerer);
-    const QString aside = dest + QStringLiteral("/.dnd-replaced-1");
-    QCOMPARE(seen(answerer),
-        QStringList { QStringLiteral("Remove failed | Cannot remove directory "
-                                     "%1.\nCheck permission.")
-                          .arg(aside) });
-    QCOMPARE(log.summaries(),
-        QStringList { QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove directory %1. Check "
-                                     "permission.")
-                          .arg(aside) });
+    // What is left of the old folder stays beside the item under a name the
+    // user sees, and the report names it.
+    const QString aside = dest + QStringLiteral("/x~");
+    QCOMPARE(seen(answerer), QStringList { box.replace(QStringLiteral("{aside}"), aside) });
+    QCOMPARE(log.summaries(), QStringList { record.replace(QStringLiteral("{aside}"), aside) });
     // The removal gets no widget; with no active window its box has no parent.
     QCOMPARE(answerer.boxes().first().parent, static_cast<QWidget *>(nullptr));
     QCOMPARE(itemContent(dest + QStringLiteral("/x")), QByteArray("new"));
-    QCOMPARE(tree.tree(QStringLiteral("dest")),
-        (QStringList { QStringLiteral(".dnd-replaced-1/"), QStringLiteral(".dnd-replaced-1/pipe"),
-            QStringLiteral("x/"), QStringLiteral("x/inner.txt") }));
+    QCOMPARE(tree.list(QStringLiteral("dest")),
+        (QStringList { QStringLiteral("x"), QStringLiteral("x~") }));
+    QString kept = blocker.section(QLatin1Char('!'), 0, 0);
+    if (kept.endsWith(QLatin1Char('|')))
+        kept.chop(1);
+    QVERIFY(tree.exists(kept.replace(QStringLiteral("dest/x/"), QStringLiteral("dest/x~/"))));
+}
+
+void TestMove::oldObjectThatCannotBeSetAsideStays()
+{
+    // An item whose name is as long as a name may be: the name that the old
+    // folder would be set aside under is one character too long.
+    TreeBuilder tree;
+    const QString name(255, QLatin1Char('n'));
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    tree.file(QStringLiteral("dest/") + name + QStringLiteral("/old.txt"), QByteArray("old"));
+    QStringList files { makeItem(tree, QStringLiteral("src/") + name + QLatin1Char('/'), "new") };
+    const auto before = snapshot(tree);
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    answerer.expect(QMessageBox::Ok);
+    QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, false, false));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(seen(answerer), QStringList { rowNine(QStringLiteral("directory"), files.first()) });
+    QCOMPARE(
+        log.summaries(), QStringList { rowNineRecord(QStringLiteral("directory"), files.first()) });
+    QCOMPARE(snapshot(tree), before);
 }
 
 void TestMove::overwriteWhereNothingCanBeSetAside()
 {
-    // A receiving folder whose path leaves room for "/x" but not for the
-    // longer hidden name: the old object is then removed before the rename.
+    // A receiving folder whose path leaves room for little more than "/x":
+    // the old object is set aside relative to the open folder, and removed
+    // once the item has taken its place.
     TreeBuilder tree;
     QVERIFY(tree.isValid());
-    const int targetLength = 4085; // + "/x" fits below PATH_MAX, + "/.dnd-replaced-1" does not
+    const int targetLength = 4085; // + "/x" fits below PATH_MAX, + "/.dnd-replaced-1" would not
     QString relative;
     while (tree.root().size() + 1 + relative.size() < targetLength) {
         const int room = targetLength - int(tree.root().size()) - 1 - int(relative.size());

@@ -392,6 +392,18 @@ enthält das Zielverzeichnis:
       <translation>%1 %2 kann nicht verschoben werden.</translation>
     </message>
     <message>
+      <source>file</source>
+      <translation>Datei</translation>
+    </message>
+    <message>
+      <source>directory</source>
+      <translation>Verzeichnis</translation>
+    </message>
+    <message>
+      <source>Please check permissions of the %1 and its parents.</source>
+      <translation>Bitte prüfen Sie die Berechtigungen für %1 und die übergeordneten Verzeichnisse.</translation>
+    </message>
+    <message>
       <source>Remove failed</source>
       <translation>Löschen fehlgeschlagen</translation>
     </message>
