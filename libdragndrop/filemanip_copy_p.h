@@ -111,7 +111,6 @@ private:
     int m_dirFd = -1;
     QByteArray m_final;
     QByteArray m_temporary;
-    gid_t m_group = gid_t(-1); // the replaced file's group, given to the copy
     bool m_seekable = false;
 };
 
