@@ -1,5 +1,6 @@
 #include "filemanip.h"
 #include "filemanip_p.h"
+#include "ownprogress_p.h"
 
 #include "stringmanip.h"
 
@@ -61,30 +62,6 @@ QByteArray exactName(const QString &path)
         return QByteArray();
     return name;
 }
-
-namespace {
-
-// QProgressDialog resizes itself to its size hint after every new label, shown
-// or not, and the hint lays out the whole label text: for a tree of small
-// files that costs more than copying them. While hidden this dialog keeps its
-// size and takes the size of its current label just before it appears, as
-// large as the plain dialog would be by then; once shown it behaves as the
-// plain one. No Q_OBJECT: to callers it is a QProgressDialog like any other.
-class OwnProgressDialog : public QProgressDialog {
-public:
-    using QProgressDialog::QProgressDialog;
-
-    QSize sizeHint() const override { return isVisible() ? QProgressDialog::sizeHint() : size(); }
-
-    void setVisible(bool visible) override
-    {
-        if (visible && !isVisible())
-            resize(QProgressDialog::sizeHint());
-        QProgressDialog::setVisible(visible);
-    }
-};
-
-} // namespace
 
 QProgressDialog *createOwnProgress(
     const QString &label, qint64 total, QWidget *parent, const QString &title)

@@ -63,6 +63,7 @@ private slots:
     void cancelDeepInTreeStopsEveryLevel();
     void callerDialogCancelledBefore();
     void ownDialogAppearsAsLargeAsItsLabel();
+    void shownOwnDialogSeesEveryLabelAndValue();
 };
 
 void TestCopyTree::copiesWholeTree_data()
@@ -563,6 +564,42 @@ void TestCopyTree::ownDialogAppearsAsLargeAsItsLabel()
     plain.setLabelText(shownLabel);
     plain.show();
     QCOMPARE(shown, plain.geometry());
+}
+
+// Shown from its first value, the own dialog reports every label and value
+// exactly as a hidden one, and what it shows catches up with the latest.
+void TestCopyTree::shownOwnDialogSeesEveryLabelAndValue()
+{
+    TreeBuilder tree;
+    buildTree(tree, sampleTree);
+    tree.dir("dest");
+    BoxAnswerer boxes;
+    QList<ProgressTrace> traces;
+    QString caughtUp;
+    for (const bool show : { false, true }) {
+        QDir(tree.path("dest/src")).removeRecursively();
+        ProgressObserver progress;
+        progress.onValue = [&](QProgressDialog *dialog, int) {
+            if (!show)
+                return;
+            dialog->show();
+            // The label a user sees is the one that is not hidden.
+            QLabel *shown = nullptr;
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                shown = label->isHidden() ? shown : label;
+            if (shown && QTest::qWaitFor([&] { return shown->text() == dialog->labelText(); }))
+                caughtUp = shown->text();
+        };
+        FileManip::copyDirIntoDir(tree.path("src"), tree.path("dest"), nullptr, nullptr);
+        QCOMPARE(progress.count(), 1);
+        traces.append(*progress.traces().first());
+    }
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(snapshot(tree, "dest/src"), snapshot(tree, "src"));
+    QCOMPARE(traces.at(1).values, traces.at(0).values);
+    QCOMPARE(traces.at(1).labels, traces.at(0).labels);
+    QCOMPARE(caughtUp, traces.at(1).labels.last());
 }
 
 DRAGNDROP_TEST_MAIN(TestCopyTree)
