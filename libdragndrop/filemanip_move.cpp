@@ -246,8 +246,8 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         }
         const QString itemPath = info.absoluteFilePath();
         // Names such as "." and ".." lead back to the receiving folder or above.
-        if (QFileInfo(destDir).absoluteFilePath().startsWith(
-                QFileInfo(destPath).absoluteFilePath(), Qt::CaseSensitive))
+        const QString destAbsolute = QFileInfo(destPath).absoluteFilePath();
+        if (QFileInfo(destDir).absoluteFilePath().startsWith(destAbsolute, Qt::CaseSensitive))
             return false;
         // A file (or a pipe, a device) holds nothing, so it contains the
         // receiving folder only by being it, and then it has its name: only a
@@ -272,7 +272,7 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
                 moveFailedId, QStringLiteral("Cannot move a symbolic link."));
             return false;
         }
-        const bool samePath = QFileInfo(destPath).absoluteFilePath() == itemPath;
+        const bool samePath = destAbsolute == itemPath;
 
         // A path that the file system's encoding cannot spell exactly would
         // make the rename call act on another object; such an item fails
