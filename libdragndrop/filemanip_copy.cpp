@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProgressDialog>
 
 #include <cerrno>
@@ -216,7 +217,10 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         return false;
     }
 
+    // The dialog may go away while events are processed (its parent window
+    // closed): that ends the copy as a cancel, and it is not touched again.
     QProgressDialog *dialog = progress;
+    QPointer<QProgressDialog> live(progress);
     if (progress) {
         progress->setLabelText(QObject::tr("Copying %1\nin %2")
                                    .arg(shownPath(srcPath, true), shownPath(destFolder, false)));
@@ -226,8 +230,9 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         dialog = createOwnProgress(QObject::tr("Copying %1\nin %2")
                                        .arg(shownPath(srcPath, true), shownPath(destFolder, true)),
             qint64(source.status.st_size), boxParent, QObject::tr("Please Wait"));
+        live = dialog;
     }
-    const auto cancelled = [dialog] { return dialog && dialog->wasCanceled(); };
+    const auto cancelled = [dialog, &live] { return dialog && (!live || live->wasCanceled()); };
 
     // A pipe whose reader is slow is waited for with events, so that the
     // window and the cancel button stay alive.
@@ -241,8 +246,8 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         const qint64 copied = copier.next(&fault);
         if (copied <= 0)
             break;
-        if (dialog)
-            dialog->setValue(dialog->value() + int(copied / 1000));
+        if (live)
+            live->setValue(live->value() + int(copied / 1000));
         // The cancel button is clicked, and seen, here.
         QCoreApplication::processEvents();
         // Tested before the next chunk, so that nothing after a cancel is
@@ -275,8 +280,8 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
             fault = { CopyFault::Writing, errno };
     }
 
-    if (dialog != progress)
-        finishOwnProgress(dialog);
+    if (dialog != progress && live)
+        finishOwnProgress(live);
 
     if (fault.side == CopyFault::Reading || fault.side == CopyFault::Writing) {
         // The side that failed names the file: the source for a read, the
@@ -320,9 +325,11 @@ void FileManip::copyFileIntoDir(
         : createOwnProgress(QObject::tr("Copying %1").arg(shownPath(srcPath, true)), size(srcPath),
             boxParent, QObject::tr("Please Wait"));
     // Every refusal and failure has been reported by the single-file copy.
+    const QPointer<QProgressDialog> live(dialog);
     copyFileToFile(srcPath, destPath, parent, dialog, true, true);
-    if (!progress)
-        finishOwnProgress(dialog);
+    // Gone with its parent window, if that was closed during the copy.
+    if (!progress && live)
+        finishOwnProgress(live);
 }
 
 namespace filemanip_p {

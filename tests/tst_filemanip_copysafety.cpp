@@ -14,6 +14,7 @@
 
 #include "filemanip.h"
 
+#include <QPointer>
 #include <QProgressDialog>
 
 #include <csignal>
@@ -113,6 +114,8 @@ private slots:
     void replacedInPlace();
     void pipesNeverBlock_data();
     void pipesNeverBlock();
+    void dialogGoesAwayDuringTheCopy_data();
+    void dialogGoesAwayDuringTheCopy();
 };
 
 void TestCopySafety::sparseFileKeepsHoles_data()
@@ -374,6 +377,43 @@ void TestCopySafety::pipesNeverBlock()
             QCOMPARE(tree.read(name), name.toUtf8());
     }
     QVERIFY(S_ISFIFO(statusOf(tree.path("pipe")).st_mode));
+}
+
+void TestCopySafety::dialogGoesAwayDuringTheCopy_data()
+{
+    QTest::addColumn<bool>("intoDir");
+    QTest::addColumn<bool>("callerDialog");
+
+    QTest::newRow("own dialog, its window closed") << false << false;
+    QTest::newRow("caller's dialog deleted") << false << true;
+    QTest::newRow("into a folder, own dialog, its window closed") << true << false;
+}
+
+void TestCopySafety::dialogGoesAwayDuringTheCopy()
+{
+    QFETCH(bool, intoDir);
+    QFETCH(bool, callerDialog);
+
+    TreeBuilder tree;
+    const QString src = tree.file("source.bin", 150000);
+    tree.dir("sub");
+    auto *window = new QWidget;
+    QPointer<QWidget> windowAlive(window);
+    auto *caller = new QProgressDialog("Waiting", "Stop", 0, 1000, window);
+    BoxAnswerer boxes;
+    // The window (and every dialog it holds) goes away after the first chunk.
+    EventHook hook(1, [window] { delete window; });
+
+    if (intoDir)
+        FileManip::copyFileIntoDir(src, tree.path("sub"), window, callerDialog ? caller : nullptr);
+    else
+        QVERIFY(FileManip::copyFileToFile(src, tree.path("sub/source.bin"), window,
+            callerDialog ? caller : nullptr, true, false));
+
+    // Ended as a cancel: the partial copy is gone.
+    QVERIFY(windowAlive.isNull());
+    VERIFY_BOXES(boxes);
+    QCOMPARE(tree.list("sub"), QStringList());
 }
 
 DRAGNDROP_TEST_MAIN(TestCopySafety)
