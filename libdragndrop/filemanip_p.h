@@ -89,6 +89,10 @@ bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath,
     const QByteArray &destName, const QString &destPath, QWidget *parent,
     QProgressDialog *progress);
 
+// The path with its trailing separators dropped ("/" stays "/"), so that "x/"
+// names x itself, also where x is a link.
+QString withoutTrailingSeparators(const QString &path);
+
 } // namespace filemanip_p
 } // namespace vo
 

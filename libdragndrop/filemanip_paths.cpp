@@ -1,4 +1,4 @@
-// Paths made canonical by the kernel in one step.
+// Paths made canonical by the kernel in one step, and trailing separators.
 
 #include "filemanip_p.h"
 
@@ -28,6 +28,14 @@ QString canonicalPath(const QDir &path)
     if (size <= 0 || size >= ssize_t(sizeof resolved))
         return path.canonicalPath();
     return QFile::decodeName(QByteArray(resolved, int(size)));
+}
+
+QString withoutTrailingSeparators(const QString &path)
+{
+    int end = int(path.size());
+    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
+        --end;
+    return path.left(end);
 }
 
 } // namespace filemanip_p

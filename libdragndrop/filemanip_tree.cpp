@@ -1,13 +1,15 @@
-// Size and removal of files and folder trees.
+// Size and removal of files and folder trees, on open folders (see
+// filemanip_walk_p.h for what the walk promises).
 
 #include "filemanip.h"
 #include "filemanip_p.h"
+#include "filemanip_walk_p.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -22,154 +24,255 @@ using namespace filemanip_p;
 
 namespace {
 
-// Hidden entries included, entries that only QDir::System lists (broken links,
-// pipes, sockets, devices) left out, in the order the file system gives them.
-QFileInfoList listFolder(const QString &path)
-{
-    return QDir(path).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden, QDir::NoSort);
-}
+// The bytes of a folder tree: regular files (links followed) with their
+// size, folders with their content, anything else 0, as are entries that
+// vanish, cannot be read or whose links are broken. Each folder counts once,
+// however many links reach it, so a link cycle ends and a tree of shared
+// subtrees is measured in the time of its distinct folders.
+class Measurement {
+public:
+    explicit Measurement(const OpenFolder &top) { m_counted.insert(top.key()); }
+    qint64 below(OpenFolder &folder, int depth);
 
-bool isDotOrDotDot(const QFileInfo &entry)
-{
-    const QString name = entry.fileName();
-    return name == QLatin1String(".") || name == QLatin1String("..");
-}
+private:
+    QSet<FolderKey> m_counted;
+    EventPacer m_pacer;
+};
 
-// Identifies a folder by device and inode, following links, so that a link
-// leading back into the tree is recognised whatever path reaches it.
-using FolderKey = QPair<quint64, quint64>;
-
-bool folderKey(const QString &path, FolderKey *key)
+qint64 Measurement::below(OpenFolder &folder, int depth)
 {
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return false;
-    *key = FolderKey(quint64(status.st_dev), quint64(status.st_ino));
-    return true;
-}
-
-// False for a name that the file name encoding cannot decode exactly; the
-// framework leaves such entries out of its listings.
-bool isListedName(const char *name)
-{
-    for (const char *c = name; *c; ++c) {
-        if (static_cast<unsigned char>(*c) >= 0x80) {
-            const QByteArray bytes(name);
-            return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+    FolderListing listing;
+    // What could be read before a failing read still counts.
+    folder.list(&listing, &m_pacer);
+    qint64 total = 0;
+    std::vector<std::pair<int, FolderKey>> subfolders;
+    for (int i = 0; i < listing.count(); ++i) {
+        m_pacer.tick();
+        const char *const name = listing.name(i);
+        if (!isNameableInFramework(name))
+            continue;
+        observeWalk(WalkMoment::BeforeUse, folder.fd(), name);
+        struct stat status;
+        if (!entryStatus(folder.fd(), name, &status, true))
+            continue;
+        if (S_ISREG(status.st_mode)) {
+            total += status.st_size;
+        } else if (S_ISDIR(status.st_mode)) {
+            const FolderKey key = keyOf(status);
+            if (!m_counted.contains(key)) {
+                m_counted.insert(key);
+                subfolders.emplace_back(i, key);
+            }
         }
     }
-    return true;
-}
 
-bool isDotOrDotDot(const char *name)
-{
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
-
-// The bytes below a folder that is being walked (its key in walking). Counts
-// what the listing of listFolder() and a QFileInfo of each entry would count,
-// with one status per entry looked up relative to the open folder instead of
-// two by full path: regular files (links followed) with their size, readable
-// folders with their content, anything else 0, as are entries that vanish or
-// whose links are broken. The subfolders are entered after the folder is
-// closed, so that one descriptor is open however deep the tree. A folder met
-// again while it is still being walked counts 0, so a link cycle ends.
-qint64 measureBelow(const QByteArray &folderPath, QSet<FolderKey> &walking)
-{
-    const int fd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    DIR *const folder = ::fdopendir(fd);
-    if (!folder) {
-        ::close(fd);
-        return 0;
-    }
-    qint64 total = 0;
-    std::vector<std::pair<QByteArray, FolderKey>> subfolders;
-    while (const dirent *entry = ::readdir(folder)) {
-        const char *const name = entry->d_name;
-        struct stat status;
-        if (isDotOrDotDot(name) || !isListedName(name) || ::fstatat(fd, name, &status, 0) != 0)
-            continue;
-        if (S_ISREG(status.st_mode))
-            total += status.st_size;
-        else if (S_ISDIR(status.st_mode) && ::faccessat(fd, name, R_OK, 0) == 0)
-            subfolders.emplace_back(
-                QByteArray(name), FolderKey(quint64(status.st_dev), quint64(status.st_ino)));
-    }
-    ::closedir(folder);
-
+    // The folders after the files, each in the folder's own order.
     for (const auto &subfolder : subfolders) {
-        if (walking.contains(subfolder.second))
+        OpenFolder child;
+        const char *const name = listing.name(subfolder.first);
+        // A folder that changed since its status was read is not this one.
+        observeWalk(WalkMoment::BeforeOpen, folder.fd(), name);
+        if (!child.open(folder.fd(), name, OpenFolder::FollowLink)
+            || !(child.key() == subfolder.second))
             continue;
-        walking.insert(subfolder.second);
-        total += measureBelow(folderPath + '/' + subfolder.first, walking);
-        walking.remove(subfolder.second);
+        // Only a folder reached without a link has this folder as its "..".
+        const bool setAside = depth >= keptOpenLevels && listing.type(subfolder.first) == DT_DIR;
+        if (setAside)
+            folder.setAside();
+        total += below(child, depth + 1);
+        if (setAside && !folder.comeBack(child))
+            break;
     }
     return total;
+}
+
+class Removal;
+
+// One entry of a folder that is being emptied, handed from the walk to
+// remove(), which takes it at its start: remove works on it through the
+// folder held open instead of looking its path up again.
+struct HeldEntry {
+    OpenFolder *holder;
+    const char *name;
+    unsigned char type; // as listed; DT_UNKNOWN when the listing does not tell
+    const QString *holderText;
+    Removal *removal;
+    int depth;
+};
+thread_local HeldEntry *t_heldEntry = nullptr;
+
+// The walk of one removal: the entries of each folder in listing order,
+// depth first, each handed to remove(). The first entry that stays stops the
+// walk; it has reported itself.
+class Removal {
+public:
+    bool removeContent(OpenFolder &folder, const QString &folderText, QWidget *parent, int depth);
+
+private:
+    EventPacer m_pacer;
+};
+
+bool Removal::removeContent(
+    OpenFolder &folder, const QString &folderText, QWidget *parent, int depth)
+{
+    FolderListing listing;
+    // A folder that cannot be read is as empty to the walk as it is to a
+    // listing; removing the folder then fails, and that is reported.
+    if (!folder.list(&listing, &m_pacer))
+        return true;
+    listing.sortByName();
+    for (int i = 0; i < listing.count(); ++i) {
+        m_pacer.tick();
+        const char *const name = listing.name(i);
+        // Names the framework cannot name are left where they are, as they
+        // always were; the folder that keeps them is reported.
+        if (!isNameableInFramework(name))
+            continue;
+        observeWalk(WalkMoment::BeforeUse, folder.fd(), name);
+        HeldEntry entry { &folder, name, listing.type(i), &folderText, this, depth };
+        t_heldEntry = &entry;
+        if (!FileManip::remove(QString(), parent))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
 qint64 FileManip::size(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const QByteArray encoded = QFile::encodeName(withoutTrailingSeparators(path));
+    struct stat status;
+    if (encoded.isEmpty() || ::stat(encoded.constData(), &status) != 0)
         return 0;
-    if (info.isFile())
-        return info.size();
-    if (!info.isDir() || !info.isReadable())
+    if (S_ISREG(status.st_mode))
+        return status.st_size;
+    OpenFolder top;
+    if (!S_ISDIR(status.st_mode)
+        || !top.open(AT_FDCWD, encoded.constData(), OpenFolder::FollowLink))
         return 0;
-
-    FolderKey key;
-    if (!folderKey(path, &key))
-        return 0;
-    QSet<FolderKey> walking { key };
-    return measureBelow(QFile::encodeName(path), walking);
+    Measurement measurement(top);
+    return measurement.below(top, 0);
 }
 
 bool FileManip::removeDirContent(const QString &path, QWidget *parent)
 {
-    if (!QFileInfo(path).isDir())
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty())
         return false;
-    const QFileInfoList entries = listFolder(path);
-    for (const QFileInfo &entry : entries) {
-        if (isDotOrDotDot(entry))
-            continue;
-        // The first entry that stays stops the walk; it has reported itself.
-        if (!remove(entry.absoluteFilePath(), parent))
-            return false;
+    // The caller's folder: a link to a folder is followed, as it always was.
+    OpenFolder folder;
+    if (!folder.open(AT_FDCWD, encoded.constData(), OpenFolder::FollowLink)) {
+        // A folder that cannot be read has nothing that a listing shows.
+        struct stat status;
+        return errno == EACCES && ::stat(encoded.constData(), &status) == 0
+            && S_ISDIR(status.st_mode);
     }
-    return true;
+    Removal removal;
+    return removal.removeContent(folder, QDir(path).absolutePath(), parent, 0);
 }
 
 bool FileManip::remove(const QString &path, QWidget *parent)
 {
+    // An entry handed over by the walk of an enclosing removal, or the
+    // caller's path.
+    HeldEntry *const held = std::exchange(t_heldEntry, nullptr);
     QWidget *const boxParent = dialogParent(parent);
-    const QFileInfo info(path);
-    if (!info.exists())
-        return false;
 
-    if (info.isFile() || info.isSymLink()) {
-        // A link is removed itself; what it points to is untouched.
-        if (QFile(path).remove())
-            return true;
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Remove failed"),
-            QObject::tr("Cannot remove file %1.\nCheck permission.").arg(shownPath(path, false)),
-            "FILEMANIP_REMOVEFAILED",
-            QStringLiteral("Cannot remove file %1. Check permission.").arg(path));
-        return false;
+    OpenFolder ownHolder;
+    QByteArray ownName;
+    if (!held) {
+        QByteArray holderPath;
+        splitPath(path, &holderPath, &ownName);
+        if (!ownHolder.open(AT_FDCWD, holderPath.constData(), OpenFolder::FollowLink))
+            return false;
+    }
+    OpenFolder &holder = held ? *held->holder : ownHolder;
+    const char *const name = held ? held->name : ownName.constData();
+    const auto shown = [&] { return held ? entryText(*held->holderText, name) : path; };
+
+    bool isFolder = false;
+    const unsigned char listedType = held ? held->type : static_cast<unsigned char>(DT_UNKNOWN);
+    if (listedType == DT_DIR || listedType == DT_UNKNOWN) {
+        struct stat status;
+        if (!entryStatus(holder.fd(), name, &status, false))
+            return false;
+        isFolder = S_ISDIR(status.st_mode);
     }
 
-    if (!removeDirContent(path, parent))
-        return false;
-    if (QDir().rmdir(path))
+    // Whatever is not a folder goes itself: a file, a link (never what it
+    // points to), a pipe, a socket, a device. An entry that changed between
+    // the listing and now is taken as what it is now, once: a link or a file
+    // that took a folder's place goes itself, a folder that took a file's
+    // place is walked; one that keeps changing is left as vanished.
+    OpenFolder folder;
+    bool opened = false;
+    for (int turn = 0; turn < 2 && !opened; ++turn) {
+        if (!isFolder) {
+            if (::unlinkat(holder.fd(), name, 0) == 0)
+                return true;
+            if (errno == ENOENT)
+                return false;
+            if (errno != EISDIR) {
+                FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Remove failed"),
+                    QObject::tr("Cannot remove file %1.\nCheck permission.")
+                        .arg(shownPath(shown(), false)),
+                    "FILEMANIP_REMOVEFAILED",
+                    QStringLiteral("Cannot remove file %1. Check permission.").arg(shown()));
+                return false;
+            }
+        }
+        observeWalk(WalkMoment::BeforeOpen, holder.fd(), name);
+        opened = folder.open(holder.fd(), name, OpenFolder::RefuseLink);
+        if (opened)
+            break;
+        if (errno == ENOENT)
+            return false;
+        isFolder = !(errno == ELOOP || errno == ENOTDIR);
+        // A folder that cannot be opened (no read permission) has a content
+        // that cannot be listed; only an empty one can go.
+        if (isFolder)
+            break;
+        if (turn == 1)
+            return false;
+    }
+
+    if (opened) {
+        if (folder.isOtherMount(holder)) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Remove failed"),
+                QObject::tr("Cannot remove directory %1.\nAnother file system is mounted there.")
+                    .arg(shownPath(shown(), false)),
+                "FILEMANIP_REMOVEFAILED",
+                QStringLiteral("Cannot remove directory %1. Another file system is mounted there.")
+                    .arg(shown()));
+            return false;
+        }
+        const int depth = held ? held->depth + 1 : 0;
+        Removal ownRemoval;
+        Removal &removal = held ? *held->removal : ownRemoval;
+        const QString folderText = held ? shown() : QDir(path).absolutePath();
+        const bool setAside = depth > keptOpenLevels;
+        if (setAside)
+            holder.setAside();
+        const bool emptied = removal.removeContent(folder, folderText, parent, depth);
+        // A holder that cannot be found again has moved: the walk stops
+        // there, as at a vanished entry.
+        if (setAside && !holder.comeBack(folder))
+            return false;
+        if (!emptied)
+            return false;
+        folder.close();
+    }
+
+    if (::unlinkat(holder.fd(), name, AT_REMOVEDIR) == 0)
         return true;
+    if (errno == ENOENT)
+        return false;
     FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Remove failed"),
-        QObject::tr("Cannot remove directory %1.\nCheck permission.").arg(shownPath(path, false)),
+        QObject::tr("Cannot remove directory %1.\nCheck permission.")
+            .arg(shownPath(shown(), false)),
         "FILEMANIP_REMOVEFAILED",
-        QStringLiteral("Cannot remove directory %1. Check permission.").arg(path));
+        QStringLiteral("Cannot remove directory %1. Check permission.").arg(shown()));
     return false;
 }
 

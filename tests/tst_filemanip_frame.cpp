@@ -24,7 +24,7 @@ namespace {
 enum class Failure {
     RenameCall, // rename into a folder that does not exist
     RenameTaken, // rename onto another existing file: a box without record
-    RemoveFolder, // a folder that keeps a pipe cannot be removed
+    RemoveFolder, // a folder that keeps an entry the framework cannot name stays
     RemoveNested, // the same folder two levels below the removed one
     RemoveFile, // a file in a read-only folder (needs an unprivileged user)
 };
@@ -46,10 +46,10 @@ Outcome provoke(Failure failure, TreeBuilder &tree, QWidget *widget)
         return { FileManip::rename(tree.path("a.txt"), tree.path("b.txt"), widget),
             QStringLiteral("Rename failed") };
     case Failure::RemoveFolder:
-        buildTree(tree, { "d/p|" });
+        buildTree(tree, { "d/?" });
         return { FileManip::remove(tree.path("d"), widget), QStringLiteral("Remove failed") };
     case Failure::RemoveNested:
-        buildTree(tree, { "t/u/d/p|" });
+        buildTree(tree, { "t/u/d/?" });
         return { FileManip::remove(tree.path("t"), widget), QStringLiteral("Remove failed") };
     case Failure::RemoveFile:
         buildTree(tree, { "ro/f.txt", "ro!0555" });

@@ -728,8 +728,9 @@ void TestMove::replacedObjectThatCannotBeDeletedIsReported_data()
     QTest::addColumn<QString>("box"); // {aside}: the name it stays under
     QTest::addColumn<QString>("record");
 
-    // A pipe is not listed for removal; this holds as root too.
-    QTest::newRow("pipe inside") << QStringLiteral("dest/x/pipe|") << false
+    // An entry the framework cannot name is not removed; this holds as root
+    // too.
+    QTest::newRow("unnameable entry inside") << QStringLiteral("dest/x/?") << false
                                  << QStringLiteral("Remove failed | Cannot remove directory "
                                                    "{aside}.\nCheck permission.")
                                  << QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove "
@@ -776,8 +777,10 @@ void TestMove::replacedObjectThatCannotBeDeletedIsReported()
     QCOMPARE(tree.list(QStringLiteral("dest")),
         (QStringList { QStringLiteral("x"), QStringLiteral("x~") }));
     QString kept = blocker.section(QLatin1Char('!'), 0, 0);
-    if (kept.endsWith(QLatin1Char('|')))
-        kept.chop(1);
+    if (kept.endsWith(QLatin1Char('?'))) {
+        QCOMPARE(::access((QFile::encodeName(aside) + "/kept-\xff").constData(), F_OK), 0);
+        return;
+    }
     QVERIFY(tree.exists(kept.replace(QStringLiteral("dest/x/"), QStringLiteral("dest/x~/"))));
 }
 

@@ -127,8 +127,9 @@ void TestFileManipTree::size_data()
         << QStringList { "a=10", "l->a" } << "@" << false << qint64(20);
     QTest::newRow("link to a folder is walked")
         << QStringList { "d/x=10", "l->d" } << "@/l" << false << qint64(10);
-    QTest::newRow("two links to one folder count it twice")
-        << QStringList { "d/x=10", "l1->d", "l2->d" } << "@" << false << qint64(30);
+    // Each folder counts once, however many links reach it.
+    QTest::newRow("two links to one folder count it once")
+        << QStringList { "d/x=10", "l1->d", "l2->d" } << "@" << false << qint64(10);
     // A folder met again while it is still being walked counts 0.
     QTest::newRow("link to its own folder")
         << QStringList { "d/x=10", "d/self->." } << "@/d" << false << qint64(10);
@@ -137,7 +138,7 @@ void TestFileManipTree::size_data()
     QTest::newRow("link up to a folder not being walked")
         << QStringList { "r=7", "d/x=10", "d/up->.." } << "@/d" << false << qint64(17);
     QTest::newRow("two folders linking to each other") << QStringList { "a/x=1", "a/tob->../b",
-        "b/y=2", "b/toa->../a" } << "@" << false << qint64(6);
+        "b/y=2", "b/toa->../a" } << "@" << false << qint64(3);
 }
 
 void TestFileManipTree::size()
@@ -251,6 +252,20 @@ void TestFileManipTree::remove_data()
                                    << none << QStringList { "b" };
     QTest::newRow("relative path below") << QStringList { "t/s/x", "b" } << "t/s" << false << true
                                          << "" << none << QStringList { "b", "t/" };
+    // Every kind of entry goes like a file.
+    QTest::newRow("broken link") << QStringList { "l->gone", "b" } << "@/l" << false << true << ""
+                                 << none << QStringList { "b" };
+    QTest::newRow("pipe") << QStringList { "p|", "b" } << "@/p" << false << true << "" << none
+                          << QStringList { "b" };
+    QTest::newRow("folder holding a pipe and a broken link goes whole")
+        << QStringList { "d/p|", "d/l->gone", "d/x", "d/s/y", "b" } << "@/d" << false << true << ""
+        << none << QStringList { "b" };
+    // A trailing separator names the entry itself: a link, not its target.
+    QTest::newRow("link to a folder with a trailing separator") << QStringList { "d/x",
+        "l->d" } << "@/l/" << false << true << "" << none << QStringList { "d/", "d/x" };
+    QTest::newRow("folder with trailing separators")
+        << QStringList { "d/x", "b" } << "@/d//" << false << true << "" << none
+        << QStringList { "b" };
     QTest::newRow("blank, #, %, line break and non-ASCII")
         << QStringList { "a b#%1\n\u00e9/f g%2", "b" } << "@/a b#%1\n\u00e9" << false << true << ""
         << none << QStringList { "b" };
@@ -260,10 +275,6 @@ void TestFileManipTree::remove_data()
                              << QStringList { "a" };
     QTest::newRow("empty path") << QStringList { "a" } << "" << false << false << "" << none
                                 << QStringList { "a" };
-    QTest::newRow("broken link") << QStringList { "l->gone" } << "@/l" << false << false << ""
-                                 << none << QStringList { "l" };
-    QTest::newRow("pipe") << QStringList { "p|" } << "@/p" << false << false << "" << none
-                          << QStringList { "p" };
 
     // A file or link that cannot be deleted.
     QTest::newRow("file in a read-only folder")
@@ -298,22 +309,18 @@ void TestFileManipTree::remove_data()
         << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/ro/e. Check "
                          "permission." }
         << QStringList { "ro/", "ro/e/" };
-    QTest::newRow("folder holding a pipe loses the rest")
-        << QStringList { "d/p|", "d/x", "d/s/y", "b" } << "@/d" << false << false
-        << "Cannot remove directory @/d.\nCheck permission."
-        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/d. Check permission." }
-        << QStringList { "b", "d/", "d/p" };
-    QTest::newRow("folder holding a broken link")
-        << QStringList { "d/l->gone", "d/x" } << "@/d" << false << false
-        << "Cannot remove directory @/d.\nCheck permission."
-        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/d. Check permission." }
-        << QStringList { "d/", "d/l" };
+    // A folder whose content cannot be listed keeps it and stays.
+    QTest::newRow("folder holding an unreadable folder")
+        << QStringList { "d/u/x", "d/u!0333", "d/y", "b" } << "@/d" << true << false
+        << "Cannot remove directory @/d/u.\nCheck permission."
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/d/u. Check permission." }
+        << QStringList { "b", "d/", "d/u/", "d/u/x", "d/y" };
     QTest::newRow("long path shown in full")
-        << QStringList { name + "/p|" } << "@/" + name << false << false
+        << QStringList { name + "/x", name + "!0333" } << "@/" + name << true << false
         << "Cannot remove directory @/" + name + ".\nCheck permission."
         << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/" + name
                + ". Check permission." }
-        << QStringList { name + "/", name + "/p" };
+        << QStringList { name + "/", name + "/x" };
 
     // Deep down: one report, the folders above stay silently.
     QTest::newRow("file deep in a tree")
@@ -321,11 +328,12 @@ void TestFileManipTree::remove_data()
         << "Cannot remove file @/t/u/ro/f.\nCheck permission."
         << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove file @/t/u/ro/f. Check permission." }
         << QStringList { "t/", "t/u/", "t/u/ro/", "t/u/ro/f" };
-    QTest::newRow("folder deep in a tree") << QStringList { "t/u/d/p|" } << "@/t" << false << false
-                                           << "Cannot remove directory @/t/u/d.\nCheck permission."
-                                           << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove "
-                                                            "directory @/t/u/d. Check permission." }
-                                           << QStringList { "t/", "t/u/", "t/u/d/", "t/u/d/p" };
+    QTest::newRow("folder deep in a tree")
+        << QStringList { "t/u/d/x", "t/u/d!0333" } << "@/t" << true << false
+        << "Cannot remove directory @/t/u/d.\nCheck permission."
+        << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/t/u/d. Check "
+                         "permission." }
+        << QStringList { "t/", "t/u/", "t/u/d/", "t/u/d/x" };
 }
 
 void TestFileManipTree::remove()
@@ -347,8 +355,8 @@ void TestFileManipTree::removeDirContent_data()
                                    << none << QStringList { "d/" };
     QTest::newRow("link to a folder empties the target") << QStringList { "d/x", "d/s/y",
         "l->d" } << "@/l" << false << true << "" << none << QStringList { "d/", "l" };
-    QTest::newRow("a pipe inside is left and not reported") << QStringList { "d/p|",
-        "d/x" } << "@/d" << false << true << "" << none << QStringList { "d/", "d/p" };
+    QTest::newRow("a pipe and a broken link inside go too") << QStringList { "d/p|", "d/l->gone",
+        "d/x" } << "@/d" << false << true << "" << none << QStringList { "d/" };
 
     QTest::newRow("file") << QStringList { "a" } << "@/a" << false << false << "" << none
                           << QStringList { "a" };
@@ -368,10 +376,10 @@ void TestFileManipTree::removeDirContent_data()
         << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove file @/d/ro/f. Check permission." }
         << QStringList { "d/", "d/ro/", "d/ro/f" };
     QTest::newRow("subfolder that cannot go reports itself")
-        << QStringList { "d/s/p|" } << "@/d" << false << false
+        << QStringList { "d/s/x", "d/s!0333" } << "@/d" << true << false
         << "Cannot remove directory @/d/s.\nCheck permission."
         << QStringList { "FILEMANIP_REMOVEFAILED|Cannot remove directory @/d/s. Check permission." }
-        << QStringList { "d/", "d/s/", "d/s/p" };
+        << QStringList { "d/", "d/s/", "d/s/x" };
 }
 
 void TestFileManipTree::removeDirContent()
@@ -382,10 +390,10 @@ void TestFileManipTree::removeDirContent()
 void TestFileManipTree::firstFailureStopsTheWalk_data()
 {
     QTest::addColumn<bool>("wholeFolder"); // remove, else removeDirContent
-    QTest::addColumn<bool>("pipe"); // the second entry keeps a pipe, else is read-only
+    QTest::addColumn<bool>("unlistable"); // the second entry cannot be listed, else is read-only
 
-    QTest::newRow("remove, second entry keeps a pipe") << true << true;
-    QTest::newRow("content, second entry keeps a pipe") << false << true;
+    QTest::newRow("remove, second entry cannot be listed") << true << true;
+    QTest::newRow("content, second entry cannot be listed") << false << true;
     QTest::newRow("remove, second entry is read-only") << true << false;
     QTest::newRow("content, second entry is read-only") << false << false;
 }
@@ -393,9 +401,8 @@ void TestFileManipTree::firstFailureStopsTheWalk_data()
 void TestFileManipTree::firstFailureStopsTheWalk()
 {
     QFETCH(bool, wholeFolder);
-    QFETCH(bool, pipe);
-    if (!pipe)
-        REQUIRE_UNPRIVILEGED();
+    QFETCH(bool, unlistable);
+    REQUIRE_UNPRIVILEGED();
 
     TreeBuilder tree;
     QVERIFY(tree.isValid());
@@ -409,14 +416,13 @@ void TestFileManipTree::firstFailureStopsTheWalk()
     const QString third = QStringLiteral("x/") + order.at(2);
     QString failing;
     QStringList after { "keep", "x/", second + "/", third + "/", third + "/f" };
-    if (pipe) {
-        tree.fifo(second + "/p");
+    after.append(second + "/f");
+    if (unlistable) {
+        tree.chmod(second, 0333);
         failing = QStringLiteral("directory ") + tree.path(second);
-        after.append(second + "/p");
     } else {
         tree.chmod(second, 0555);
         failing = QStringLiteral("file ") + tree.path(second + "/f");
-        after.append(second + "/f");
     }
     after.sort();
     QCOMPARE(listingOrder(tree.path("x")), order);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,14 @@ TreeBuilder::TreeBuilder(const QString &base)
 TreeBuilder::~TreeBuilder()
 {
     restorePermissions();
+    // The framework's removal of the temporary folder cannot see such names.
+    if (m_hasUnnameable)
+        ::nftw(
+            encoded(root()).constData(),
+            [](const char *entry, const struct stat *, int, struct FTW *) {
+                return ::remove(entry);
+            },
+            64, FTW_DEPTH | FTW_PHYS);
 }
 
 QString TreeBuilder::path(const QString &relative) const
@@ -80,6 +89,15 @@ QString TreeBuilder::fifo(const QString &relative)
     if (::mkfifo(encoded(full).constData(), 0644) != 0)
         qFatal("TreeBuilder: cannot make pipe %s", qPrintable(full));
     return full;
+}
+
+void TreeBuilder::unnameable(const QString &folder)
+{
+    const QByteArray full = encoded(dir(folder)) + "/kept-\xff";
+    FILE *const file = ::fopen(full.constData(), "wx");
+    if (!file || ::fputs("kept", file) < 0 || ::fclose(file) != 0)
+        qFatal("TreeBuilder: cannot write %s", full.constData());
+    m_hasUnnameable = true;
 }
 
 void TreeBuilder::chmod(const QString &relative, int mode)

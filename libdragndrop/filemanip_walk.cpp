@@ -1,0 +1,250 @@
+// The system calls of the tree walk: open folders, their entries, statuses.
+
+#include "filemanip_walk_p.h"
+
+#include "filemanip_p.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace vo {
+namespace filemanip_p {
+
+WalkObserver g_walkObserver = nullptr;
+
+void setWalkObserver(WalkObserver observer)
+{
+    g_walkObserver = observer;
+}
+
+EventPacer::EventPacer()
+{
+    const QCoreApplication *const application = QCoreApplication::instance();
+    m_onGuiThread = application && QThread::currentThread() == application->thread();
+    if (m_onGuiThread)
+        m_clock.start();
+}
+
+void EventPacer::letEventsRun()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_clock.restart();
+}
+
+namespace {
+
+// The status of an open folder, with its mount where the kernel tells it.
+bool folderStatus(int fd, struct stat *status, bool *hasMountId, quint64 *mountId)
+{
+    struct statx extended;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_MNT_ID,
+            &extended)
+        == 0) {
+        *status = {};
+        status->st_dev = makedev(extended.stx_dev_major, extended.stx_dev_minor);
+        status->st_ino = extended.stx_ino;
+        status->st_mode = extended.stx_mode;
+        status->st_nlink = extended.stx_nlink;
+        status->st_uid = extended.stx_uid;
+        status->st_gid = extended.stx_gid;
+        status->st_size = off_t(extended.stx_size);
+        status->st_atim = { extended.stx_atime.tv_sec, extended.stx_atime.tv_nsec };
+        status->st_mtim = { extended.stx_mtime.tv_sec, extended.stx_mtime.tv_nsec };
+        *hasMountId = (extended.stx_mask & STATX_MNT_ID) != 0;
+        *mountId = extended.stx_mnt_id;
+        return true;
+    }
+    *hasMountId = false;
+    return ::fstat(fd, status) == 0;
+}
+
+} // namespace
+
+bool OpenFolder::open(int holder, const char *name, LinkRule rule)
+{
+    close();
+    m_setAside = false;
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rule == RefuseLink ? O_NOFOLLOW : 0);
+    int fd;
+    do
+        fd = ::openat(holder, name, flags);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    if (!folderStatus(fd, &m_status, &m_hasMountId, &m_mountId)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool OpenFolder::isOtherMount(const OpenFolder &other) const
+{
+    if (m_status.st_dev != other.m_status.st_dev)
+        return true;
+    return m_hasMountId && other.m_hasMountId && m_mountId != other.m_mountId;
+}
+
+void OpenFolder::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool OpenFolder::list(FolderListing *listing, EventPacer *pacer) const
+{
+    listing->m_names.clear();
+    listing->m_entries.clear();
+    // One buffer serves every folder of the walk on this thread: a folder is
+    // read whole before the walk goes into its subfolders.
+    static thread_local std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::getdents64(m_fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto *const entry
+                = reinterpret_cast<const struct dirent64 *>(buffer.data() + offset);
+            offset += entry->d_reclen;
+            const char *const name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            listing->m_entries.push_back({ int(listing->m_names.size()), entry->d_type });
+            listing->m_names.append(name, int(qstrlen(name)) + 1);
+        }
+        if (pacer)
+            pacer->tick();
+    }
+}
+
+namespace {
+
+// The framework's comparison of two names, case ignored.
+int frameworkCompare(const char *a, const char *b)
+{
+    const QString first = QFile::decodeName(a);
+    const QString second = QFile::decodeName(b);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return first.compare(second, Qt::CaseInsensitive);
+#else
+    return first.toLower().compare(second.toLower());
+#endif
+}
+
+// True when a comes before b. Plain ASCII names, nearly all of them, are
+// compared byte by byte with the same result; names equal but for case are
+// put in a fixed order.
+bool precedes(const char *a, const char *b)
+{
+    for (const char *x = a, *y = b;; ++x, ++y) {
+        const unsigned char cx = static_cast<unsigned char>(*x);
+        const unsigned char cy = static_cast<unsigned char>(*y);
+        if (cx >= 0x80 || cy >= 0x80) {
+            const int order = frameworkCompare(a, b);
+            return order != 0 ? order < 0 : qstrcmp(a, b) < 0;
+        }
+        const unsigned char lx = cx >= 'A' && cx <= 'Z' ? cx + ('a' - 'A') : cx;
+        const unsigned char ly = cy >= 'A' && cy <= 'Z' ? cy + ('a' - 'A') : cy;
+        if (lx != ly)
+            return lx < ly;
+        if (cx == 0)
+            return qstrcmp(a, b) < 0;
+    }
+}
+
+} // namespace
+
+void FolderListing::sortByName()
+{
+    const char *const names = m_names.constData();
+    std::sort(m_entries.begin(), m_entries.end(), [names](const Entry &a, const Entry &b) {
+        return precedes(names + a.offset, names + b.offset);
+    });
+}
+
+void OpenFolder::setAside()
+{
+    close();
+    m_setAside = true;
+}
+
+bool OpenFolder::comeBack(const OpenFolder &child)
+{
+    if (!m_setAside)
+        return isOpen();
+    int fd;
+    do
+        fd = ::openat(child.fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !(keyOf(status) == key())) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_setAside = false;
+    return true;
+}
+
+void splitPath(const QString &path, QByteArray *holder, QByteArray *name)
+{
+    const QByteArray whole = QFile::encodeName(withoutTrailingSeparators(path));
+    const int slash = int(whole.lastIndexOf('/'));
+    if (whole == "/") {
+        *holder = whole;
+        *name = ".";
+    } else if (slash < 0) {
+        *holder = ".";
+        *name = whole;
+    } else {
+        *holder = slash == 0 ? QByteArray("/") : whole.left(slash);
+        *name = whole.mid(slash + 1);
+    }
+}
+
+bool entryStatus(int folder, const char *name, struct stat *status, bool follow)
+{
+    return ::fstatat(folder, name, status, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool isNameableInFramework(const char *name)
+{
+    for (const char *c = name; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80) {
+            const QByteArray bytes(name);
+            return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+        }
+    }
+    return true;
+}
+
+QString entryText(const QString &folderText, const char *name)
+{
+    if (folderText == QLatin1String("/"))
+        return QLatin1Char('/') + QFile::decodeName(name);
+    return folderText + QLatin1Char('/') + QFile::decodeName(name);
+}
+
+} // namespace filemanip_p
+} // namespace vo

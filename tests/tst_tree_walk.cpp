@@ -1,0 +1,359 @@
+// The tree walk under size and removal as a hostile or unlucky user meets
+// it: a folder swapped for a link to an outside folder while the walk runs,
+// trees deeper than PATH_MAX, shared subtrees reached by many links, every
+// kind of entry, and another file system mounted inside the tree.
+
+#include "boxanswerer.h"
+#include "filemanip.h"
+#include "filemanip_walk_p.h"
+#include "logcapture.h"
+#include "testmain.h"
+#include "treebuilder.h"
+#include "treelayout.h"
+#include "unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <functional>
+
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using vo::FileManip;
+namespace walk = vo::filemanip_p;
+
+namespace {
+
+// What the walk observer runs; cleared after every test.
+std::function<void(walk::WalkMoment, int, const char *)> s_onWalk;
+
+void observe(walk::WalkMoment moment, int folder, const char *name)
+{
+    if (s_onWalk)
+        s_onWalk(moment, folder, name);
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Removes name inside folder and everything below it, relative to open
+// folders, so that trees beyond PATH_MAX can be cleaned up.
+void removeAt(int folder, const char *name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlinkat(folder, name, 0);
+        return;
+    }
+    ::fchmod(fd, 0700);
+    DIR *const listing = ::fdopendir(fd);
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    for (const QByteArray &entry : names)
+        removeAt(::dirfd(listing), entry.constData());
+    ::closedir(listing);
+    ::unlinkat(folder, name, AT_REMOVEDIR);
+}
+
+// A chain of levels folders below root/top, each named by 200 characters
+// and holding a file "f" of 100 bytes; the whole path is far beyond
+// PATH_MAX. Returns the descriptor of the deepest folder.
+int buildDeepChain(const QString &root, int levels)
+{
+    const QByteArray name(200, 'n');
+    int fd = ::open(encoded(root).constData(), O_RDONLY | O_DIRECTORY);
+    if (::mkdirat(fd, "top", 0755) != 0)
+        qFatal("cannot make top");
+    int next = ::openat(fd, "top", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    for (int level = 0; level < levels; ++level) {
+        if (::mkdirat(fd, name.constData(), 0755) != 0)
+            qFatal("cannot make level %d", level);
+        next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const QByteArray content(100, 'x');
+        if (file < 0 || ::write(file, content.constData(), size_t(content.size())) != 100)
+            qFatal("cannot write level %d", level);
+        ::close(file);
+    }
+    return fd;
+}
+
+QString deepChainPath(const QString &root, int levels)
+{
+    QString path = root + QStringLiteral("/top");
+    for (int level = 0; level < levels; ++level)
+        path += QLatin1Char('/') + QString(200, QLatin1Char('n'));
+    return path;
+}
+
+bool makeSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = encoded(path);
+    if (fd < 0 || size_t(bytes.size()) >= sizeof address.sun_path)
+        return false;
+    qstrcpy(address.sun_path, bytes.constData());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+constexpr char mountChildVariable[] = "DND_TREE_WALK_MOUNT_CHILD";
+
+} // namespace
+
+Q_DECLARE_METATYPE(vo::filemanip_p::WalkMoment)
+
+class TreeWalkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void removalNeverFollowsASwappedLink_data();
+    void removalNeverFollowsASwappedLink();
+    void deeperThanPathMax();
+    void deepFailureShowsTheWholePath();
+    void sharedSubtreesCountOnce();
+    void everyKindOfEntryIsRemoved();
+    void mountPointIsNotEntered_data();
+    void mountPointIsNotEntered();
+};
+
+void TreeWalkTest::initTestCase()
+{
+    walk::setWalkObserver(&observe);
+}
+
+void TreeWalkTest::cleanup()
+{
+    s_onWalk = nullptr;
+}
+
+void TreeWalkTest::removalNeverFollowsASwappedLink_data()
+{
+    QTest::addColumn<walk::WalkMoment>("moment");
+    QTest::newRow("swapped after the listing") << walk::WalkMoment::BeforeUse;
+    QTest::newRow("swapped just before it is opened") << walk::WalkMoment::BeforeOpen;
+}
+
+void TreeWalkTest::removalNeverFollowsASwappedLink()
+{
+    QFETCH(walk::WalkMoment, moment);
+    TreeBuilder tree;
+    buildTree(tree, { "t/a", "t/sub/x", "t/sub/y/z", "outside/keep1", "outside/deep/keep2" });
+    const auto outsideBefore = snapshot(tree, QStringLiteral("outside"));
+    // A user who may write in t moves sub away and puts a link to the
+    // outside folder in its place.
+    s_onWalk = [&](walk::WalkMoment now, int, const char *name) {
+        if (now != moment || qstrcmp(name, "sub") != 0)
+            return;
+        QVERIFY(QDir().rename(tree.path("t/sub"), tree.path("t/moved")));
+        tree.symlink(QStringLiteral("t/sub"), tree.path("outside"));
+        s_onWalk = nullptr;
+    };
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    QVERIFY(!FileManip::remove(tree.path("t"), nullptr));
+
+    // The link went itself; the folder moved in meanwhile keeps t in place.
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        rooted({ "Remove failed|Cannot remove directory <root>/t.\nCheck permission." }, tree));
+    QCOMPARE(log.summaries(),
+        rooted({ "FILEMANIP_REMOVEFAILED|Cannot remove directory <root>/t. Check permission." },
+            tree));
+    QCOMPARE(snapshot(tree, QStringLiteral("outside")), outsideBefore);
+    QCOMPARE(tree.tree(QStringLiteral("t")),
+        (QStringList { "moved/", "moved/x", "moved/y/", "moved/y/z" }));
+}
+
+void TreeWalkTest::deeperThanPathMax()
+{
+    TreeBuilder tree;
+    constexpr int levels = 30;
+    ::close(buildDeepChain(tree.root(), levels));
+    tree.file(QStringLiteral("beside"), QByteArray("kept"));
+    QVERIFY(deepChainPath(tree.root(), levels).size() > PATH_MAX);
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+
+    QCOMPARE(FileManip::size(tree.path("top")), qint64(levels * 100));
+    // Measured from the middle of the chain, by a path that the system still takes.
+    QCOMPARE(FileManip::size(deepChainPath(tree.root(), 10)), qint64((levels - 9) * 100));
+    QVERIFY(FileManip::remove(tree.path("top"), nullptr));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(tree.tree(), QStringList { "beside" });
+}
+
+void TreeWalkTest::deepFailureShowsTheWholePath()
+{
+    REQUIRE_UNPRIVILEGED();
+    TreeBuilder tree;
+    constexpr int levels = 30;
+    const int bottom = buildDeepChain(tree.root(), levels);
+    QCOMPARE(::fchmod(bottom, 0555), 0);
+    ::close(bottom);
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    const bool removed = FileManip::remove(tree.path("top"), nullptr);
+
+    const QString stuck = deepChainPath(tree.root(), levels) + QStringLiteral("/f");
+    const int rootFd = ::open(encoded(tree.root()).constData(), O_RDONLY | O_DIRECTORY);
+    removeAt(rootFd, "top");
+    ::close(rootFd);
+    QVERIFY(!removed);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        QStringList {
+            QStringLiteral("Remove failed|Cannot remove file %1.\nCheck permission.").arg(stuck) });
+    QCOMPARE(log.summaries(),
+        QStringList {
+            QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove file %1. Check permission.")
+                .arg(stuck) });
+}
+
+void TreeWalkTest::sharedSubtreesCountOnce()
+{
+    // Each level holds a file of one byte and two links to the next level:
+    // walked link by link, the bottom would be reached 2^40 times.
+    TreeBuilder tree;
+    constexpr int levels = 40;
+    for (int level = 0; level < levels; ++level) {
+        const QString folder = QStringLiteral("top/n%1").arg(level);
+        tree.file(folder + QStringLiteral("/f"), 1);
+        if (level + 1 < levels) {
+            const QString next = QStringLiteral("../n%1").arg(level + 1);
+            tree.symlink(folder + QStringLiteral("/a"), next);
+            tree.symlink(folder + QStringLiteral("/b"), next);
+        }
+    }
+
+    QCOMPARE(FileManip::size(tree.path("top/n0")), qint64(levels));
+    QCOMPARE(FileManip::size(tree.path("top")), qint64(levels));
+    QCOMPARE(FileManip::size(tree.path("top/n30/")), qint64(levels - 30));
+}
+
+void TreeWalkTest::everyKindOfEntryIsRemoved()
+{
+    TreeBuilder tree;
+    buildTree(tree, { "t/p|", "t/broken->gone", "t/tofolder->../o", "t/s/p2|", "o/keep", "s2|" });
+    QVERIFY(makeSocket(tree.path("t/socket")));
+    QVERIFY(makeSocket(tree.path("t/s/socket")));
+    QVERIFY(makeSocket(tree.path("socket")));
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+
+    QVERIFY(FileManip::remove(tree.path("socket"), nullptr));
+    QVERIFY(FileManip::remove(tree.path("s2"), nullptr));
+    QVERIFY(FileManip::remove(tree.path("t"), nullptr));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(tree.tree(), (QStringList { "o/", "o/keep" }));
+    QCOMPARE(tree.read("o/keep"), QByteArray("o/keep"));
+}
+
+void TreeWalkTest::mountPointIsNotEntered_data()
+{
+    QTest::addColumn<bool>("bind"); // a bind mount of a folder, else a tmpfs
+    QTest::addColumn<bool>("named"); // the mount point is removed itself, else its holder
+
+    QTest::newRow("tmpfs inside the tree") << false << false;
+    QTest::newRow("bind mount of a folder on the same file system") << true << false;
+    QTest::newRow("tmpfs named itself") << false << true;
+}
+
+void TreeWalkTest::mountPointIsNotEntered()
+{
+    QFETCH(bool, bind);
+    QFETCH(bool, named);
+    // Mounting needs a private mount namespace: the test runs itself again
+    // under unshare, as root of a user namespace, and does the mount there.
+    if (qEnvironmentVariableIsEmpty(mountChildVariable)) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(mountChildVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral("unshare"),
+            { QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                QStringLiteral("--mount"), QCoreApplication::applicationFilePath(),
+                QStringLiteral("mountPointIsNotEntered:")
+                    + QString::fromLatin1(QTest::currentDataTag()) });
+        if (!child.waitForStarted() && qEnvironmentVariableIsEmpty("CI"))
+            QSKIP("unshare is not available");
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+            output.constData());
+        QVERIFY2(
+            output.contains("PASS   : TreeWalkTest::mountPointIsNotEntered("), output.constData());
+        return;
+    }
+
+    TreeBuilder tree;
+    buildTree(tree, { "t/a", "t/m/", "t/z", "other/inner/keep" });
+    if (bind)
+        QCOMPARE(::mount(encoded(tree.path("other")).constData(),
+                     encoded(tree.path("t/m")).constData(), nullptr, MS_BIND, nullptr),
+            0);
+    else
+        QCOMPARE(
+            ::mount("dnd-test", encoded(tree.path("t/m")).constData(), "tmpfs", 0, nullptr), 0);
+    tree.file(QStringLiteral("t/m/mounted"), QByteArray("mounted"));
+    const auto mountedBefore = snapshot(tree, QStringLiteral("t/m"));
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    const bool removed = FileManip::remove(tree.path(named ? "t/m" : "t"), nullptr);
+
+    const auto mountedAfter = snapshot(tree, QStringLiteral("t/m"));
+    ::umount2(encoded(tree.path("t/m")).constData(), MNT_DETACH);
+    QVERIFY(!removed);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        rooted({ "Remove failed|Cannot remove directory <root>/t/m.\nAnother file system is "
+                 "mounted there." },
+            tree));
+    QCOMPARE(log.summaries(),
+        rooted({ "FILEMANIP_REMOVEFAILED|Cannot remove directory <root>/t/m. Another file system "
+                 "is mounted there." },
+            tree));
+    QCOMPARE(mountedAfter, mountedBefore);
+    // The walk goes by name: a before m, z after it.
+    QCOMPARE(tree.exists("t/a"), named);
+    QVERIFY(tree.exists("t/z"));
+    QCOMPARE(tree.read("other/inner/keep"), QByteArray("other/inner/keep"));
+}
+
+DRAGNDROP_TEST_MAIN(TreeWalkTest)
+#include "tst_tree_walk.moc"
