@@ -16,6 +16,7 @@
 
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include <csignal>
 
@@ -114,6 +115,7 @@ private slots:
     void replacedInPlace();
     void pipesNeverBlock_data();
     void pipesNeverBlock();
+    void pipeWithAReader();
     void dialogGoesAwayDuringTheCopy_data();
     void dialogGoesAwayDuringTheCopy();
 };
@@ -377,6 +379,37 @@ void TestCopySafety::pipesNeverBlock()
             QCOMPARE(tree.read(name), name.toUtf8());
     }
     QVERIFY(S_ISFIFO(statusOf(tree.path("pipe")).st_mode));
+}
+
+void TestCopySafety::pipeWithAReader()
+{
+    const HangGuard guard;
+    TreeBuilder tree;
+    const QString src = tree.file("source.bin", 1 << 20);
+    const QString pipe = tree.fifo("pipe");
+    // A reader that holds the pipe open: it takes what fits, then stops
+    // reading until the copy has been cancelled.
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    ProgressObserver progress;
+    BoxAnswerer boxes;
+    QTimer::singleShot(200, [&progress] {
+        if (progress.count() > 0 && progress.traces().first()->alive())
+            progress.traces().first()->dialog->cancel();
+    });
+
+    // Waiting for the reader keeps the events going, so the cancel arrives.
+    QVERIFY(FileManip::copyFileToFile(src, pipe, nullptr, nullptr, true, false));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(progress.count(), 1);
+    QVERIFY(!progress.traces().first()->alive());
+    QByteArray received(1 << 20, '\0');
+    const ssize_t got = ::read(reader, received.data(), size_t(received.size()));
+    ::close(reader);
+    QVERIFY(got > 0 && got < (1 << 20));
+    QCOMPARE(received.left(int(got)), tree.read("source.bin").left(int(got)));
+    QVERIFY(S_ISFIFO(statusOf(pipe).st_mode));
 }
 
 void TestCopySafety::dialogGoesAwayDuringTheCopy_data()
