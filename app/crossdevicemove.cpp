@@ -49,13 +49,18 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ChildPolished) {
-            auto *child = static_cast<QChildEvent *>(event)->child();
-            if (auto *dialog = qobject_cast<QProgressDialog *>(child)) {
-                connect(
-                    dialog, &QProgressDialog::canceled, this, [this]() { m_cancelled = true; },
-                    Qt::UniqueConnection);
-            }
+        // The child is still being built when it is added; it is a progress
+        // dialog by the time the copy processes events.
+        if (event->type() == QEvent::ChildAdded) {
+            QPointer<QObject> child = static_cast<QChildEvent *>(event)->child();
+            QMetaObject::invokeMethod(
+                this,
+                [this, child]() {
+                    if (auto *dialog = qobject_cast<QProgressDialog *>(child.data()))
+                        connect(dialog, &QProgressDialog::canceled, this,
+                            [this]() { m_cancelled = true; });
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }

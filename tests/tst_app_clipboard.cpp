@@ -3,16 +3,20 @@
 
 #include "appsettings.h"
 #include "boxanswerer.h"
+#include "clipboardformats.h"
 #include "iconpane.h"
 #include "iconview.h"
+#include "renamedelegate.h"
 #include "testmain.h"
 #include "treebuilder.h"
+#include "unprivileged.h"
 
 #include <QClipboard>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -31,8 +35,19 @@ private slots:
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void renameInPlace();
+    void renameRefusesWhatIsNoName_data();
+    void renameRefusesWhatIsNoName();
+    void renameSelectsTheStem_data();
+    void renameSelectsTheStem();
+    void folderChangeClearsSelection_data();
+    void folderChangeClearsSelection();
+    void cutPasteLeavesWhatStayedOnClipboard();
+    void pasteOfAnotherFileManagersCutMoves();
+    void deleteOfSeveralSaysWhichFailed();
 
 private:
+    // Opens the name editor on the named entry of the source pane.
+    QLineEdit *openEditor(const QString &name);
     // Selects the named entries of pane, once the pane shows them.
     void select(panes::IconPane *pane, const QStringList &names);
 
@@ -52,6 +67,8 @@ void TestAppClipboard::initTestCase()
     panes::AppSettings::setAutoRename(false);
     // The batch question shows which operation a paste ran.
     panes::AppSettings::setAskBeforeCopyMove(true);
+    // Nothing here may reach the user's Trash.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_settingsDir.path() + QStringLiteral("/data")));
 }
 
 void TestAppClipboard::init()
@@ -262,6 +279,204 @@ void TestAppClipboard::renameInPlace()
     VERIFY_BOXES(boxes);
     QCOMPARE(m_tree->list(QStringLiteral("src")),
         QStringList({ QStringLiteral("renamed.txt"), QStringLiteral("sub") }));
+}
+
+QLineEdit *TestAppClipboard::openEditor(const QString &name)
+{
+    select(m_source.get(), { name });
+    m_source->view()->setFocus();
+    m_source->renameCurrent();
+    auto *editor = m_source->view()->findChild<QLineEdit *>();
+    if (editor && !QTest::qWaitFor([editor]() { return editor->isVisible(); }))
+        return nullptr;
+    return editor;
+}
+
+void TestAppClipboard::renameRefusesWhatIsNoName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    const QString slash = QStringLiteral(
+        "A name cannot contain \"/\": renaming does not move an item into another folder.");
+    QTest::newRow("empty") << QString() << QStringLiteral("A name cannot be empty.");
+    QTest::newRow("dot") << QStringLiteral(".")
+                         << QStringLiteral("\".\" is not a name a file or folder can have.");
+    QTest::newRow("dot dot") << QStringLiteral("..")
+                             << QStringLiteral("\"..\" is not a name a file or folder can have.");
+    QTest::newRow("a path into the parent") << QStringLiteral("../escaped.txt") << slash;
+    QTest::newRow("a path into a sub-folder") << QStringLiteral("sub/inside.txt") << slash;
+    QTest::newRow("a zero character") << QStringLiteral("a") + QChar(0) + QStringLiteral("b")
+                                      << QStringLiteral("A name cannot contain a zero character.");
+}
+
+void TestAppClipboard::renameRefusesWhatIsNoName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+
+    QLineEdit *editor = openEditor(QStringLiteral("a b.txt"));
+    QVERIFY(editor);
+    // F2 offers the name without its extension for typing over.
+    QTRY_COMPARE(editor->selectedText(), QStringLiteral("a b"));
+    editor->setText(name);
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Ok);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(boxes.count(), 1);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("Rename"));
+    QCOMPARE(boxes.boxes().first().text, text);
+    // The editor stays open with what the user typed, to be corrected.
+    QCoreApplication::processEvents();
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), name);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!m_source->view()->findChild<QLineEdit *>()
+        || !m_source->view()->findChild<QLineEdit *>()->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_tree->tree(),
+        QStringList({ QStringLiteral("dst/"), QStringLiteral("src/"), QStringLiteral("src/a b.txt"),
+            QStringLiteral("src/sub/"), QStringLiteral("src/sub/c.txt") }));
+}
+
+void TestAppClipboard::renameSelectsTheStem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("length");
+    QTest::newRow("extension") << QStringLiteral("report.txt") << false << 6;
+    QTest::newRow("last extension only") << QStringLiteral("my.report.v2.txt") << false << 12;
+    QTest::newRow("compressed archive") << QStringLiteral("backup.tar.gz") << false << 6;
+    QTest::newRow("hidden file") << QStringLiteral(".bashrc") << false << 7;
+    QTest::newRow("hidden file with extension") << QStringLiteral(".config.bak") << false << 7;
+    QTest::newRow("no dot") << QStringLiteral("Makefile") << false << 8;
+    QTest::newRow("folder with a dot") << QStringLiteral("conf.d") << true << 6;
+}
+
+void TestAppClipboard::renameSelectsTheStem()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QFETCH(int, length);
+    QCOMPARE(panes::editableStemLength(name, folder), length);
+}
+
+void TestAppClipboard::folderChangeClearsSelection_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("open a folder with Return") << QStringLiteral("open");
+    QTest::newRow("go up") << QStringLiteral("up");
+    QTest::newRow("type a location") << QStringLiteral("type");
+}
+
+void TestAppClipboard::folderChangeClearsSelection()
+{
+    QFETCH(QString, how);
+    panes::IconPane *pane = m_source.get();
+    QSignalSpy changed(pane, &panes::IconPane::selectionChanged);
+    if (how == QLatin1String("up")) {
+        QVERIFY(pane->setFolder(m_tree->path(QStringLiteral("src/sub"))));
+        select(pane, { QStringLiteral("c.txt") });
+        pane->goUp();
+        QCOMPARE(pane->folder(), m_tree->path(QStringLiteral("src")));
+    } else if (how == QLatin1String("open")) {
+        // Return opens the current item, the folder selected last.
+        select(pane, { QStringLiteral("a b.txt"), QStringLiteral("sub") });
+        pane->view()->setFocus();
+        QTest::keyClick(pane->view(), Qt::Key_Return);
+        QTRY_COMPARE(pane->folder(), m_tree->path(QStringLiteral("src/sub")));
+    } else {
+        select(pane, { QStringLiteral("a b.txt"), QStringLiteral("sub") });
+        auto *location = pane->findChild<QLineEdit *>(QStringLiteral("location"));
+        QVERIFY(location);
+        location->setText(m_tree->path(QStringLiteral("dst")));
+        QTest::keyClick(location, Qt::Key_Return);
+        QCOMPARE(pane->folder(), m_tree->path(QStringLiteral("dst")));
+    }
+    QVERIFY(changed.count() > 0);
+    QCOMPARE(pane->selectedFiles(), QStringList());
+    QVERIFY(!pane->view()->selectionModel()->currentIndex().isValid());
+    // Delete, Cut and a drag act on nothing now: no question, no clipboard.
+    BoxAnswerer boxes;
+    pane->deleteSelection();
+    pane->trashSelection();
+    pane->cutSelection();
+    QCoreApplication::processEvents();
+    VERIFY_BOXES(boxes);
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    QVERIFY(!data || data->formats().isEmpty());
+    QCOMPARE(m_tree->list(QStringLiteral("src")),
+        QStringList({ QStringLiteral("a b.txt"), QStringLiteral("sub") }));
+}
+
+void TestAppClipboard::cutPasteLeavesWhatStayedOnClipboard()
+{
+    select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
+    m_source->cutSelection();
+    // The first item (folders come first) goes away before the paste: the
+    // batch stops at it, and the file behind it stays where it was.
+    QVERIFY(QDir(m_tree->path(QStringLiteral("src/sub"))).removeRecursively());
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    boxes.expect(QMessageBox::Ok);
+    m_target->paste();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().at(1).title, QStringLiteral("Move impossible"));
+    QCOMPARE(m_tree->list(QStringLiteral("dst")), QStringList());
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QCOMPARE(data->urls(),
+        QList<QUrl>({ QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt"))) }));
+    QVERIFY(panes::isCutSelection(data));
+
+    // Pasted again, what stayed moves and the clipboard is empty.
+    boxes.expect(QMessageBox::Yes);
+    m_target->paste();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(m_tree->list(QStringLiteral("dst")), QStringList({ QStringLiteral("a b.txt") }));
+    data = QApplication::clipboard()->mimeData();
+    QVERIFY(!data || data->formats().isEmpty());
+}
+
+void TestAppClipboard::pasteOfAnotherFileManagersCutMoves()
+{
+    const QByteArray uri
+        = QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt"))).toEncoded();
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), "cut\n" + uri);
+    data->setData(QStringLiteral("text/uri-list"), uri + "\r\n");
+    QApplication::clipboard()->setMimeData(data);
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    m_target->paste();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("Move confirmation!"));
+    QCOMPARE(m_tree->list(QStringLiteral("dst")), QStringList({ QStringLiteral("a b.txt") }));
+    QCOMPARE(m_tree->list(QStringLiteral("src")), QStringList({ QStringLiteral("sub") }));
+    const QMimeData *after = QApplication::clipboard()->mimeData();
+    QVERIFY(!after || after->formats().isEmpty());
+}
+
+void TestAppClipboard::deleteOfSeveralSaysWhichFailed()
+{
+    REQUIRE_UNPRIVILEGED();
+    m_tree->file(QStringLiteral("src/locked/kept.txt"), QByteArray("kept\n"));
+    m_tree->chmod(QStringLiteral("src/locked"), 0555);
+    select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("locked") });
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    boxes.expect(QMessageBox::Ok); // the library's report of the entry it cannot remove
+    boxes.expect(QMessageBox::Ok);
+    m_source->deleteSelection();
+    VERIFY_BOXES(boxes);
+    const SeenBox &summary = boxes.boxes().last();
+    QCOMPARE(summary.title, QStringLiteral("Delete"));
+    QCOMPARE(summary.text,
+        QStringLiteral("1 of 2 items could not be deleted:\n%1")
+            .arg(m_tree->path(QStringLiteral("src/locked"))));
+    QCOMPARE(m_tree->list(QStringLiteral("src")),
+        QStringList({ QStringLiteral("locked"), QStringLiteral("sub") }));
+    m_tree->restorePermissions();
 }
 
 DRAGNDROP_TEST_MAIN(TestAppClipboard)

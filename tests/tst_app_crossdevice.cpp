@@ -1,0 +1,151 @@
+// A move whose receiving folder lies on another file system (a tmpfs): the
+// items are copied, checked and flushed before the originals go; a failure
+// or a cancel leaves every original in place, removes the fresh copies and
+// says what happened. Undo moves the items back across.
+
+#include "boxanswerer.h"
+#include "crossdevicemove.h"
+#include "fileaction.h"
+#include "progressobserver.h"
+#include "testmain.h"
+#include "treebuilder.h"
+#include "undocommands.h"
+
+#include <QPushButton>
+#include <QUndoStack>
+#include <QWidget>
+
+#include <memory>
+
+class TestAppCrossDevice : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void moveCopiesFlushesAndRemoves();
+    void failureOrCancelKeepsEveryOriginal_data();
+    void failureOrCancelKeepsEveryOriginal();
+
+private:
+    QStringList sources() const;
+
+    std::unique_ptr<TreeBuilder> m_home;
+    std::unique_ptr<TreeBuilder> m_other;
+    std::unique_ptr<QWidget> m_parent;
+};
+
+void TestAppCrossDevice::init()
+{
+    m_home.reset(new TreeBuilder);
+    m_other.reset(new TreeBuilder(QStringLiteral("/dev/shm")));
+    QVERIFY(m_home->isValid());
+    if (!m_other->isValid() || panes::onSameFileSystem(m_home->root(), m_other->root()))
+        QSKIP("needs /dev/shm on a file system of its own");
+    m_home->file(QStringLiteral("src/a.txt"), QByteArray("alpha\n"));
+    m_home->file(QStringLiteral("src/sub/big.bin"), 3 * 1024 * 1024);
+    m_home->file(QStringLiteral("src/sub/.hidden"), QByteArray("h\n"));
+    m_other->file(QStringLiteral("dst/there-before.txt"), QByteArray("mine\n"));
+    m_parent.reset(new QWidget);
+}
+
+void TestAppCrossDevice::cleanup()
+{
+    m_parent.reset();
+    m_home.reset();
+    m_other.reset();
+}
+
+QStringList TestAppCrossDevice::sources() const
+{
+    return { m_home->path(QStringLiteral("src/a.txt")), m_home->path(QStringLiteral("src/sub")) };
+}
+
+void TestAppCrossDevice::moveCopiesFlushesAndRemoves()
+{
+    const QMap<QString, QByteArray> original = snapshot(*m_home, QStringLiteral("src"));
+    const QString folder = m_other->path(QStringLiteral("dst"));
+    QVERIFY(!panes::onSameFileSystem(sources().first(), folder));
+
+    BoxAnswerer boxes;
+    const panes::ActionOutcome outcome = panes::runFileAction(
+        panes::FileAction::Move, sources(), folder, m_parent.get(), false, false);
+    VERIFY_BOXES(boxes);
+    QVERIFY(outcome.result);
+    QCOMPARE(m_home->list(QStringLiteral("src")), QStringList());
+    QMap<QString, QByteArray> arrived = snapshot(*m_other, QStringLiteral("dst"));
+    QCOMPARE(arrived.take(QStringLiteral("there-before.txt")), QByteArray("mine\n"));
+    QCOMPARE(arrived, original);
+    QCOMPARE(outcome.placed,
+        QList<panes::Placement>({ { sources().at(0), folder + QStringLiteral("/a.txt") },
+            { sources().at(1), folder + QStringLiteral("/sub") } }));
+
+    // Undone, both come back across to where they were.
+    QUndoStack stack;
+    stack.push(panes::FileCommand::moved(outcome.placed, m_parent.get()));
+    QCOMPARE(stack.command(0)->text(), QStringLiteral("Move of 2 items"));
+    stack.undo();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(snapshot(*m_home, QStringLiteral("src")), original);
+    QCOMPARE(
+        m_other->list(QStringLiteral("dst")), QStringList({ QStringLiteral("there-before.txt") }));
+}
+
+void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("text"); // %1: the receiving folder, %2: src/sub
+    QTest::newRow("a link in the tree cannot be copied")
+        << QStringLiteral("link")
+        << QStringList({ QStringLiteral("Copy failed"), QStringLiteral("Move") })
+        << QStringLiteral("The move to %1 did not complete: these items could not be copied "
+                          "completely:\n%2\nEvery original is still in place.\nThe copies made "
+                          "were removed again.");
+    QTest::newRow("the user cancels in the middle of the big file")
+        << QStringLiteral("cancel") << QStringList({ QStringLiteral("Move") })
+        << QStringLiteral("The move to %1 was cancelled.\nEvery original is still in place.\n"
+                          "The copies made were removed again.");
+}
+
+void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, text);
+
+    ProgressObserver progress;
+    if (fault == QLatin1String("link")) {
+        m_home->symlink(QStringLiteral("src/sub/link"), QStringLiteral("big.bin"));
+    } else {
+        // As the user does: a click on the dialog's Cancel button.
+        progress.onValue = [](QProgressDialog *dialog, int value) {
+            auto *button = dialog->findChild<QPushButton *>();
+            if (value > 1500 && button && !dialog->wasCanceled())
+                button->click();
+        };
+    }
+    const QMap<QString, QByteArray> original = snapshot(*m_home, QStringLiteral("src"));
+    const QString folder = m_other->path(QStringLiteral("dst"));
+
+    BoxAnswerer boxes;
+    for (int i = 0; i < titles.size(); ++i)
+        boxes.expect(QMessageBox::Ok);
+    const panes::ActionOutcome outcome = panes::runFileAction(
+        panes::FileAction::Move, sources(), folder, m_parent.get(), false, false);
+    VERIFY_BOXES(boxes);
+    QStringList seen;
+    for (const SeenBox &box : boxes.boxes())
+        seen << box.title;
+    QCOMPARE(seen, titles);
+    QCOMPARE(boxes.boxes().last().text, text.arg(folder, m_home->path(QStringLiteral("src/sub"))));
+    QVERIFY(!outcome.result);
+    QVERIFY(outcome.placed.isEmpty());
+    QCOMPARE(snapshot(*m_home, QStringLiteral("src")), original);
+    // What was there before stays; what the move made is gone again.
+    QCOMPARE(
+        m_other->tree(QStringLiteral("dst")), QStringList({ QStringLiteral("there-before.txt") }));
+    QCOMPARE(m_other->read(QStringLiteral("dst/there-before.txt")), QByteArray("mine\n"));
+}
+
+DRAGNDROP_TEST_MAIN(TestAppCrossDevice)
+#include "tst_app_crossdevice.moc"

@@ -1,0 +1,332 @@
+// Move to Trash and Undo/Redo of the window: where items go and come back on
+// disk, what the Edit menu says would be undone, and the refusals when files
+// changed since. The Trash is a scratch data home, never the user's.
+
+#include "appsettings.h"
+#include "boxanswerer.h"
+#include "clipboardfiles.h"
+#include "iconpane.h"
+#include "iconview.h"
+#include "mainwindow.h"
+#include "testmain.h"
+#include "treebuilder.h"
+#include "undocommands.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QUrl>
+
+#include <memory>
+
+class TestAppHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void trashThenUndoAndRedo();
+    void undoTakesStepsBack_data();
+    void undoTakesStepsBack();
+    void undoRefusesChangedFiles_data();
+    void undoRefusesChangedFiles();
+    void untrashableItemIsOfferedForDeletion_data();
+    void untrashableItemIsOfferedForDeletion();
+
+private:
+    void select(panes::IconPane *pane, const QStringList &names);
+    QAction *action(const QString &name) const;
+    // Does step ("copy", "move", "rename" or "trash") on src/a.txt.
+    void doStep(const QString &step);
+    QString trash(const QString &relative = QString()) const;
+
+    QTemporaryDir m_scratch;
+    std::unique_ptr<TreeBuilder> m_tree;
+    std::unique_ptr<panes::MainWindow> m_window;
+};
+
+void TestAppHistory::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_scratch.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_app_history"));
+    panes::AppSettings::setAutoRename(false);
+    panes::AppSettings::setAskBeforeCopyMove(false);
+}
+
+void TestAppHistory::init()
+{
+    // The trash lies on the file system of the test's tree, so the home
+    // trash is the one used.
+    QVERIFY(QDir().mkpath(m_scratch.path() + QStringLiteral("/data")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_scratch.path() + QStringLiteral("/data")));
+    QDir(trash()).removeRecursively();
+    m_tree.reset(new TreeBuilder(m_scratch.path()));
+    QVERIFY(m_tree->isValid());
+    m_tree->file(QStringLiteral("src/a.txt"), QByteArray("alpha\n"));
+    m_tree->file(QStringLiteral("src/b.txt"), QByteArray("beta\n"));
+    m_tree->dir(QStringLiteral("dst"));
+    m_window.reset(new panes::MainWindow);
+    QVERIFY(m_window->leftPane()->setFolder(m_tree->path(QStringLiteral("src"))));
+    QVERIFY(m_window->rightPane()->setFolder(m_tree->path(QStringLiteral("dst"))));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QApplication::clipboard()->clear();
+}
+
+void TestAppHistory::cleanup()
+{
+    QApplication::clipboard()->clear();
+    m_window.reset();
+    m_tree.reset();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
+}
+
+QString TestAppHistory::trash(const QString &relative) const
+{
+    return m_scratch.path() + QStringLiteral("/data/Trash")
+        + (relative.isEmpty() ? QString() : QLatin1Char('/') + relative);
+}
+
+void TestAppHistory::select(panes::IconPane *pane, const QStringList &names)
+{
+    QItemSelectionModel *selection = pane->view()->selectionModel();
+    selection->clearSelection();
+    for (const QString &name : names) {
+        const QModelIndex index = pane->model()->index(pane->folder() + QLatin1Char('/') + name);
+        QTRY_VERIFY(pane->view()->visualRect(index).isValid());
+        selection->select(index, QItemSelectionModel::Select);
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    }
+    QCOMPARE(pane->selectedFiles().size(), names.size());
+}
+
+QAction *TestAppHistory::action(const QString &name) const
+{
+    return m_window->findChild<QAction *>(name);
+}
+
+void TestAppHistory::doStep(const QString &step)
+{
+    panes::IconPane *left = m_window->leftPane();
+    panes::IconPane *right = m_window->rightPane();
+    const QString a = m_tree->path(QStringLiteral("src/a.txt"));
+    if (step == QLatin1String("copy") || step == QLatin1String("move")) {
+        QApplication::clipboard()->setMimeData(
+            new panes::ClipboardFiles({ a }, step == QLatin1String("move")));
+        right->paste();
+    } else if (step == QLatin1String("rename")) {
+        select(left, { QStringLiteral("a.txt") });
+        left->view()->setFocus();
+        left->renameCurrent();
+        auto *editor = left->view()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("renamed.txt"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(m_tree->exists(QStringLiteral("src/renamed.txt")));
+    } else {
+        select(left, { QStringLiteral("a.txt") });
+        BoxAnswerer boxes;
+        boxes.expect(QMessageBox::Yes);
+        left->trashSelection();
+        VERIFY_BOXES(boxes);
+    }
+    QTRY_COMPARE(m_window->history()->stack()->count(), 1);
+}
+
+void TestAppHistory::trashThenUndoAndRedo()
+{
+    QAction *undo = action(QStringLiteral("undo"));
+    QAction *redo = action(QStringLiteral("redo"));
+    QVERIFY(undo && redo);
+    QCOMPARE(undo->text(), QStringLiteral("&Undo"));
+    QVERIFY(!undo->isEnabled());
+
+    select(m_window->leftPane(), { QStringLiteral("a.txt"), QStringLiteral("b.txt") });
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    m_window->leftPane()->trashSelection();
+    VERIFY_BOXES(boxes);
+    const SeenBox &question = boxes.boxes().first();
+    QCOMPARE(question.title, QStringLiteral("Move to Trash"));
+    QCOMPARE(
+        question.text, QStringLiteral("Do you really want to move these 2 items to the Trash?"));
+    QCOMPARE(m_tree->list(QStringLiteral("src")), QStringList());
+    QCOMPARE(QDir(trash(QStringLiteral("files"))).entryList(QDir::Files),
+        QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") }));
+    QFile info(trash(QStringLiteral("info/a.txt.trashinfo")));
+    QVERIFY(info.open(QIODevice::ReadOnly));
+    QVERIFY(info.readAll().contains("Path="
+        + QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a.txt")))
+              .path(QUrl::FullyEncoded)
+              .toUtf8()));
+    info.close();
+
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Move to Trash of 2 items"));
+    undo->trigger();
+    QCOMPARE(m_tree->list(QStringLiteral("src")),
+        QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") }));
+    QCOMPARE(m_tree->read(QStringLiteral("src/a.txt")), QByteArray("alpha\n"));
+    QCOMPARE(QDir(trash(QStringLiteral("files"))).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(trash(QStringLiteral("info"))).entryList(QDir::Files), QStringList());
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("Re&do Move to Trash of 2 items"));
+
+    redo->trigger();
+    QCOMPARE(m_tree->list(QStringLiteral("src")), QStringList());
+    QCOMPARE(QDir(trash(QStringLiteral("files"))).entryList(QDir::Files),
+        QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") }));
+    undo->trigger();
+    QCOMPARE(m_tree->list(QStringLiteral("src")),
+        QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") }));
+}
+
+void TestAppHistory::undoTakesStepsBack_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("undoText");
+    QTest::addColumn<QStringList>("afterStep"); // the tree below the test's root
+    QTest::addColumn<QStringList>("trashAfterUndo");
+
+    QTest::newRow("copy: the copy goes to the Trash")
+        << QStringLiteral("copy") << QStringLiteral("&Undo Copy of \"a.txt\"")
+        << QStringList({ QStringLiteral("dst/"), QStringLiteral("dst/a.txt"),
+               QStringLiteral("src/"), QStringLiteral("src/a.txt"), QStringLiteral("src/b.txt") })
+        << QStringList({ QStringLiteral("a.txt") });
+    QTest::newRow("move: the item moves back")
+        << QStringLiteral("move") << QStringLiteral("&Undo Move of \"a.txt\"")
+        << QStringList({ QStringLiteral("dst/"), QStringLiteral("dst/a.txt"),
+               QStringLiteral("src/"), QStringLiteral("src/b.txt") })
+        << QStringList();
+    QTest::newRow("rename: the old name comes back")
+        << QStringLiteral("rename")
+        << QStringLiteral("&Undo Rename of \"a.txt\" to \"renamed.txt\"")
+        << QStringList({ QStringLiteral("dst/"), QStringLiteral("src/"),
+               QStringLiteral("src/b.txt"), QStringLiteral("src/renamed.txt") })
+        << QStringList();
+}
+
+void TestAppHistory::undoTakesStepsBack()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, undoText);
+    QFETCH(QStringList, afterStep);
+    QFETCH(QStringList, trashAfterUndo);
+
+    doStep(step);
+    QCOMPARE(m_tree->tree(), afterStep);
+    QCOMPARE(action(QStringLiteral("undo"))->text(), undoText);
+
+    // Ctrl+Z on the window, as a user undoes.
+    m_window->activateWindow();
+    m_window->leftPane()->view()->setFocus();
+    QTest::keyClick(m_window->leftPane()->view(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_tree->tree(),
+        QStringList({ QStringLiteral("dst/"), QStringLiteral("src/"), QStringLiteral("src/a.txt"),
+            QStringLiteral("src/b.txt") }));
+    QCOMPARE(m_tree->read(QStringLiteral("src/a.txt")), QByteArray("alpha\n"));
+    QCOMPARE(QDir(trash(QStringLiteral("files"))).entryList(QDir::Files), trashAfterUndo);
+
+    // Ctrl+Shift+Z does it again.
+    QTest::keyClick(
+        m_window->leftPane()->view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_tree->tree(), afterStep);
+    QCOMPARE(QDir(trash(QStringLiteral("files"))).entryList(QDir::Files), QStringList());
+}
+
+void TestAppHistory::undoRefusesChangedFiles_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("change"); // relative path written after the step
+    QTest::addColumn<QString>("text"); // %1: the test's root
+
+    QTest::newRow("copy, then the copy was edited")
+        << QStringLiteral("copy") << QStringLiteral("dst/a.txt")
+        << QStringLiteral("\"Copy of \"a.txt\"\" cannot be undone:\n%1/dst/a.txt has changed "
+                          "since or is gone.");
+    QTest::newRow("move, then a new file took the old place")
+        << QStringLiteral("move") << QStringLiteral("src/a.txt")
+        << QStringLiteral("\"Move of \"a.txt\"\" cannot be undone:\n%1/src/a.txt is taken by "
+                          "another item.");
+    QTest::newRow("rename, then the renamed file was edited")
+        << QStringLiteral("rename") << QStringLiteral("src/renamed.txt")
+        << QStringLiteral("\"Rename of \"a.txt\" to \"renamed.txt\"\" cannot be undone:\n"
+                          "%1/src/renamed.txt has changed since or is gone.");
+    QTest::newRow("trash, then a new file took the old place")
+        << QStringLiteral("trash") << QStringLiteral("src/a.txt")
+        << QStringLiteral("\"Move to Trash of \"a.txt\"\" cannot be undone:\n%1/src/a.txt is "
+                          "taken by another item.");
+}
+
+void TestAppHistory::undoRefusesChangedFiles()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, change);
+    QFETCH(QString, text);
+
+    doStep(step);
+    m_tree->file(change, QByteArray("changed since\n"));
+    const QMap<QString, QByteArray> before = snapshot(*m_tree);
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Ok);
+    action(QStringLiteral("undo"))->trigger();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("Undo"));
+    QCOMPARE(boxes.boxes().first().text, text.arg(m_tree->root()));
+    // Nothing was guessed: the disk is as it was and the step can still be
+    // undone once the obstacle is gone.
+    QCOMPARE(snapshot(*m_tree), before);
+    QCOMPARE(m_window->history()->stack()->index(), 1);
+}
+
+void TestAppHistory::untrashableItemIsOfferedForDeletion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("Yes deletes it for good")
+        << int(QMessageBox::Yes) << QStringList({ QStringLiteral("b.txt") });
+    QTest::newRow("Cancel keeps it") << int(
+        QMessageBox::Cancel) << QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") });
+}
+
+void TestAppHistory::untrashableItemIsOfferedForDeletion()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, left);
+
+    // A data home that cannot be made: there is no Trash to move to.
+    const QString blocked = m_tree->file(QStringLiteral("not-a-folder"), QByteArray("x"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocked + QStringLiteral("/data")));
+    m_tree->dir(QStringLiteral("elsewhere"));
+    QVERIFY(QDir::setCurrent(m_tree->path(QStringLiteral("elsewhere"))));
+
+    select(m_window->leftPane(), { QStringLiteral("a.txt") });
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    boxes.expect(QMessageBox::StandardButton(answer));
+    m_window->leftPane()->trashSelection();
+    VERIFY_BOXES(boxes);
+    const SeenBox &offer = boxes.boxes().at(1);
+    QCOMPARE(offer.title, QStringLiteral("Delete"));
+    QCOMPARE(offer.text,
+        QStringLiteral("These items cannot be moved to the Trash:\n%1 (There is no folder for the "
+                       "Trash (%2).)\n\nDelete them for good? This cannot be undone.")
+            .arg(m_tree->path(QStringLiteral("src/a.txt")), blocked + QStringLiteral("/data")));
+    QCOMPARE(offer.defaultButton, QMessageBox::Cancel);
+    QCOMPARE(m_tree->list(QStringLiteral("src")), left);
+    // Nothing went anywhere else either, and there is nothing to undo.
+    QCOMPARE(m_tree->list(QStringLiteral("elsewhere")), QStringList());
+    QCOMPARE(m_window->history()->stack()->count(), 0);
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+}
+
+DRAGNDROP_TEST_MAIN(TestAppHistory)
+#include "tst_app_history.moc"
