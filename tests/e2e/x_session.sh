@@ -102,10 +102,19 @@ dialog_count() {
 # pane, drags them onto empty space of the right pane holding KEY (ctrl or
 # shift, or none) and drops them there. Sets DIALOGS_BEFORE_DROP.
 drag_icons() {
-    local key=$1 bx by ax ay tx ty leg
-    read -r bx by <<<"$(icon_position left "$2")"
-    read -r ax ay <<<"$(icon_position left "$3")"
+    local tx ty
     read -r tx ty <<<"$(empty_position right)"
+    drag_over_right() { grep -q '^drag-accepted right ' "$SESSION_DIR/app.out"; }
+    drag_icons_to "$1" "$tx" "$ty" drag_over_right "$2" "$3"
+}
+
+# drag_icons_to KEY X Y ACCEPTED FIRST SECOND: the same onto the screen point
+# X Y; before the drop waits until the command ACCEPTED succeeds (the target
+# has accepted the drag).
+drag_icons_to() {
+    local key=$1 tx=$2 ty=$3 accepted=$4 bx by ax ay leg
+    read -r bx by <<<"$(icon_position left "$5")"
+    read -r ax ay <<<"$(icon_position left "$6")"
     # Select the first, add the second with Ctrl, then press on the first: a
     # press on a selected icon keeps the selection and starts the drag.
     xdotool mousemove --sync "$bx" "$by" click 1
@@ -117,8 +126,7 @@ drag_icons() {
         xdotool mousemove --sync "$((bx + 30 + (tx - bx - 30) * leg / 5))" \
             "$((by + 10 + (ty - by - 10) * leg / 5))"
     done
-    drag_over_right() { grep -q '^drag-accepted right ' "$SESSION_DIR/app.out"; }
-    wait_for "the right pane to accept the drag" drag_over_right
+    wait_for "the drop target to accept the drag" "$accepted"
     DIALOGS_BEFORE_DROP=$(dialog_count)
     xdotool mouseup 1
     [ "$key" = none ] || xdotool keyup "$key"
