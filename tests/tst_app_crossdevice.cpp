@@ -23,6 +23,7 @@ private slots:
     void init();
     void cleanup();
     void moveCopiesFlushesAndRemoves();
+    void mixedMoveRenamesWhereItCan();
     void failureOrCancelKeepsEveryOriginal_data();
     void failureOrCancelKeepsEveryOriginal();
 
@@ -88,6 +89,27 @@ void TestAppCrossDevice::moveCopiesFlushesAndRemoves()
     QCOMPARE(snapshot(*m_home, QStringLiteral("src")), original);
     QCOMPARE(
         m_other->list(QStringLiteral("dst")), QStringList({ QStringLiteral("there-before.txt") }));
+}
+
+void TestAppCrossDevice::mixedMoveRenamesWhereItCan()
+{
+    // One item already lies on the receiving file system, one does not.
+    const QString near = m_other->file(QStringLiteral("near.txt"), QByteArray("near\n"));
+    const ino_t inode = panes::Fingerprint::of(near).inode;
+    const QString folder = m_other->path(QStringLiteral("dst"));
+    BoxAnswerer boxes;
+    const panes::ActionOutcome outcome = panes::runFileAction(
+        panes::FileAction::Move, { near, sources().first() }, folder, m_parent.get(), false, false);
+    VERIFY_BOXES(boxes);
+    QVERIFY(outcome.result);
+    QCOMPARE(m_other->list(QStringLiteral("dst")),
+        QStringList({ QStringLiteral("a.txt"), QStringLiteral("near.txt"),
+            QStringLiteral("there-before.txt") }));
+    // Renamed, not copied: the same inode.
+    QCOMPARE(panes::Fingerprint::of(folder + QStringLiteral("/near.txt")).inode, inode);
+    QCOMPARE(m_other->read(QStringLiteral("dst/a.txt")), QByteArray("alpha\n"));
+    QCOMPARE(m_home->list(QStringLiteral("src")), QStringList({ QStringLiteral("sub") }));
+    QCOMPARE(outcome.placed.size(), 2);
 }
 
 void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal_data()

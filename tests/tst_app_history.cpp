@@ -35,6 +35,9 @@ private slots:
     void undoTakesStepsBack();
     void undoRefusesChangedFiles_data();
     void undoRefusesChangedFiles();
+    void deleteKeysAsk_data();
+    void deleteKeysAsk();
+    void askSettingIsOffAndKept();
     void untrashableItemIsOfferedForDeletion_data();
     void untrashableItemIsOfferedForDeletion();
 
@@ -195,23 +198,29 @@ void TestAppHistory::undoTakesStepsBack_data()
     QTest::addColumn<QString>("undoText");
     QTest::addColumn<QStringList>("afterStep"); // the tree below the test's root
     QTest::addColumn<QStringList>("trashAfterUndo");
+    QTest::addColumn<bool>("taken"); // dst/a.txt is there before, numbering is on
 
     QTest::newRow("copy: the copy goes to the Trash")
         << QStringLiteral("copy") << QStringLiteral("&Undo Copy of \"a.txt\"")
         << QStringList({ QStringLiteral("dst/"), QStringLiteral("dst/a.txt"),
                QStringLiteral("src/"), QStringLiteral("src/a.txt"), QStringLiteral("src/b.txt") })
-        << QStringList({ QStringLiteral("a.txt") });
+        << QStringList({ QStringLiteral("a.txt") }) << false;
     QTest::newRow("move: the item moves back")
         << QStringLiteral("move") << QStringLiteral("&Undo Move of \"a.txt\"")
         << QStringList({ QStringLiteral("dst/"), QStringLiteral("dst/a.txt"),
                QStringLiteral("src/"), QStringLiteral("src/b.txt") })
-        << QStringList();
+        << QStringList() << false;
+    QTest::newRow("move under a numbered name: it moves back under its own")
+        << QStringLiteral("move") << QStringLiteral("&Undo Move of \"a.txt\"")
+        << QStringList({ QStringLiteral("dst/"), QStringLiteral("dst/a.txt"),
+               QStringLiteral("dst/a_2.txt"), QStringLiteral("src/"), QStringLiteral("src/b.txt") })
+        << QStringList() << true;
     QTest::newRow("rename: the old name comes back")
         << QStringLiteral("rename")
         << QStringLiteral("&Undo Rename of \"a.txt\" to \"renamed.txt\"")
         << QStringList({ QStringLiteral("dst/"), QStringLiteral("src/"),
                QStringLiteral("src/b.txt"), QStringLiteral("src/renamed.txt") })
-        << QStringList();
+        << QStringList() << false;
 }
 
 void TestAppHistory::undoTakesStepsBack()
@@ -220,8 +229,17 @@ void TestAppHistory::undoTakesStepsBack()
     QFETCH(QString, undoText);
     QFETCH(QStringList, afterStep);
     QFETCH(QStringList, trashAfterUndo);
+    QFETCH(bool, taken);
 
+    QStringList undone { QStringLiteral("dst/"), QStringLiteral("src/"),
+        QStringLiteral("src/a.txt"), QStringLiteral("src/b.txt") };
+    if (taken) {
+        m_tree->file(QStringLiteral("dst/a.txt"), QByteArray("taken\n"));
+        panes::AppSettings::setAutoRename(true);
+        undone.insert(1, QStringLiteral("dst/a.txt"));
+    }
     doStep(step);
+    panes::AppSettings::setAutoRename(false);
     QCOMPARE(m_tree->tree(), afterStep);
     QCOMPARE(action(QStringLiteral("undo"))->text(), undoText);
 
@@ -229,9 +247,7 @@ void TestAppHistory::undoTakesStepsBack()
     m_window->activateWindow();
     m_window->leftPane()->view()->setFocus();
     QTest::keyClick(m_window->leftPane()->view(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(m_tree->tree(),
-        QStringList({ QStringLiteral("dst/"), QStringLiteral("src/"), QStringLiteral("src/a.txt"),
-            QStringLiteral("src/b.txt") }));
+    QCOMPARE(m_tree->tree(), undone);
     QCOMPARE(m_tree->read(QStringLiteral("src/a.txt")), QByteArray("alpha\n"));
     QCOMPARE(QDir(trash(QStringLiteral("files"))).entryList(QDir::Files), trashAfterUndo);
 
@@ -285,6 +301,57 @@ void TestAppHistory::undoRefusesChangedFiles()
     // undone once the obstacle is gone.
     QCOMPARE(snapshot(*m_tree), before);
     QCOMPARE(m_window->history()->stack()->index(), 1);
+}
+
+void TestAppHistory::deleteKeysAsk_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // %1: the file
+    QTest::newRow("Delete: to the Trash")
+        << Qt::KeyboardModifiers(Qt::NoModifier) << QStringLiteral("Move to Trash")
+        << QStringLiteral("Do you really want to move %1 to the Trash?");
+    QTest::newRow("Shift+Delete: for good")
+        << Qt::KeyboardModifiers(Qt::ShiftModifier) << QStringLiteral("Delete")
+        << QStringLiteral("Do you really want to delete %1?");
+}
+
+void TestAppHistory::deleteKeysAsk()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    select(m_window->leftPane(), { QStringLiteral("a.txt") });
+    m_window->activateWindow();
+    m_window->leftPane()->view()->setFocus();
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Cancel);
+    QTest::keyClick(m_window->leftPane()->view(), Qt::Key_Delete, modifiers);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().title, title);
+    QCOMPARE(boxes.boxes().first().text, text.arg(m_tree->path(QStringLiteral("src/a.txt"))));
+    QCOMPARE(m_tree->list(QStringLiteral("src")),
+        QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") }));
+    QCOMPARE(m_window->history()->stack()->count(), 0);
+}
+
+void TestAppHistory::askSettingIsOffAndKept()
+{
+    QSettings().remove(QStringLiteral("transfer/askBeforeCopyMove"));
+    QVERIFY(!panes::AppSettings::askBeforeCopyMove());
+    m_window.reset(new panes::MainWindow);
+    QAction *ask = action(QStringLiteral("askBeforeCopyMove"));
+    QVERIFY(ask);
+    QCOMPARE(ask->text(), QStringLiteral("Ask before copying and moving"));
+    QVERIFY(ask->isCheckable() && !ask->isChecked());
+    ask->trigger();
+    QVERIFY(panes::AppSettings::askBeforeCopyMove());
+    // A new window, as in the next run, shows the choice.
+    m_window.reset(new panes::MainWindow);
+    QVERIFY(action(QStringLiteral("askBeforeCopyMove"))->isChecked());
+    action(QStringLiteral("askBeforeCopyMove"))->trigger();
+    QVERIFY(!panes::AppSettings::askBeforeCopyMove());
 }
 
 void TestAppHistory::untrashableItemIsOfferedForDeletion_data()
