@@ -2,6 +2,7 @@
 
 #include "codec.h"
 #include "filemanip.h"
+#include "syscalls.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QTextStream>
 #include <QTimer>
 
@@ -117,6 +120,32 @@ private:
     int m_boxes = 0;
 };
 
+// Makes every progress dialog appear at once instead of after its minimum
+// duration, so that a whole run is measured with the dialog on screen. The
+// dialog is found while it is built (its children are added in its
+// constructor); the bar exists from the third child on.
+class ShowDialogsAtOnce : public QObject {
+public:
+    ShowDialogsAtOnce() { qApp->installEventFilter(this); }
+    int shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            auto *dialog = qobject_cast<QProgressDialog *>(watched);
+            if (dialog && dialog->minimumDuration() != 0 && dialog->findChild<QProgressBar *>())
+                dialog->setMinimumDuration(0);
+        } else if (event->type() == QEvent::Show && qobject_cast<QProgressDialog *>(watched)) {
+            ++m_shown;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int m_shown = 0; // times a dialog appeared
+};
+
 using Operation = std::function<qint64()>;
 
 QStringList filesIn(const QString &dir)
@@ -179,14 +208,36 @@ int runChild(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    const QString mode = arguments.value(2);
-    const Operation operation = makeOperation(mode, arguments.mid(3));
+    QStringList arguments = QCoreApplication::arguments().mid(2);
+    bool countSyscalls = false;
+    bool showDialog = false;
+    while (arguments.value(0).startsWith(QLatin1String("--"))) {
+        const QString option = arguments.takeFirst();
+        if (option == QLatin1String(childCountSyscalls)) {
+            countSyscalls = true;
+        } else if (option == QLatin1String(childShowDialog)) {
+            showDialog = true;
+        } else {
+            fprintf(stderr, "unknown child option %s\n", qPrintable(option));
+            return 2;
+        }
+    }
+    const QString mode = arguments.value(0);
+    const Operation operation = makeOperation(mode, arguments.mid(1));
     if (!operation) {
         fprintf(stderr, "unknown child mode or arguments: %s\n",
-            qPrintable(arguments.mid(2).join(QLatin1Char(' '))));
+            qPrintable(arguments.join(QLatin1Char(' '))));
         return 2;
     }
+    SyscallCounter counter;
+    QString counterError;
+    if (countSyscalls && !counter.open(counterError)) {
+        fprintf(stderr, "system calls not counted: %s\n", qPrintable(counterError));
+        countSyscalls = false;
+    }
+    std::unique_ptr<ShowDialogsAtOnce> atOnce;
+    if (showDialog)
+        atOnce = std::make_unique<ShowDialogsAtOnce>();
 
     // The idle application: a shown, active window whose first paint is done.
     QLabel window(QStringLiteral("DragNDrop benchmark"));
@@ -202,17 +253,21 @@ int runChild(int argc, char **argv)
     EventPassRecorder recorder;
     QElapsedTimer clock;
     recorder.start();
+    if (countSyscalls)
+        counter.start();
     clock.start();
     const qint64 check = operation();
     const qint64 nanoseconds = clock.nsecsElapsed();
+    const qint64 syscalls = countSyscalls ? counter.stop() : -1;
     recorder.stop();
     const long peakKib = statusKib("VmHWM");
 
     printf("result seconds=%.9f check=%lld idle_kib=%ld peak_kib=%ld peak_reset=%d passes=%lld "
-           "max_gap_ms=%.3f max_gap_start_ms=%.3f boxes=%d\n",
+           "max_gap_ms=%.3f max_gap_start_ms=%.3f boxes=%d syscalls=%lld dialogs_shown=%d\n",
         double(nanoseconds) / 1e9, static_cast<long long>(check), idleKib, peakKib,
         peakReset ? 1 : 0, static_cast<long long>(recorder.passes()), recorder.maxGapMs(),
-        recorder.maxGapStartMs(), guard.boxes());
+        recorder.maxGapStartMs(), guard.boxes(), static_cast<long long>(syscalls),
+        atOnce ? atOnce->shown() : 0);
     fflush(stdout);
     return guard.boxes() > 0 ? 3 : 0;
 }

@@ -67,7 +67,7 @@ QString toolVersion(const QString &tool)
 
 } // namespace
 
-Machine describeMachine(const QString &fixtureDir)
+Machine describeMachine(const QString &fixtureDir, const QString &otherDir)
 {
     Machine machine;
     machine.cpus = int(sysconf(_SC_NPROCESSORS_ONLN));
@@ -82,8 +82,14 @@ Machine describeMachine(const QString &fixtureDir)
                       QString::fromLocal8Bit(name.machine));
     machine.fixtureDir = fixtureDir;
     machine.fixtureFileSystem = fileSystemOf(fixtureDir);
+    machine.otherDir = otherDir;
+    if (!otherDir.isEmpty())
+        machine.otherFileSystem = fileSystemOf(otherDir);
     machine.qtVersion = QString::fromLatin1(qVersion());
     machine.tools = toolVersion(QStringLiteral("cp"));
+    const QString peer = toolVersion(QStringLiteral("kioclient5"));
+    if (!peer.startsWith(QLatin1String("kioclient5 (version unknown)")))
+        machine.tools += QStringLiteral(", ") + peer;
     machine.loadBefore = loadAverage();
     return machine;
 }

@@ -13,13 +13,15 @@ struct Machine {
     QString kernel;
     QString fixtureDir;
     QString fixtureFileSystem; // type and device of the mount that holds the fixtures
+    QString otherDir; // the receiving side of the copies across file systems, if any
+    QString otherFileSystem;
     QString qtVersion;
     QString tools; // versions of the reference tools
     QString loadBefore; // load averages over 1, 5 and 15 minutes when the runs began
     QString loadAfter; // and when they ended
 };
 
-Machine describeMachine(const QString &fixtureDir);
+Machine describeMachine(const QString &fixtureDir, const QString &otherDir);
 
 // The three load averages of /proc/loadavg. Other work on the machine slows
 // both sides of every scenario, so a table is read together with them.

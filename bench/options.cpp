@@ -4,6 +4,8 @@ namespace bench {
 
 namespace {
 
+constexpr int lastScenario = 13;
+
 bool takeValue(const QStringList &arguments, int &index, QString &value, QString &error)
 {
     if (index + 1 >= arguments.size()) {
@@ -41,6 +43,10 @@ bool parseOptions(const QStringList &arguments, Options &options, QString &error
             options.keep = true;
             continue;
         }
+        if (argument == QLatin1String("--no-peer")) {
+            options.peer = false;
+            continue;
+        }
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             error.clear();
             return false;
@@ -59,6 +65,16 @@ bool parseOptions(const QStringList &arguments, Options &options, QString &error
             if (!toPositive(value, argument, 0, number, error))
                 return false;
             options.warmup = int(number);
+        } else if (argument == QLatin1String("--heavy-runs")) {
+            if (!toPositive(value, argument, 1, number, error))
+                return false;
+            options.heavyRuns = int(number);
+        } else if (argument == QLatin1String("--peer-runs")) {
+            if (!toPositive(value, argument, 1, number, error))
+                return false;
+            options.peerRuns = int(number);
+        } else if (argument == QLatin1String("--other-fs")) {
+            options.otherFs = value;
         } else if (argument == QLatin1String("--big-mib")) {
             if (!toPositive(value, argument, 1, number, error))
                 return false;
@@ -67,8 +83,10 @@ bool parseOptions(const QStringList &arguments, Options &options, QString &error
             for (const QString &part : value.split(QLatin1Char(','))) {
                 if (!toPositive(part, argument, 1, number, error))
                     return false;
-                if (number > 7) {
-                    error = QStringLiteral("--only knows the scenarios 1 to 7, not %1").arg(number);
+                if (number > lastScenario) {
+                    error = QStringLiteral("--only knows the scenarios 1 to %1, not %2")
+                                .arg(lastScenario)
+                                .arg(number);
                     return false;
                 }
                 options.only.insert(int(number));
@@ -84,21 +102,31 @@ bool parseOptions(const QStringList &arguments, Options &options, QString &error
 QString usageText()
 {
     return QStringLiteral(
-        "usage: dragndrop_bench [--dir DIR] [--keep] [--runs N] [--warmup N] [--big-mib N]\n"
-        "                       [--only 1,2,...] [--json FILE]\n"
+        "usage: dragndrop_bench [--dir DIR] [--other-fs DIR] [--keep] [--runs N] [--warmup N]\n"
+        "                       [--heavy-runs N] [--big-mib N] [--only 1,2,...] [--no-peer]\n"
+        "                       [--peer-runs N] [--json FILE]\n"
         "\n"
         "Runs the file operations and the drag codec of the library side by side with\n"
-        "cp, cp -r, du -sb, rm -rf, mv and Qt's QUrl/QMimeData, alternating the two\n"
-        "sides, and prints one table (Markdown) of medians and peak memory.\n"
+        "cp, cp -r, du -sb, rm -rf, mv, kioclient5 and Qt's QUrl/QMimeData, turning\n"
+        "the order of the sides, and prints the tables (Markdown) of medians, system\n"
+        "calls, event gaps and peak memory.\n"
         "\n"
-        "  --dir DIR     make the fixtures in a new folder inside DIR (default: the\n"
-        "                temporary folder); its file system is part of the result\n"
-        "  --keep        do not delete the fixtures at the end\n"
-        "  --runs N      timed runs of each side per scenario (default 5)\n"
-        "  --warmup N    untimed runs of each side before them (default 1)\n"
-        "  --big-mib N   size of the single file of scenario 1 in MiB (default 1024)\n"
-        "  --only LIST   run only these scenarios (7 needs 1 and 2)\n"
-        "  --json FILE   also write the table and every run as JSON\n");
+        "  --dir DIR       make the fixtures in a new folder inside DIR (default: the\n"
+        "                  temporary folder); its file system is part of the result\n"
+        "  --other-fs DIR  the receiving side of the copies across file systems\n"
+        "                  (default /dev/shm); skipped when it is the same file system\n"
+        "  --keep          do not delete the fixtures at the end\n"
+        "  --runs N        timed runs of each side per scenario (default 5)\n"
+        "  --warmup N      untimed runs of each side before them (default 1)\n"
+        "  --heavy-runs N  timed runs of the scenarios on 100,000 files, without\n"
+        "                  warm-up (default 3)\n"
+        "  --big-mib N     size of the single file of scenarios 1 and 8 in MiB\n"
+        "                  (default 1024)\n"
+        "  --only LIST     run only these scenarios (1 to 13; 13 is the codec)\n"
+        "  --no-peer       leave kioclient5 out\n"
+        "  --peer-runs N   timed rounds in which kioclient5 runs, the first ones, without\n"
+        "                  warm-up (default 3; it is slow)\n"
+        "  --json FILE     also write the tables and every run as JSON\n");
 }
 
 } // namespace bench

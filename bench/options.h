@@ -13,9 +13,13 @@ struct Options {
     bool keep = false; // leave the fixtures in place at the end
     int runs = 5; // timed runs of each side per scenario
     int warmup = 1; // untimed runs of each side before them
+    int heavyRuns = 3; // timed runs of the scenarios on 100,000 files (no warm-up)
+    QString otherFs = QStringLiteral("/dev/shm"); // a folder on another file system
     qint64 bigFileMib = 1024; // size of the single file of scenario 1
     QString jsonPath; // where the table goes as JSON; empty: nowhere
     QSet<int> only; // scenario numbers to run; empty: all
+    bool peer = true; // run kioclient5 beside the tools where it has a column
+    int peerRuns = 3; // timed rounds in which it runs (the first ones; no warm-up)
 };
 
 // Fills options from the arguments (without the program name). Returns false

@@ -2,162 +2,46 @@
 
 #include "child.h"
 #include "fixtures.h"
+#include "runner.h"
 #include "spawn.h"
 #include "stats.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QStandardPaths>
+#include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace bench {
 
 namespace {
 
-// The fixtures of the file scenarios.
-constexpr int treeGroups = 10;
-constexpr int treeFoldersPerGroup = 100;
-constexpr int treeFilesPerFolder = 20;
+// The fixtures of the file scenarios: trees of folders of 20 files of 4 KiB.
+struct TreeShape {
+    int groups;
+    int foldersPerGroup;
+    int filesPerFolder;
+    qint64 files() const { return qint64(groups) * foldersPerGroup * filesPerFolder; }
+};
+constexpr TreeShape tree20k { 10, 100, 20 }; // 20,000 files in 1,000 folders
+constexpr TreeShape tree100k { 10, 500, 20 }; // 100,000 files in 5,000 folders
+constexpr TreeShape tree10k { 10, 50, 20 }; // 10,000 files in 500 folders
 constexpr int smallFileSize = 4096;
-constexpr qint64 treeFiles = qint64(treeGroups) * treeFoldersPerGroup * treeFilesPerFolder;
 constexpr int moveFiles = 10000;
+constexpr int flatFiles = 100000;
 constexpr int codecPaths = 1000000;
 constexpr int payloadPaths = 100000;
 constexpr qint64 mib = 1024 * 1024;
 // Room kept free beside the fixtures, so that a full disk never decides a run.
 constexpr qint64 spareBytes = 256 * mib;
-
-struct Scenario {
-    ScenarioResult result;
-    std::function<bool(QString &)> prepare; // before every run, untimed
-    std::function<Side()> ours;
-    std::function<Side()> reference;
-    std::function<QString(const Side &, bool ours)> validate; // after every run: empty when right
-    std::function<void()> cleanup; // after every run, untimed
-};
-
-// Parses "result seconds=... check=... ..." of a child run.
-Side fromChild(const SpawnResult &run)
-{
-    Side side;
-    side.peakKib = run.maxRssKib;
-    if (!run.succeeded()) {
-        side.error = run.error;
-        return side;
-    }
-    for (const QByteArray &line : run.output.split('\n')) {
-        if (!line.startsWith("result "))
-            continue;
-        QHash<QByteArray, QByteArray> values;
-        for (const QByteArray &field : line.mid(7).split(' ')) {
-            const int equals = field.indexOf('=');
-            if (equals > 0)
-                values.insert(field.left(equals), field.mid(equals + 1));
-        }
-        side.ok = true;
-        side.seconds = values.value("seconds").toDouble();
-        side.check = values.value("check").toLongLong();
-        if (values.value("peak_reset") == "1")
-            side.aboveIdleKib
-                = values.value("peak_kib").toLong() - values.value("idle_kib").toLong();
-        side.passes = values.value("passes").toLongLong();
-        side.maxGapMs = values.value("max_gap_ms").toDouble();
-        side.maxGapStartMs = values.value("max_gap_start_ms").toDouble();
-        return side;
-    }
-    side.error = QStringLiteral("the child printed no result");
-    return side;
-}
-
-Side fromTool(const SpawnResult &run)
-{
-    Side side;
-    side.ok = run.succeeded();
-    side.error = run.error;
-    side.seconds = run.seconds;
-    side.peakKib = run.maxRssKib;
-    return side;
-}
-
-class Runner {
-public:
-    Runner(const Options &options, const QString &program, const QString &root)
-        : m_options(options)
-        , m_program(program)
-        , m_root(root)
-    {
-    }
-
-    std::function<Side()> child(const QString &mode, const QStringList &args) const
-    {
-        QStringList argv { m_program, QString::fromLatin1(childFlag), mode };
-        argv += args;
-        return [argv] { return fromChild(spawnAndWait(argv, true)); };
-    }
-
-    static std::function<Side()> tool(const QStringList &argv)
-    {
-        return [argv] { return fromTool(spawnAndWait(argv, false)); };
-    }
-
-    ScenarioResult run(Scenario &scenario) const
-    {
-        ScenarioResult &result = scenario.result;
-        fprintf(stderr, "[%s] %s\n", qPrintable(result.key), qPrintable(result.title));
-        for (int i = 0; i < m_options.warmup; ++i) {
-            Side ours, reference;
-            if (!once(scenario, true, ours) || !once(scenario, false, reference))
-                return result;
-        }
-        for (int i = 0; i < m_options.runs; ++i) {
-            // Alternate which side goes first, so that neither always meets
-            // the state the other leaves behind.
-            Pair pair;
-            const bool oursFirst = i % 2 == 0;
-            if (!once(scenario, oursFirst, oursFirst ? pair.ours : pair.reference)
-                || !once(scenario, !oursFirst, oursFirst ? pair.reference : pair.ours))
-                return result;
-            fprintf(stderr, "    run %d/%d: ours %.4f s, %s %.4f s\n", i + 1, m_options.runs,
-                pair.ours.seconds, qPrintable(result.referenceLabel), pair.reference.seconds);
-            result.pairs.push_back(pair);
-        }
-        return result;
-    }
-
-private:
-    bool once(Scenario &scenario, bool oursSide, Side &side) const
-    {
-        ScenarioResult &result = scenario.result;
-        const QString label = oursSide ? result.oursLabel : result.referenceLabel;
-        QString error;
-        if (scenario.prepare && !scenario.prepare(error)) {
-            result.failure = QStringLiteral("preparing a run failed: %1").arg(error);
-            return false;
-        }
-        syncFileSystem(m_root);
-        side = oursSide ? scenario.ours() : scenario.reference();
-        QString wrong = side.ok ? QString() : side.error;
-        if (wrong.isEmpty() && scenario.validate)
-            wrong = scenario.validate(side, oursSide);
-        if (scenario.cleanup)
-            scenario.cleanup();
-        if (!wrong.isEmpty()) {
-            result.failure = QStringLiteral("%1: %2").arg(label, wrong);
-            fprintf(stderr, "    %s\n", qPrintable(result.failure));
-            return false;
-        }
-        return true;
-    }
-
-    const Options &m_options;
-    QString m_program;
-    QString m_root;
-};
 
 QString expectTree(const QString &path, qint64 files, qint64 bytes)
 {
@@ -174,23 +58,45 @@ QString expectTree(const QString &path, qint64 files, qint64 bytes)
     return QString();
 }
 
-QString expectCheck(const Side &side, bool ours, qint64 expected, const QString &what)
+QString expectCheck(const Side &side, Who who, qint64 expected, const QString &what)
 {
-    if (!ours || side.check == expected)
+    if (who != Who::Ours || side.check == expected)
         return QString();
     return QStringLiteral("%1 %2, expected %3").arg(what).arg(side.check).arg(expected);
 }
 
 ScenarioResult header(
-    const char *key, const char *title, const char *ours, const char *reference, double maxRatio)
+    const char *key, const QString &title, const char *ours, const char *reference, double maxRatio)
 {
     ScenarioResult result;
     result.key = QString::fromLatin1(key);
-    result.title = QString::fromUtf8(title);
+    result.title = title;
     result.oursLabel = QString::fromLatin1(ours);
     result.referenceLabel = QString::fromLatin1(reference);
     result.maxRatio = maxRatio;
     return result;
+}
+
+Command child(const QStringList &argv)
+{
+    return Command { true, [argv] { return argv; } };
+}
+
+Command tool(const QStringList &argv)
+{
+    return Command { false, [argv] { return argv; } };
+}
+
+QString fileUrl(const QString &path)
+{
+    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
+}
+
+// kioclient5 as a user starts it without a desktop session.
+Command peerTool(const QStringList &arguments)
+{
+    QStringList argv { QStringLiteral("kioclient5"), QStringLiteral("--noninteractive") };
+    return tool(argv + arguments);
 }
 
 double toolStartMs()
@@ -203,16 +109,11 @@ double toolStartMs()
 
 bool wanted(const Options &options, int number)
 {
-    if (options.only.isEmpty())
-        return true;
-    // The responsiveness and memory figures come from the runs of 1 and 2.
-    return options.only.contains(number)
-        || (options.only.contains(7) && (number == 1 || number == 2));
+    return options.only.isEmpty() || options.only.contains(number);
 }
 
-QString makeWorkspace(const Options &options, QString &error)
+QString makeWorkspace(const QString &base, QString &error)
 {
-    const QString base = options.dir.isEmpty() ? QDir::tempPath() : options.dir;
     QByteArray pattern
         = QFile::encodeName(QDir(base).absoluteFilePath(QStringLiteral("dragndrop-bench-XXXXXX")));
     if (!mkdtemp(pattern.data())) {
@@ -222,57 +123,174 @@ QString makeWorkspace(const Options &options, QString &error)
     return QFile::decodeName(pattern);
 }
 
-} // namespace
-
-bool runBenchmarks(const Options &options, const QString &program, Results &results, QString &error)
+bool sameFileSystem(const QString &a, const QString &b)
 {
-    const QString root = makeWorkspace(options, error);
-    if (root.isEmpty())
-        return false;
-    // Qt warns in every child when the session has no runtime folder.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = root + QStringLiteral("/runtime");
-        if (!makeDir(runtime, error))
-            return false;
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    struct stat first;
+    struct stat second;
+    return stat(QFile::encodeName(a).constData(), &first) == 0
+        && stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+QString missingSpace(const QString &where, qint64 needed)
+{
+    const qint64 free = freeBytes(where);
+    if (free < 0 || free >= needed + spareBytes)
+        return QString();
+    return QStringLiteral("%1 MiB free in %2, %3 MiB needed")
+        .arg(free / mib)
+        .arg(where)
+        .arg((needed + spareBytes) / mib);
+}
+
+// The number of a key: 13 of "13a".
+int numberOf(const QString &key)
+{
+    int digits = 0;
+    while (digits < key.size() && key.at(digits).isDigit())
+        ++digits;
+    return key.left(digits).toInt();
+}
+
+// Everything the scenarios share: where the fixtures are and how to run.
+class Builder {
+public:
+    Builder(const Options &options, const QString &root, const QString &other)
+        : m_options(options)
+        , m_root(root)
+        , m_other(other)
+        , m_peer(options.peer
+              && !QStandardPaths::findExecutable(QStringLiteral("kioclient5")).isEmpty())
+    {
     }
-    results.options = options;
-    results.machine = describeMachine(root);
-    results.toolStartMs = toolStartMs();
-    const Runner runner(options, program, root);
-    const QString tree = root + QStringLiteral("/tree");
-    const qint64 treeBytes = treeFiles * smallFileSize;
-    const qint64 bigBytes = options.bigFileMib * mib;
+
     std::vector<Scenario> scenarios;
 
-    if (wanted(options, 1)) {
-        Scenario s;
-        s.result = header("1", "one 1 GiB file, page cache warm", "copyFileToFile", "cp", 1.05);
-        if (options.bigFileMib != 1024)
-            s.result.title
-                = QStringLiteral("one file of %1 MiB, page cache warm").arg(options.bigFileMib);
-        const QString src = root + QStringLiteral("/big.bin");
-        const QString dest = root + QStringLiteral("/big-copy.bin");
-        const qint64 free = freeBytes(root);
-        if (free >= 0 && free < 2 * bigBytes + spareBytes) {
-            s.result.skipped
-                = QStringLiteral("%1 MiB free in %2, %3 MiB needed (use --dir or --big-mib)")
-                      .arg(free / mib)
-                      .arg(root)
-                      .arg((2 * bigBytes + spareBytes) / mib);
-        } else if (!writeBigFile(src, bigBytes, error)) {
-            s.result.skipped = error;
+    bool build(QString &error)
+    {
+        const qint64 bigBytes = m_options.bigFileMib * mib;
+        const QString big = m_root + QStringLiteral("/big.bin");
+        if (wanted(m_options, 1) || wanted(m_options, 8)) {
+            QString skipped = missingSpace(m_root, 2 * bigBytes);
+            if (skipped.isEmpty() && !writeBigFile(big, bigBytes, skipped) && skipped.isEmpty())
+                skipped = QStringLiteral("cannot write %1").arg(big);
+            if (wanted(m_options, 1))
+                addFileCopy("1", big, m_root, bigBytes, 1.03, skipped);
+            if (wanted(m_options, 8)) {
+                QString otherSkipped = skipped;
+                if (m_other.isEmpty())
+                    otherSkipped = QStringLiteral("no other file system (--other-fs)");
+                else if (otherSkipped.isEmpty())
+                    otherSkipped = missingSpace(m_other, bigBytes);
+                addFileCopy("8", big, m_other, bigBytes, 1.05, otherSkipped);
+            }
         }
+
+        const QString tree = m_root + QStringLiteral("/tree");
+        if (wanted(m_options, 2) || wanted(m_options, 5) || wanted(m_options, 6)) {
+            if (!makeTree(tree, tree20k, 3, error))
+                return false;
+        }
+        if (wanted(m_options, 2))
+            addTreeCopy("2", QStringLiteral("tree of 20,000 files of 4 KiB in 1,000 folders"), tree,
+                tree20k.files(), m_root, 1.2, false, true);
+        const QString big100k = m_root + QStringLiteral("/tree100k");
+        const bool needBig = wanted(m_options, 3) || wanted(m_options, 4) || wanted(m_options, 10)
+            || wanted(m_options, 11);
+        if (needBig && !makeTree(big100k, tree100k, 2, error))
+            return false;
+        if (wanted(m_options, 3))
+            addTreeCopy("3", QStringLiteral("tree of 100,000 files of 4 KiB in 5,000 folders"),
+                big100k, tree100k.files(), m_root, 1.3, false, false);
+        if (wanted(m_options, 4))
+            addTreeCopy("4", QStringLiteral("the same copy, own dialog shown from its start"),
+                big100k, tree100k.files(), m_root, 1.3, true, false);
+        if (wanted(m_options, 5))
+            addSize(
+                "5", QStringLiteral("size of the 20,000-file tree"), tree, tree20k.files(), 1.0);
+        if (wanted(m_options, 6))
+            addRemove("6", QStringLiteral("removal of a fresh copy of the 20,000-file tree"), tree,
+                tree20k.files(), 1.0);
+        if (wanted(m_options, 7))
+            addMove();
+        if (wanted(m_options, 9)) {
+            const QString small = m_root + QStringLiteral("/tree10k");
+            QString skipped = m_other.isEmpty()
+                ? QStringLiteral("no other file system (--other-fs)")
+                : missingSpace(m_other, tree10k.files() * smallFileSize);
+            if (skipped.isEmpty() && !makeTree(small, tree10k, 2, error))
+                return false;
+            addTreeCopy("9",
+                QStringLiteral("tree of 10,000 files of 4 KiB, to another file system"), small,
+                tree10k.files(), m_other, 1.05, false, false);
+            scenarios.back().result.skipped = skipped;
+        }
+        if (wanted(m_options, 10))
+            addSize("10", QStringLiteral("size of the 100,000-file tree"), big100k,
+                tree100k.files(), 0.0);
+        if (wanted(m_options, 11))
+            addRemove("11", QStringLiteral("removal of a fresh copy of the 100,000-file tree"),
+                big100k, tree100k.files(), 0.0);
+        if (wanted(m_options, 12))
+            addFlatCopy(error);
+        if (wanted(m_options, 13))
+            addCodec();
+        // In the order of their numbers, whatever order the fixtures needed.
+        std::stable_sort(
+            scenarios.begin(), scenarios.end(), [](const Scenario &a, const Scenario &b) {
+                return numberOf(a.result.key) < numberOf(b.result.key);
+            });
+        return error.isEmpty();
+    }
+
+private:
+    bool heavy(qint64 files) const { return files >= 100000; }
+
+    void heavyRuns(Scenario &s, qint64 files) const
+    {
+        if (heavy(files)) {
+            s.runs = m_options.heavyRuns;
+            s.warmup = 0;
+        }
+    }
+
+    bool makeTree(const QString &path, const TreeShape &shape, int copies, QString &error)
+    {
+        if (QFileInfo::exists(path))
+            return true;
+        const QString noRoom
+            = missingSpace(m_root, copies * shape.files() * (smallFileSize + 4096));
+        if (!noRoom.isEmpty()) {
+            error = QStringLiteral("not enough room for the trees: %1").arg(noRoom);
+            return false;
+        }
+        fprintf(stderr, "making the tree of %lld files in %s\n",
+            static_cast<long long>(shape.files()), qPrintable(path));
+        return writeTree(
+            path, shape.groups, shape.foldersPerGroup, shape.filesPerFolder, smallFileSize, error);
+    }
+
+    void addFileCopy(const char *key, const QString &src, const QString &destFolder, qint64 bytes,
+        double maxRatio, const QString &skipped)
+    {
+        Scenario s;
+        const bool across = QString::fromLatin1(key) != QLatin1String("1");
+        QString title = bytes == 1024 * mib ? QStringLiteral("one 1 GiB file")
+                                            : QStringLiteral("one file of %1 MiB").arg(bytes / mib);
+        title += across ? QStringLiteral(", to another file system (%1)").arg(m_options.otherFs)
+                        : QStringLiteral(", page cache warm");
+        s.result = header(key, title, "copyFileToFile", "cp", maxRatio);
+        s.result.gapTarget = !across;
+        s.result.skipped = skipped;
+        const QString dest = destFolder + QStringLiteral("/big-copy.bin");
         auto compared = std::make_shared<bool>(false);
-        s.ours = runner.child(QStringLiteral("copy-file"), { src, dest });
-        s.reference = Runner::tool({ QStringLiteral("cp"), QStringLiteral("--"), src, dest });
-        s.validate = [=](const Side &side, bool ours) {
-            QString wrong = expectCheck(side, ours, 1, QStringLiteral("copyFileToFile returned"));
-            if (wrong.isEmpty() && QFileInfo(dest).size() != bigBytes)
+        s.ours = child({ QStringLiteral("copy-file"), src, dest });
+        s.reference = tool({ QStringLiteral("cp"), QStringLiteral("--"), src, dest });
+        s.validate = [=](const Side &side, Who who) {
+            QString wrong = expectCheck(side, who, 1, QStringLiteral("copyFileToFile returned"));
+            if (wrong.isEmpty() && QFileInfo(dest).size() != bytes)
                 wrong = QStringLiteral("the copy has %1 bytes").arg(QFileInfo(dest).size());
             // One full comparison of our copy is enough to trust its size later.
-            if (wrong.isEmpty() && ours && !*compared) {
+            if (wrong.isEmpty() && who == Who::Ours && !*compared) {
                 if (!sameContent(src, dest))
                     wrong = QStringLiteral("the copy differs from the source");
                 *compared = true;
@@ -283,64 +301,83 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
         scenarios.push_back(s);
     }
 
-    const bool needTree = wanted(options, 2) || wanted(options, 3) || wanted(options, 4);
-    if (needTree) {
-        if (freeBytes(root) >= 0 && freeBytes(root) < 4 * treeBytes + spareBytes) {
-            error = QStringLiteral("not enough free space in %1 for the trees").arg(root);
-            return false;
-        }
-        fprintf(stderr, "making the tree of %lld files in %s\n", static_cast<long long>(treeFiles),
-            qPrintable(tree));
-        if (!writeTree(
-                tree, treeGroups, treeFoldersPerGroup, treeFilesPerFolder, smallFileSize, error))
-            return false;
-    }
-
-    if (wanted(options, 2)) {
+    void addTreeCopy(const char *key, const QString &title, const QString &tree, qint64 files,
+        const QString &destBase, double maxRatio, bool dialogShown, bool countAndPeer)
+    {
         Scenario s;
-        s.result = header(
-            "2", "tree of 20,000 files of 4 KiB in 1,000 folders", "copyFileList", "cp -r", 1.5);
-        const QString destDir = root + QStringLiteral("/tree-copy");
+        s.result = header(key, title, "copyFileList", "cp -r", maxRatio);
+        s.result.gapTarget = QString::fromLatin1(key) != QLatin1String("9");
+        const QString destDir = destBase + QStringLiteral("/tree-copy");
+        const QString copy = destDir + QLatin1Char('/') + QFileInfo(tree).fileName();
+        const qint64 bytes = files * smallFileSize;
         s.prepare = [destDir](QString &e) { return removeTree(destDir, e) && makeDir(destDir, e); };
-        s.ours = runner.child(QStringLiteral("copy-tree"), { tree, destDir });
-        s.reference = Runner::tool({ QStringLiteral("cp"), QStringLiteral("-r"),
-            QStringLiteral("--"), tree, destDir + QLatin1Char('/') });
-        s.validate = [=](const Side &side, bool ours) {
-            const QString wrong
-                = expectCheck(side, ours, 1, QStringLiteral("copyFileList returned"));
-            return wrong.isEmpty()
-                ? expectTree(destDir + QStringLiteral("/tree"), treeFiles, treeBytes)
-                : wrong;
+        QStringList ours { QStringLiteral("copy-tree"), tree, destDir };
+        if (dialogShown) {
+            ours.prepend(QString::fromLatin1(childShowDialog));
+            s.result.oursLabel = QStringLiteral("copyFileList, dialog shown");
+        }
+        s.ours = child(ours);
+        s.reference = tool({ QStringLiteral("cp"), QStringLiteral("-r"), QStringLiteral("--"), tree,
+            destDir + QLatin1Char('/') });
+        if (countAndPeer) {
+            s.result.items = files;
+            s.result.itemName = QStringLiteral("file");
+            addPeer(
+                s, { QStringLiteral("copy"), fileUrl(tree), fileUrl(destDir) + QLatin1Char('/') });
+        }
+        s.validate = [=](const Side &side, Who who) {
+            QString wrong = expectCheck(side, who, 1, QStringLiteral("copyFileList returned"));
+            if (wrong.isEmpty() && dialogShown && who == Who::Ours && side.dialogsShown < 1)
+                wrong = QStringLiteral("the progress dialog did not appear");
+            return wrong.isEmpty() ? expectTree(copy, files, bytes) : wrong;
         };
         s.cleanup = [destDir] {
             QString e;
             removeTree(destDir, e);
         };
+        heavyRuns(s, files);
         scenarios.push_back(s);
     }
 
-    if (wanted(options, 3)) {
+    void addSize(
+        const char *key, const QString &title, const QString &tree, qint64 files, double maxRatio)
+    {
         Scenario s;
-        s.result = header("3", "size of the same tree", "size", "du -sb", 1.5);
-        s.ours = runner.child(QStringLiteral("size"), { tree });
-        s.reference = Runner::tool(
-            { QStringLiteral("du"), QStringLiteral("-sb"), QStringLiteral("--"), tree });
-        s.validate = [=](const Side &side, bool ours) {
-            return expectCheck(side, ours, treeBytes, QStringLiteral("size returned"));
+        s.result = header(key, title, "size", "du -sb", maxRatio);
+        s.result.gapTarget = heavy(files);
+        if (!heavy(files)) {
+            s.result.items = files;
+            s.result.itemName = QStringLiteral("file");
+        }
+        const qint64 bytes = files * smallFileSize;
+        s.ours = child({ QStringLiteral("size"), tree });
+        s.reference
+            = tool({ QStringLiteral("du"), QStringLiteral("-sb"), QStringLiteral("--"), tree });
+        s.validate = [=](const Side &side, Who who) {
+            return expectCheck(side, who, bytes, QStringLiteral("size returned"));
         };
+        heavyRuns(s, files);
         scenarios.push_back(s);
     }
 
-    if (wanted(options, 4)) {
+    void addRemove(
+        const char *key, const QString &title, const QString &tree, qint64 files, double maxRatio)
+    {
         Scenario s;
-        s.result = header("4", "removal of a fresh copy of the same tree", "remove", "rm -rf", 1.2);
-        const QString victim = root + QStringLiteral("/tree-victim");
+        s.result = header(key, title, "remove", "rm -rf", maxRatio);
+        s.result.gapTarget = heavy(files);
+        const QString victim = m_root + QStringLiteral("/tree-victim");
         s.prepare = [=](QString &e) { return removeTree(victim, e) && copyTree(tree, victim, e); };
-        s.ours = runner.child(QStringLiteral("remove"), { victim });
-        s.reference = Runner::tool(
-            { QStringLiteral("rm"), QStringLiteral("-rf"), QStringLiteral("--"), victim });
-        s.validate = [=](const Side &side, bool ours) {
-            const QString wrong = expectCheck(side, ours, 1, QStringLiteral("remove returned"));
+        s.ours = child({ QStringLiteral("remove"), victim });
+        s.reference
+            = tool({ QStringLiteral("rm"), QStringLiteral("-rf"), QStringLiteral("--"), victim });
+        if (!heavy(files)) {
+            s.result.items = files;
+            s.result.itemName = QStringLiteral("file");
+            addPeer(s, { QStringLiteral("remove"), fileUrl(victim) });
+        }
+        s.validate = [=](const Side &side, Who who) {
+            const QString wrong = expectCheck(side, who, 1, QStringLiteral("remove returned"));
             if (wrong.isEmpty() && countTree(victim).exists)
                 return QStringLiteral("%1 is still there").arg(victim);
             return wrong;
@@ -349,32 +386,51 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
             QString e;
             removeTree(victim, e);
         };
+        heavyRuns(s, files);
         scenarios.push_back(s);
     }
 
-    if (wanted(options, 5)) {
+    void addMove()
+    {
         Scenario s;
-        s.result = header(
-            "5", "10,000 files into a folder of the same file system", "moveFileList", "mv", 1.2);
-        const QString from = root + QStringLiteral("/move-from");
-        const QString to = root + QStringLiteral("/move-to");
+        s.result = header("7", QStringLiteral("10,000 files into a folder of the same file system"),
+            "moveFileList", "mv", 1.1);
+        s.result.items = moveFiles;
+        s.result.itemName = QStringLiteral("item");
+        const QString from = m_root + QStringLiteral("/move-from");
+        const QString to = m_root + QStringLiteral("/move-to");
         s.prepare = [=](QString &e) {
             return removeTree(from, e) && removeTree(to, e)
                 && writeFlatFiles(from, moveFiles, smallFileSize, e) && makeDir(to, e);
         };
-        s.ours = runner.child(QStringLiteral("move"), { from, to });
-        s.reference = [=] {
-            // One mv with every file, as "mv a b c ... dest"; the list is
-            // built before the clock starts.
-            QStringList argv { QStringLiteral("mv"), QStringLiteral("--") };
+        s.ours = child({ QStringLiteral("move"), from, to });
+        // One mv with every file, as "mv a b c ... dest".
+        const auto files = [from] {
+            QStringList paths;
             const QDir folder(from);
             for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name))
-                argv.append(folder.absoluteFilePath(name));
-            argv.append(to);
-            return fromTool(spawnAndWait(argv, false));
+                paths.append(folder.absoluteFilePath(name));
+            return paths;
         };
-        s.validate = [=](const Side &side, bool ours) {
-            QString wrong = expectCheck(side, ours, 1, QStringLiteral("moveFileList returned"));
+        s.reference = Command { false, [=] {
+                                   return QStringList { QStringLiteral("mv"), QStringLiteral("--") }
+                                   + files() + QStringList { to };
+                               } };
+        if (m_peer) {
+            s.result.peerLabel = QStringLiteral("kioclient5 move");
+            s.peer = Command { false, [=] {
+                                  QStringList argv { QStringLiteral("kioclient5"),
+                                      QStringLiteral("--noninteractive"), QStringLiteral("move") };
+                                  for (const QString &path : files())
+                                      argv.append(fileUrl(path));
+                                  argv.append(fileUrl(to) + QLatin1Char('/'));
+                                  return argv;
+                              } };
+        } else {
+            s.result.peerMissing = peerMissing();
+        }
+        s.validate = [=](const Side &side, Who who) {
+            QString wrong = expectCheck(side, who, 1, QStringLiteral("moveFileList returned"));
             if (wrong.isEmpty())
                 wrong = expectTree(to, moveFiles, qint64(moveFiles) * smallFileSize);
             if (wrong.isEmpty())
@@ -389,8 +445,44 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
         scenarios.push_back(s);
     }
 
-    if (wanted(options, 6)) {
-        const auto mismatches = [](const Side &side, bool) {
+    // A single folder of 100,000 files: its listing is one step of the copy.
+    void addFlatCopy(QString &error)
+    {
+        Scenario s;
+        s.result = header("12", QStringLiteral("one folder of 100,000 files of 4 KiB"),
+            "copyFileList", "cp -r", 0.0);
+        s.result.gapTarget = true;
+        const QString flat = m_root + QStringLiteral("/flat100k");
+        QString skipped = missingSpace(m_root, 2 * qint64(flatFiles) * (smallFileSize + 4096));
+        if (skipped.isEmpty() && !QFileInfo::exists(flat)) {
+            fprintf(stderr, "making the folder of %d files in %s\n", flatFiles, qPrintable(flat));
+            if (!writeFlatFiles(flat, flatFiles, smallFileSize, error))
+                return;
+        }
+        s.result.skipped = skipped;
+        const QString destDir = m_root + QStringLiteral("/flat-copy");
+        s.prepare = [destDir](QString &e) { return removeTree(destDir, e) && makeDir(destDir, e); };
+        s.ours = child({ QStringLiteral("copy-tree"), flat, destDir });
+        s.reference = tool({ QStringLiteral("cp"), QStringLiteral("-r"), QStringLiteral("--"), flat,
+            destDir + QLatin1Char('/') });
+        s.validate = [=](const Side &side, Who who) {
+            const QString wrong
+                = expectCheck(side, who, 1, QStringLiteral("copyFileList returned"));
+            return wrong.isEmpty() ? expectTree(destDir + QStringLiteral("/flat100k"), flatFiles,
+                       qint64(flatFiles) * smallFileSize)
+                                   : wrong;
+        };
+        s.cleanup = [destDir] {
+            QString e;
+            removeTree(destDir, e);
+        };
+        heavyRuns(s, flatFiles);
+        scenarios.push_back(s);
+    }
+
+    void addCodec()
+    {
+        const auto mismatches = [](const Side &side, Who) {
             return side.check == 0
                 ? QString()
                 : QStringLiteral("%1 paths did not come back unchanged").arg(side.check);
@@ -398,30 +490,90 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
         const QString paths = QString::number(codecPaths);
         const QString payload = QString::number(payloadPaths);
         Scenario codec;
-        codec.result = header("6a", "URI codec, 1,000,000 paths there and back",
+        codec.result = header("13a", QStringLiteral("URI codec, 1,000,000 paths there and back"),
             "localFileToUri+uriToLocalFile", "QUrl", 1.0 / 3.0);
-        codec.ours = runner.child(QStringLiteral("codec-ours"), { paths });
-        codec.reference = runner.child(QStringLiteral("codec-qurl"), { paths });
+        codec.ours = child({ QStringLiteral("codec-ours"), paths });
+        codec.reference = child({ QStringLiteral("codec-qurl"), paths });
         codec.validate = mismatches;
         scenarios.push_back(codec);
         Scenario bytes;
-        bytes.result
-            = header("6b", "payload of 100,000 paths, encoded, handed over as bytes, decoded",
-                "setFileNames+decodeLocalFiles", "QMimeData setUrls+urls", 1.0 / 3.0);
-        bytes.ours = runner.child(QStringLiteral("payload-ours"), { payload });
-        bytes.reference = runner.child(QStringLiteral("payload-bytes"), { payload });
+        bytes.result = header("13b",
+            QStringLiteral("payload of 100,000 paths, encoded, handed over as bytes, decoded"),
+            "setFileNames+decodeLocalFiles", "QMimeData setUrls+urls", 1.0 / 3.0);
+        bytes.ours = child({ QStringLiteral("payload-ours"), payload });
+        bytes.reference = child({ QStringLiteral("payload-bytes"), payload });
         bytes.validate = mismatches;
         scenarios.push_back(bytes);
         Scenario inProcess = bytes;
         // Inside one application Qt hands the same QMimeData to the drop and
-        // never encodes the URL list; shown beside 6b, without a target.
-        inProcess.result = header("6c", "payload of 100,000 paths, QMimeData kept in process",
-            "setFileNames+decodeLocalFiles", "QMimeData setUrls+urls", 0.0);
-        inProcess.reference = runner.child(QStringLiteral("payload-inprocess"), { payload });
+        // never encodes the URL list; shown beside 13b, without a target.
+        inProcess.result
+            = header("13c", QStringLiteral("payload of 100,000 paths, QMimeData kept in process"),
+                "setFileNames+decodeLocalFiles", "QMimeData setUrls+urls", 0.0);
+        inProcess.reference = child({ QStringLiteral("payload-inprocess"), payload });
         scenarios.push_back(inProcess);
     }
 
-    for (Scenario &scenario : scenarios) {
+    QString peerMissing() const
+    {
+        return m_options.peer
+            ? QStringLiteral("kioclient5 not found (Debian package kde-cli-tools)")
+            : QStringLiteral("left out (--no-peer)");
+    }
+
+    void addPeer(Scenario &s, const QStringList &arguments) const
+    {
+        if (!m_peer) {
+            s.result.peerMissing = peerMissing();
+            return;
+        }
+        s.result.peerLabel = QStringLiteral("kioclient5 ") + arguments.first();
+        s.peer = peerTool(arguments);
+    }
+
+    const Options &m_options;
+    QString m_root;
+    QString m_other; // empty: no other file system
+    bool m_peer;
+};
+
+} // namespace
+
+bool runBenchmarks(const Options &options, const QString &program, Results &results, QString &error)
+{
+    const QString root
+        = makeWorkspace(options.dir.isEmpty() ? QDir::tempPath() : options.dir, error);
+    if (root.isEmpty())
+        return false;
+    // Qt warns in every child when the session has no runtime folder.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = root + QStringLiteral("/runtime");
+        if (!makeDir(runtime, error))
+            return false;
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+    // kioclient5 runs headless and quiet, as in a script.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+
+    QString other;
+    if (!options.otherFs.isEmpty() && QFileInfo(options.otherFs).isDir()
+        && !sameFileSystem(options.otherFs, root)) {
+        other = makeWorkspace(options.otherFs, error);
+        if (other.isEmpty())
+            return false;
+    }
+    results.options = options;
+    results.machine = describeMachine(root, other);
+    results.toolStartMs = toolStartMs();
+    results.toolStartSyscalls = countToolStart();
+    const Runner runner(options, program, root, results.toolStartSyscalls);
+
+    Builder builder(options, root, other);
+    if (!builder.build(error))
+        return false;
+    for (Scenario &scenario : builder.scenarios) {
         if (scenario.result.skipped.isEmpty())
             runner.run(scenario);
         else
@@ -432,11 +584,11 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
 
     results.machine.loadAfter = loadAverage();
     if (options.keep) {
-        fprintf(stderr, "fixtures kept in %s\n", qPrintable(root));
-    } else if (!removeTree(root, error)) {
-        return false;
+        fprintf(stderr, "fixtures kept in %s%s%s\n", qPrintable(root),
+            other.isEmpty() ? "" : " and ", qPrintable(other));
+        return true;
     }
-    return true;
+    return removeTree(root, error) && (other.isEmpty() || removeTree(other, error));
 }
 
 } // namespace bench

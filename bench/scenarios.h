@@ -21,20 +21,32 @@ struct Side {
     double maxGapMs = -1.0; // ours: longest stretch without one
     double maxGapStartMs = -1.0; // ours: where it began, from the start of the call
     qint64 check = 0; // ours and in-process references: what the call returned
+    qint64 syscalls = -1; // in a counting run: system calls of the call (ours) or the tool
+    int dialogsShown = 0; // ours: times a progress dialog appeared
 };
 
+// One timed round: every side once, in an order that turns from round to round.
 struct Pair {
     Side ours;
     Side reference;
+    Side peer; // only when the scenario has a peer
 };
 
 struct ScenarioResult {
-    QString key; // "1", "6a", ...
+    QString key; // "1", "13a", ...
     QString title;
     QString oursLabel;
     QString referenceLabel;
+    QString peerLabel; // empty: no peer
+    QString peerMissing; // why the peer did not run
     double maxRatio = 0.0; // target: the median ratio ours/reference at most this; 0: none
-    std::vector<Pair> pairs; // the timed runs, warm-up runs left out
+    bool gapTarget = false; // its longest gap between event passes has a target
+    std::vector<Pair> pairs; // the timed rounds, warm-up rounds left out
+    // An untimed run of each side with its system calls counted, per item.
+    qint64 items = 0; // what the count is divided by; 0: not counted
+    QString itemName; // "file", "item", "entry"
+    Side oursCounted;
+    Side referenceCounted;
     QString skipped; // why it did not run
     QString failure; // why it stopped: a run that failed or gave a wrong result
 };
@@ -42,7 +54,8 @@ struct ScenarioResult {
 struct Results {
     Machine machine;
     Options options;
-    double toolStartMs = 0.0; // median cost of starting a tool (included in the tools' times)
+    double toolStartMs = 0.0; // median cost of starting a tool (included in its times)
+    qint64 toolStartSyscalls = -1; // system calls of starting `true` (taken off the tools' counts)
     std::vector<ScenarioResult> scenarios;
 };
 
