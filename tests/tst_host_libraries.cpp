@@ -36,6 +36,9 @@ void runLevelProbeAndExit()
     std::fflush(stdout);
     logger.forceLog(LogLevel::getWarning(), LogOrigin::Library, QStringLiteral("PROBE_ID"),
         QStringLiteral("probe details"), LocationInfo { "probe.cpp", "void probe()", 7 });
+    logger.forceLog(LogLevel::getWarning(), LogOrigin::Library, QStringLiteral("PROBE_LINE"),
+        QStringLiteral("name=[a\nb\tc\rd\x1b\\e %1]"),
+        LocationInfo { "probe.cpp", "void probe()", 8 });
     std::fflush(stderr);
     ::_exit(0);
 }
@@ -51,6 +54,9 @@ private slots:
     void loggerIsOnePerName();
     void loggerLevelAndDefaultSink_data();
     void loggerLevelAndDefaultSink();
+    void lineSinkEscapesControlCharacters();
+    void formatLine_data();
+    void formatLine();
     void forceLogHandsOneWholeRecordToEverySink();
     void removedSinkReceivesNothing();
 
@@ -132,6 +138,79 @@ void TestHostLibraries::loggerLevelAndDefaultSink()
         { "WARNING", "host.probe", "probe details", "probe.cpp", "void probe()" })
         QVERIFY2(
             recordLines.first().contains(QLatin1String(part)), qPrintable(recordLines.first()));
+}
+
+// The probe's record with a line feed, a tab, a carriage return, an escape
+// character and a backslash in its details reaches standard error as one line.
+void TestHostLibraries::lineSinkEscapesControlCharacters()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(levelProbeVariable), QStringLiteral("1"));
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY2(probe.waitForFinished(120000), qPrintable(probe.errorString()));
+    QCOMPARE(probe.exitCode(), 0);
+
+    const QString err = QString::fromLocal8Bit(probe.readAllStandardError());
+    const QRegularExpressionMatch line = QRegularExpression(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[^ ]* "
+                       "(WARNING \\[host.probe\\] PROBE_LINE: .*)$"),
+        QRegularExpression::MultilineOption)
+                                             .match(err);
+    QVERIFY2(line.hasMatch(), qPrintable(err));
+    QCOMPARE(line.captured(1),
+        QStringLiteral("WARNING [host.probe] PROBE_LINE: name=[a\\nb\\tc\\rd\\x1b\\\\e %1] "
+                       "(probe.cpp:8, void probe())"));
+    QVERIFY2(!err.contains(QLatin1String("\nb\t")), qPrintable(err));
+
+    // The record that sinks receive keeps the raw details.
+    QList<LogRecord> records;
+    const int id = Logger::addSink([&records](const LogRecord &r) { records.append(r); });
+    Logger::logger(QStringLiteral("host.raw"))
+        .forceLog(LogLevel::getWarning(), LogOrigin::Library, QStringLiteral("RAW"),
+            QStringLiteral("a\nb\tc"), LocationInfo { "raw.cpp", "void raw()", 1 });
+    Logger::removeSink(id);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().details, QStringLiteral("a\nb\tc"));
+}
+
+void TestHostLibraries::formatLine_data()
+{
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain, placeholders stay text")
+        << QStringLiteral("path=[/a b/%1%2#\u00e9]") << QStringLiteral("path=[/a b/%1%2#\u00e9]");
+    QTest::newRow("line feed and tab") << QStringLiteral("a\nb\tc") << QStringLiteral("a\\nb\\tc");
+    QTest::newRow("carriage return") << QStringLiteral("a\r\nb") << QStringLiteral("a\\r\\nb");
+    QTest::newRow("other control bytes and DEL")
+        << (QString(QChar(0)) + QChar(1) + QChar(0x1f) + QChar(0x7f))
+        << QStringLiteral("\\x00\\x01\\x1f\\x7f");
+    QTest::newRow("backslash doubled, so that escapes read back")
+        << QStringLiteral("..\\n.bashrc") << QStringLiteral("..\\\\n.bashrc");
+}
+
+void TestHostLibraries::formatLine()
+{
+    QFETCH(QString, details);
+    QFETCH(QString, shown);
+
+    LogRecord record;
+    record.loggerName = QStringLiteral("dragndrop.filemanip");
+    record.level = QStringLiteral("WARNING");
+    record.origin = 3;
+    record.message = QStringLiteral("FILEMANIP_COPYFAILED");
+    record.details = details;
+    record.file = QStringLiteral("libdragndrop/filemanip_copy.cpp");
+    record.function = QStringLiteral("static void vo::FileManip::f(const QString&)");
+    record.line = 12;
+    record.time = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6), Qt::UTC);
+    QCOMPARE(Logger::formatLine(record),
+        QStringLiteral("2026-01-02T03:04:05.006Z WARNING [dragndrop.filemanip] "
+                       "FILEMANIP_COPYFAILED: %1 (libdragndrop/filemanip_copy.cpp:12, static void "
+                       "vo::FileManip::f(const QString&))")
+            .arg(shown));
 }
 
 void TestHostLibraries::forceLogHandsOneWholeRecordToEverySink()

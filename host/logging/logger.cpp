@@ -33,14 +33,40 @@ const LogLevel &LogLevel::getDebug()
 
 namespace {
 
+// The text with every control character and every backslash escaped.
+QString escapedForLine(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x20 && unit != 0x7f && unit != '\\') {
+            result += c;
+            continue;
+        }
+        switch (unit) {
+        case '\\':
+            result += QLatin1String("\\\\");
+            break;
+        case '\n':
+            result += QLatin1String("\\n");
+            break;
+        case '\t':
+            result += QLatin1String("\\t");
+            break;
+        case '\r':
+            result += QLatin1String("\\r");
+            break;
+        default:
+            result += QStringLiteral("\\x%1").arg(unsigned(unit), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return result;
+}
+
 void writeToStandardError(const LogRecord &record)
 {
-    const QByteArray line = QStringLiteral("%1 %2 [%3] %4: %5 (%6:%7, %8)\n")
-                                .arg(record.time.toString(Qt::ISODateWithMs), record.level,
-                                    record.loggerName, record.message, record.details, record.file)
-                                .arg(record.line)
-                                .arg(record.function)
-                                .toLocal8Bit();
+    const QByteArray line = (Logger::formatLine(record) + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
@@ -67,6 +93,15 @@ int initialLevel()
 }
 
 } // namespace
+
+QString Logger::formatLine(const LogRecord &record)
+{
+    // One arg() call for all fields: a "%1" in the details must stay text.
+    return escapedForLine(QStringLiteral("%1 %2 [%3] %4: %5 (%6:%7, %8)")
+                              .arg(record.time.toString(Qt::ISODateWithMs), record.level,
+                                  record.loggerName, record.message, record.details, record.file,
+                                  QString::number(record.line), record.function));
+}
 
 Logger::Logger(const QString &name)
     : level(initialLevel())

@@ -71,10 +71,17 @@ public:
         const QString &details, const LocationInfo &location);
 
     // Sinks receive every record of every logger. The default sink (id 0)
-    // writes one line per record on standard error.
+    // writes one line per record on standard error, as formatLine gives it.
     static int addSink(LogSink sink);
     static void removeSink(int id);
     static constexpr int defaultSinkId = 0;
+
+    // The one-line form of a record: "time level [logger] message: details
+    // (file:line, function)". Control characters (below 0x20, and DEL) are
+    // written as escapes ("\\n", "\\t", "\\r", "\\x1b") and a backslash as two,
+    // so that a name holding a line feed never breaks the line and the line
+    // reads back unambiguously. The record itself keeps its raw texts.
+    static QString formatLine(const LogRecord &record);
 
     QString name() const { return m_name; }
 
