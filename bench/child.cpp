@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace bench {
@@ -120,22 +121,31 @@ private:
     int m_boxes = 0;
 };
 
-// Makes every progress dialog appear at once instead of after its minimum
-// duration, so that a whole run is measured with the dialog on screen. The
-// dialog is found while it is built (its children are added in its
-// constructor); the bar exists from the third child on.
-class ShowDialogsAtOnce : public QObject {
+// Counts the progress dialogs that appear and, when asked, sets the minimum
+// duration after which they appear: 0 to measure a whole run with the dialog
+// on screen, "never" to measure one without it. The dialog is found while it
+// is built (its children are added in its constructor); the bar exists from
+// the third child on.
+class DialogWatch : public QObject {
 public:
-    ShowDialogsAtOnce() { qApp->installEventFilter(this); }
+    static constexpr int keep = -1;
+    static constexpr int never = std::numeric_limits<int>::max();
+
+    explicit DialogWatch(int minimumDuration)
+        : m_minimumDuration(minimumDuration)
+    {
+        qApp->installEventFilter(this);
+    }
     int shown() const { return m_shown; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ChildAdded) {
+        if (event->type() == QEvent::ChildAdded && m_minimumDuration != keep) {
             auto *dialog = qobject_cast<QProgressDialog *>(watched);
-            if (dialog && dialog->minimumDuration() != 0 && dialog->findChild<QProgressBar *>())
-                dialog->setMinimumDuration(0);
+            if (dialog && dialog->minimumDuration() != m_minimumDuration
+                && dialog->findChild<QProgressBar *>())
+                dialog->setMinimumDuration(m_minimumDuration);
         } else if (event->type() == QEvent::Show && qobject_cast<QProgressDialog *>(watched)) {
             ++m_shown;
         }
@@ -143,6 +153,7 @@ protected:
     }
 
 private:
+    int m_minimumDuration;
     int m_shown = 0; // times a dialog appeared
 };
 
@@ -210,13 +221,15 @@ int runChild(int argc, char **argv)
     QApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(2);
     bool countSyscalls = false;
-    bool showDialog = false;
+    int minimumDuration = DialogWatch::keep;
     while (arguments.value(0).startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
         if (option == QLatin1String(childCountSyscalls)) {
             countSyscalls = true;
         } else if (option == QLatin1String(childShowDialog)) {
-            showDialog = true;
+            minimumDuration = 0;
+        } else if (option == QLatin1String(childHideDialog)) {
+            minimumDuration = DialogWatch::never;
         } else {
             fprintf(stderr, "unknown child option %s\n", qPrintable(option));
             return 2;
@@ -235,9 +248,7 @@ int runChild(int argc, char **argv)
         fprintf(stderr, "system calls not counted: %s\n", qPrintable(counterError));
         countSyscalls = false;
     }
-    std::unique_ptr<ShowDialogsAtOnce> atOnce;
-    if (showDialog)
-        atOnce = std::make_unique<ShowDialogsAtOnce>();
+    const DialogWatch dialogs(minimumDuration);
 
     // The idle application: a shown, active window whose first paint is done.
     QLabel window(QStringLiteral("DragNDrop benchmark"));
@@ -266,8 +277,7 @@ int runChild(int argc, char **argv)
            "max_gap_ms=%.3f max_gap_start_ms=%.3f boxes=%d syscalls=%lld dialogs_shown=%d\n",
         double(nanoseconds) / 1e9, static_cast<long long>(check), idleKib, peakKib,
         peakReset ? 1 : 0, static_cast<long long>(recorder.passes()), recorder.maxGapMs(),
-        recorder.maxGapStartMs(), guard.boxes(), static_cast<long long>(syscalls),
-        atOnce ? atOnce->shown() : 0);
+        recorder.maxGapStartMs(), guard.boxes(), static_cast<long long>(syscalls), dialogs.shown());
     fflush(stdout);
     return guard.boxes() > 0 ? 3 : 0;
 }

@@ -7,9 +7,10 @@ namespace bench {
 // operation in a process of its own ("dragndrop_bench --child MODE ARGS...").
 inline constexpr const char childFlag[] = "--child";
 // Options of a child run, before its mode: count the system calls of the
-// call; make the progress dialog appear at once.
+// call; make the progress dialog appear at once, or never.
 inline constexpr const char childCountSyscalls[] = "--count-syscalls";
 inline constexpr const char childShowDialog[] = "--show-dialog";
+inline constexpr const char childHideDialog[] = "--hide-dialog";
 
 // Runs one operation as the host application would: a QApplication on the
 // offscreen platform with a window shown, the operation's own progress

@@ -186,7 +186,8 @@ public:
         }
 
         const QString tree = m_root + QStringLiteral("/tree");
-        if (wanted(m_options, 2) || wanted(m_options, 5) || wanted(m_options, 6)) {
+        if (wanted(m_options, 2) || wanted(m_options, 4) || wanted(m_options, 5)
+            || wanted(m_options, 6)) {
             if (!makeTree(tree, tree20k, 3, error))
                 return false;
         }
@@ -204,6 +205,8 @@ public:
         if (wanted(m_options, 4))
             addTreeCopy("4", QStringLiteral("the same copy, own dialog shown from its start"),
                 big100k, tree100k.files(), m_root, 1.3, true, false);
+        if (wanted(m_options, 4))
+            addDialogCost(tree);
         if (wanted(m_options, 5))
             addSize(
                 "5", QStringLiteral("size of the 20,000-file tree"), tree, tree20k.files(), 1.0);
@@ -336,6 +339,36 @@ private:
             removeTree(destDir, e);
         };
         heavyRuns(s, files);
+        scenarios.push_back(s);
+    }
+
+    // What showing the own dialog costs per file: the same copy with the
+    // dialog on screen from its start and with it never shown.
+    void addDialogCost(const QString &tree)
+    {
+        Scenario s;
+        s.result = header("4b",
+            QStringLiteral("20,000-file tree, own dialog shown from its start vs never shown"),
+            "copyFileList, dialog shown", "copyFileList, dialog hidden", 1.2);
+        const QString destDir = m_root + QStringLiteral("/tree-copy");
+        const QString copy = destDir + QStringLiteral("/tree");
+        s.prepare = [destDir](QString &e) { return removeTree(destDir, e) && makeDir(destDir, e); };
+        s.ours = child(
+            { QString::fromLatin1(childShowDialog), QStringLiteral("copy-tree"), tree, destDir });
+        s.reference = child(
+            { QString::fromLatin1(childHideDialog), QStringLiteral("copy-tree"), tree, destDir });
+        s.validate = [=](const Side &side, Who who) {
+            if (side.check != 1)
+                return QStringLiteral("copyFileList returned %1").arg(side.check);
+            if ((side.dialogsShown > 0) != (who == Who::Ours))
+                return QStringLiteral("the progress dialog appeared %1 times")
+                    .arg(side.dialogsShown);
+            return expectTree(copy, tree20k.files(), tree20k.files() * smallFileSize);
+        };
+        s.cleanup = [destDir] {
+            QString e;
+            removeTree(destDir, e);
+        };
         scenarios.push_back(s);
     }
 
