@@ -56,11 +56,23 @@ void OwnProgressDialog::setVisible(bool visible)
     QProgressDialog::setVisible(visible);
 }
 
+void OwnProgressDialog::changeEvent(QEvent *event)
+{
+    // A new style lays the dialog out anew.
+    QProgressDialog::changeEvent(event);
+    placeShown();
+}
+
 void OwnProgressDialog::resizeEvent(QResizeEvent *event)
 {
-    // The plain dialog places its own label and bar here; the shown ones go
-    // where they would be.
     QProgressDialog::resizeEvent(event);
+    placeShown();
+}
+
+void OwnProgressDialog::placeShown()
+{
+    if (!m_shownBar)
+        return; // still being built
     m_shownLabel->setGeometry(m_label->geometry());
     m_shownBar->setGeometry(m_bar->geometry());
 }

@@ -28,7 +28,8 @@ namespace filemanip_p {
 // dialog then grows to fit the label, as the plain one does. While hidden
 // the dialog keeps its size and takes the size of its current label just
 // before it appears, as large as the plain dialog would be by then. No
-// Q_OBJECT: to callers it is a QProgressDialog like any other.
+// Q_OBJECT: to callers it is a QProgressDialog like any other; its label and
+// bar are its own for its whole life (nobody calls setLabel() or setBar()).
 class OwnProgressDialog : public QProgressDialog {
 public:
     OwnProgressDialog(const QString &labelText, const QString &cancelButtonText, int minimum,
@@ -38,12 +39,15 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
     // Brings the shown label and bar up to date; the dialog grows to fit.
     void showLatest();
+    // Puts the shown label and bar where the dialog placed its own.
+    void placeShown();
 
     QLabel *m_label = nullptr; // the dialog's own label: the latest text, hidden
     QProgressBar *m_bar = nullptr; // the dialog's own bar: the latest value, hidden
