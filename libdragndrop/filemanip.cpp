@@ -66,19 +66,44 @@ QByteArray exactName(const QString &path)
 QProgressDialog *createOwnProgress(
     const QString &label, qint64 total, QWidget *parent, const QString &title)
 {
-    // One step of the bar stands for 1000 bytes.
+    // One step of the bar stands for 1000 bytes, or more for a total whose
+    // steps would not fit the range.
+    const qint64 bytesPerStep = bytesPerProgressStep(total);
     auto *dialog = new OwnProgressDialog(
-        label, QObject::tr("Cancel"), 0, int(total / 1000), parent, Qt::Tool);
+        label, QObject::tr("Cancel"), 0, int(total / bytesPerStep), parent, Qt::Tool);
+    dialog->bytesPerStep = bytesPerStep;
     dialog->setMinimumSize(50, 50);
     dialog->setWindowTitle(title);
     dialog->setValue(1);
     return dialog;
 }
 
-void finishOwnProgress(QProgressDialog *dialog)
+void advanceProgress(QProgressDialog *dialog, qint64 bytes)
 {
+    auto *const own = dynamic_cast<OwnProgressDialog *>(dialog);
+    if (!own || own->bytesPerStep == 1000) {
+        // Truncated for each call, as callers' dialogs have always counted.
+        dialog->setValue(dialog->value() + int(bytes / 1000));
+        return;
+    }
+    // Large steps would make every chunk count for little or nothing.
+    own->bytesBelowStep += bytes;
+    const qint64 steps = own->bytesBelowStep / own->bytesPerStep;
+    own->bytesBelowStep -= steps * own->bytesPerStep;
+    own->setValue(int(qMin<qint64>(own->value() + steps, own->maximum())));
+}
+
+bool progressStopped(const QPointer<QProgressDialog> &dialog)
+{
+    return !dialog || dialog->wasCanceled();
+}
+
+void finishOwnProgress(const QPointer<QProgressDialog> &dialog)
+{
+    if (!dialog)
+        return;
     dialog->setValue(dialog->maximum());
-    delete dialog;
+    delete dialog.data();
 }
 
 } // namespace filemanip_p

@@ -247,7 +247,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         if (copied <= 0)
             break;
         if (live)
-            live->setValue(live->value() + int(copied / 1000));
+            advanceProgress(live, copied);
         // The cancel button is clicked, and seen, here.
         QCoreApplication::processEvents();
         // Tested before the next chunk, so that nothing after a cancel is

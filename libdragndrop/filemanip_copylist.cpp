@@ -12,8 +12,6 @@
 #include <QProgressDialog>
 #include <QWidget>
 
-#include <utility>
-
 namespace vo {
 
 using namespace filemanip_p;
@@ -52,9 +50,9 @@ QString describeItems(const QStringList &files, qint64 *total)
 }
 
 // Ends a batch that met a missing item or an item already in the folder.
-bool abandonBatch(QProgressDialog *dialog, QWidget *boxParent)
+bool abandonBatch(const QPointer<QProgressDialog> &dialog, QWidget *boxParent)
 {
-    delete dialog;
+    delete dialog.data();
     if (boxParent)
         boxParent->setFocus(Qt::OtherFocusReason);
     return false;
@@ -96,20 +94,27 @@ bool FileManip::copyFileList(
     }
     if (files.isEmpty())
         return false;
+    // The caller's event handlers may change its list while the batch
+    // processes events; the batch copies what the list held when it began.
+    const QStringList items = files;
 
     qint64 total = 0;
     const QDir receiving(destDir);
-    const QString question = describeItems(files, &total)
+    const QString question = describeItems(items, &total)
         + QObject::tr("in %1, are you sure?").arg(shownPath(receiving.path(), false));
     if (confirm && !askConfirmation(boxParent, QObject::tr("Copy confirmation!"), question))
         return false;
 
-    QProgressDialog *const dialog = createOwnProgress(
+    // A child of the dialog parent, deleted with it when that window goes
+    // away while events are processed: the batch then ends as a cancel.
+    const QPointer<QProgressDialog> dialog = createOwnProgress(
         QObject::tr("Copying..."), total, boxParent, QObject::tr("Please wait"));
     const QString receivingPath = receiving.absolutePath();
-    for (const QString &file : std::as_const(files)) {
+    for (const QString &file : items) {
         // Files may have changed on disk while earlier items were copied.
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!dialog)
+            break;
         const QFileInfo item(file);
         if (!item.exists()) {
             FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy impossible"),
@@ -131,9 +136,9 @@ bool FileManip::copyFileList(
             copyFileIntoDir(item.absoluteFilePath(), receivingPath, parent, dialog);
         else if (item.isDir())
             copyDirIntoDir(item.absoluteFilePath(), receivingPath, parent, dialog);
-        // The nested copies have stopped at the cancel; the next item is not
-        // started.
-        if (dialog->wasCanceled())
+        // The nested copies have stopped at the cancel (or at the dialog
+        // gone with its window); the next item is not started.
+        if (progressStopped(dialog))
             break;
     }
     finishOwnProgress(dialog);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProgressDialog>
 
 #include <dirent.h>
@@ -96,7 +97,8 @@ void FileManip::copyDirIntoDir(
         return;
     }
 
-    QProgressDialog *const dialog = progress ? progress : treeProgress(srcDir, boxParent);
+    // Gone with its parent window, if that was closed during the copy.
+    const QPointer<QProgressDialog> dialog = progress ? progress : treeProgress(srcDir, boxParent);
     copyDirToDir(srcDir, receiving.absolutePath() + QLatin1Char('/') + QFileInfo(srcDir).fileName(),
         parent, dialog);
     if (!progress)
@@ -165,7 +167,9 @@ void FileManip::copyDirToDir(
         return;
     }
 
-    QProgressDialog *const dialog = progress ? progress : treeProgress(srcDir, boxParent);
+    // Gone with its parent window, if that was closed while events were
+    // processed.
+    const QPointer<QProgressDialog> dialog = progress ? progress : treeProgress(srcDir, boxParent);
 
     // Taken once, before the first copy. Entries that only QDir::System lists
     // (pipes, sockets, devices, broken links) are left out, so nothing here
@@ -196,7 +200,7 @@ void FileManip::copyDirToDir(
                 copyFileIntoDir(entry.absoluteFilePath(), targetPath, parent, dialog);
         }
         // A cancel met anywhere below stops this level after its entry.
-        if (dialog->wasCanceled())
+        if (progressStopped(dialog))
             break;
     }
 

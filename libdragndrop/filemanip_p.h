@@ -9,8 +9,11 @@
 #include "logger.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
+
+#include <climits>
 
 class QDir;
 class QProgressDialog;
@@ -46,14 +49,38 @@ bool askConfirmation(QWidget *parent, const QString &title, const QString &text)
 // The text that shows a path in boxes (shorten false) or labels and lists.
 QString shownPath(const QString &path, bool shorten);
 
-// A progress dialog owned by the calling operation: range 0..total/1000,
-// button "Cancel", window flag Qt::Tool, minimum size 50 x 50, value 1. It is
-// never shown explicitly; it appears by the dialog's own minimum duration.
+// The bytes that one step of a progress range stands for: 1000, so that a
+// total's range is total / 1000; for a total whose steps of 1000 bytes do not
+// fit an int (above about 2.1 TB), the smallest multiple of 1000 bytes whose
+// steps do, so that the range stays valid.
+constexpr qint64 bytesPerProgressStep(qint64 total)
+{
+    const qint64 steps = total / 1000;
+    return steps <= INT_MAX ? 1000 : 1000 * ((steps + INT_MAX - 1) / INT_MAX);
+}
+
+// A progress dialog owned by the calling operation: range
+// 0..total/bytesPerProgressStep(total), button "Cancel", window flag Qt::Tool,
+// minimum size 50 x 50, value 1. It is never shown explicitly; it appears by
+// the dialog's own minimum duration.
 QProgressDialog *createOwnProgress(
     const QString &label, qint64 total, QWidget *parent, const QString &title);
 
-// Sets an own dialog to its maximum and deletes it.
-void finishOwnProgress(QProgressDialog *dialog);
+// Advances a dialog by the steps that bytes just copied make: bytes / 1000,
+// or for an own dialog of a total beyond int steps, the steps of its larger
+// unit, with what is left below a step carried to the next call.
+void advanceProgress(QProgressDialog *dialog, qint64 bytes);
+
+// A dialog can go away while a copy processes events: an own dialog is a
+// child of the dialog parent and is deleted with that window. Copies hold
+// their dialog through a QPointer and test it with this after every event
+// pass: true when the dialog was cancelled or has gone, either of which ends
+// the copy as a cancel (a dialog that has gone is never touched again).
+bool progressStopped(const QPointer<QProgressDialog> &dialog);
+
+// Sets an own dialog to its maximum and deletes it; nothing when it has gone
+// already.
+void finishOwnProgress(const QPointer<QProgressDialog> &dialog);
 
 // The path in the file system's encoding, or a null array when that text
 // would name another object: a character the encoding cannot hold (an

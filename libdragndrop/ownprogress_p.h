@@ -36,6 +36,13 @@ public:
         int maximum, QWidget *parent, Qt::WindowFlags flags);
 
     QSize sizeHint() const override;
+
+    // The bytes one step of the bar stands for (bytesPerProgressStep of the
+    // total), and the bytes copied since the last whole step when that is
+    // more than 1000.
+    qint64 bytesPerStep = 1000;
+    qint64 bytesBelowStep = 0;
+
     void setVisible(bool visible) override;
 
 protected:

@@ -11,10 +11,16 @@
 #include "unprivileged.h"
 
 #include "filemanip.h"
+#include "filemanip_p.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QTimer>
 #include <QWidget>
+
+#include <climits>
 
 using vo::FileManip;
 
@@ -62,6 +68,12 @@ private slots:
     void stopsBeforeAnItem();
     void itemsOfEveryKind();
     void cancelDuringThirdItem();
+    void parentWindowDeleted_data();
+    void parentWindowDeleted();
+    void callerListChangedFromAnEventHandler();
+    void bytesPerStep_data();
+    void bytesPerStep();
+    void totalBeyondIntSteps();
 };
 
 void TestCopyList::folderChecksBeforeQuestion_data()
@@ -392,6 +404,167 @@ void TestCopyList::cancelDuringThirdItem()
     for (const QString &label : trace.labels) {
         QVERIFY2(!label.contains("/src/d") && !label.contains("e.bin"), qPrintable(label));
     }
+}
+
+// The window that parents the batch's own dialog is deleted while the copy
+// processes events (the user closed it): the dialog goes with it, and the
+// batch ends as a cancel. What was copied stays, the file being copied is
+// removed, nothing after it is started, and no call reaches the deleted
+// dialog (the sanitizer build would stop at one).
+void TestCopyList::parentWindowDeleted_data()
+{
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("deleteAtValue"); // 0: before the first item
+    QTest::addColumn<QStringList>("left");
+
+    // Each file of 200,000 bytes advances the bar by 65, 65, 65 and 3 steps
+    // from 1: the first ends at 199, the second starts with 264.
+    const QStringList files { "src/a.bin", "src/b.bin", "src/c.bin" };
+    QTest::newRow("before the first item") << files << 0 << QStringList();
+    QTest::newRow("during the first file") << files << 66 << QStringList();
+    QTest::newRow("during the second file") << files << 264 << QStringList { "a.bin" };
+    QTest::newRow("during a file in a folder") << QStringList { "src/c.bin", "src/dir",
+        "src/a.bin" } << 264 << QStringList { "c.bin", "dir/" };
+}
+
+void TestCopyList::parentWindowDeleted()
+{
+    QFETCH(QStringList, items);
+    QFETCH(int, deleteAtValue);
+    QFETCH(QStringList, left);
+
+    TreeBuilder tree;
+    buildTree(tree,
+        { "src/a.bin=200000", "src/b.bin=200000", "src/c.bin=200000", "src/dir/f.bin=200000",
+            "src/dir/g.bin=200000", "dest/" });
+    QStringList files = paths(tree, items);
+    QPointer<QWidget> window = new QWidget;
+    QObject context;
+    const auto deleteWindow = [&window] { delete window.data(); };
+    BoxAnswerer boxes;
+    ProgressObserver progress;
+    bool scheduled = deleteAtValue == 0;
+    if (scheduled)
+        QTimer::singleShot(0, &context, deleteWindow);
+    progress.onValue = [&](QProgressDialog *, int value) {
+        if (!scheduled && value >= deleteAtValue) {
+            scheduled = true;
+            QTimer::singleShot(0, &context, deleteWindow);
+        }
+    };
+
+    QVERIFY(FileManip::copyFileList(files, tree.path("dest"), window, false));
+
+    VERIFY_BOXES(boxes);
+    QVERIFY(window.isNull());
+    QCOMPARE(progress.count(), 1);
+    QVERIFY(!progress.traces().first()->alive());
+    QCOMPARE(tree.tree("dest"), left);
+    for (const QString &name : left) {
+        if (!name.endsWith('/'))
+            QCOMPARE(tree.read("dest/" + name), tree.read("src/" + name));
+    }
+}
+
+// An event handler of the caller changes the list while the batch runs; the
+// batch copies the items the list held when it was called, and leaves the
+// list as the handler made it.
+void TestCopyList::callerListChangedFromAnEventHandler()
+{
+    TreeBuilder tree;
+    buildTree(tree, { "src/a.bin=200000", "src/b.bin=200000", "src/c.bin=200000", "dest/" });
+    QStringList files = paths(tree, { "src/a.bin", "src/b.bin", "src/c.bin" });
+    BoxAnswerer boxes;
+    ProgressObserver progress;
+    QObject context;
+    int changes = 0;
+    progress.onValue = [&](QProgressDialog *, int) {
+        if (changes < 3) {
+            ++changes;
+            // A new list in place of the old one frees what the old held.
+            QTimer::singleShot(
+                0, &context, [&files, &tree] { files = QStringList { tree.path("src/b.bin") }; });
+        }
+    };
+
+    QVERIFY(FileManip::copyFileList(files, tree.path("dest"), nullptr, false));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(changes, 3);
+    QCOMPARE(tree.tree("dest"), (QStringList { "a.bin", "b.bin", "c.bin" }));
+    for (const char *name : { "a.bin", "b.bin", "c.bin" })
+        QCOMPARE(tree.read(QString("dest/") + name), tree.read(QString("src/") + name));
+    QCOMPARE(files, QStringList { tree.path("src/b.bin") });
+}
+
+// The steps of a progress range are 1000 bytes while the total's steps fit an
+// int; past that, the smallest multiple of 1000 bytes whose steps fit.
+void TestCopyList::bytesPerStep_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("bytes");
+
+    const qint64 intSteps = INT_MAX;
+    QTest::newRow("nothing") << qint64(0) << qint64(1000);
+    QTest::newRow("below one step") << qint64(999) << qint64(1000);
+    QTest::newRow("largest total in steps of 1000") << intSteps * 1000 + 999 << qint64(1000);
+    QTest::newRow("one step more") << (intSteps + 1) * 1000 << qint64(2000);
+    QTest::newRow("3 TB") << qint64(3000000000000) << qint64(2000);
+    QTest::newRow("10 TB") << qint64(10000000000000) << qint64(5000);
+    QTest::newRow("largest byte count") << qint64(LLONG_MAX) << qint64(4294968000);
+}
+
+void TestCopyList::bytesPerStep()
+{
+    QFETCH(qint64, total);
+    QFETCH(qint64, bytes);
+
+    QCOMPARE(vo::filemanip_p::bytesPerProgressStep(total), bytes);
+    QVERIFY(total / bytes <= INT_MAX);
+    // Smallest: a step of 1000 bytes less would not fit.
+    if (bytes > 1000)
+        QVERIFY(total / (bytes - 1000) > INT_MAX);
+}
+
+// A 3 TB file (sparse, so that it takes no room) makes a total whose steps
+// of 1000 bytes do not fit the dialog's int range: the range is valid, the bar
+// only ever grows, and the cancel after a few chunks removes the partial copy.
+void TestCopyList::totalBeyondIntSteps()
+{
+    TreeBuilder tree;
+    buildTree(tree, { "src/c.txt", "dest/" });
+    const qint64 size = 3000000000000;
+    {
+        QFile huge(tree.path("src/huge.bin"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        if (!huge.resize(size))
+            QSKIP("the file system takes no sparse file of 3 TB");
+    }
+    QStringList files = paths(tree, { "src/huge.bin", "src/c.txt" });
+    BoxAnswerer boxes;
+    ProgressObserver progress;
+    progress.onValue = [](QProgressDialog *dialog, int value) {
+        if (value > 300 && !dialog->wasCanceled())
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { dialog->cancel(); }, Qt::QueuedConnection);
+    };
+
+    QVERIFY(FileManip::copyFileList(files, tree.path("dest"), nullptr, false));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(tree.tree("dest"), QStringList());
+    QCOMPARE(progress.count(), 1);
+    const ProgressTrace &trace = *progress.traces().first();
+    QCOMPARE(trace.minimum, 0);
+    QCOMPARE(trace.maximum, int(size / 2000));
+    // 1, then 32 or 33 steps of 2000 bytes for every chunk of 65,535 bytes,
+    // then the maximum at the end.
+    QCOMPARE(trace.values.first(), 1);
+    QCOMPARE(trace.values.at(1), 33);
+    QCOMPARE(trace.values.at(2), 66);
+    QCOMPARE(trace.values.last(), trace.maximum);
+    for (int i = 1; i < trace.values.size(); ++i)
+        QVERIFY2(trace.values.at(i) > trace.values.at(i - 1), qPrintable(QString::number(i)));
 }
 
 DRAGNDROP_TEST_MAIN(TestCopyList)
