@@ -134,31 +134,34 @@ QByteArray setAside(int folderFd, const QByteArray &name)
 
 // Puts the item at oldName in the place of the object called name in the
 // receiving folder. True when the item is there.
-bool replaceObject(const QString &destDir, Descriptor *folderFd, const QByteArray &oldName,
-    const QByteArray &name, bool itemIsFolder)
+bool replaceObject(
+    const QString &destDir, const QByteArray &oldName, const QByteArray &name, bool itemIsFolder)
 {
-    if (!folderFd->isValid())
-        folderFd->reset(::open(exactName(destDir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd->isValid())
+    // Opened for this item: events ran since the last one, and the folder
+    // is reached by its path as every rename of the batch reaches it.
+    const Descriptor folder(
+        ::open(exactName(destDir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isValid())
         return false;
+    const int folderFd = folder.get();
     struct stat old;
-    if (::fstatat(folderFd->get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
-        return ::renameat(AT_FDCWD, oldName.constData(), folderFd->get(), name.constData()) == 0;
+    if (::fstatat(folderFd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
+        return ::renameat(AT_FDCWD, oldName.constData(), folderFd, name.constData()) == 0;
     if (!itemIsFolder && !S_ISDIR(old.st_mode))
-        return ::renameat(AT_FDCWD, oldName.constData(), folderFd->get(), name.constData()) == 0;
+        return ::renameat(AT_FDCWD, oldName.constData(), folderFd, name.constData()) == 0;
 
     // A rename cannot leave the file system: nothing is set aside for an
     // item that could not follow.
     struct stat item;
     if (::lstat(oldName.constData(), &item) != 0 || item.st_dev != old.st_dev)
         return false;
-    const QByteArray aside = setAside(folderFd->get(), name);
+    const QByteArray aside = setAside(folderFd, name);
     if (aside.isNull())
         return false;
-    if (::renameat(AT_FDCWD, oldName.constData(), folderFd->get(), name.constData()) != 0) {
+    if (::renameat(AT_FDCWD, oldName.constData(), folderFd, name.constData()) != 0) {
         // The name is free again since the item did not arrive; should even
         // this fail, the old object keeps its visible name beside it.
-        ::renameat(folderFd->get(), aside.constData(), folderFd->get(), name.constData());
+        ::renameat(folderFd, aside.constData(), folderFd, name.constData());
         return false;
     }
     // What cannot be removed stays under its visible name, and the removal's
@@ -221,8 +224,6 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
     // Resolved when the first item reaches the containment test, and kept for
     // the batch: the receiving folder is the same for every item.
     QString target;
-    // The receiving folder, opened for the first object that is set aside.
-    Descriptor folderFd;
     for (const QString &path : items) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 
@@ -316,7 +317,7 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
                         + QObject::tr(" Do you want to overwrite it?")))
                 return false;
             if (nameable)
-                moved = replaceObject(destDir, &folderFd, oldName, exactName(name), info.isDir());
+                moved = replaceObject(destDir, oldName, exactName(name), info.isDir());
         } else if (nameable) {
             moved = std::rename(oldName.constData(), newName.constData()) == 0;
         }
