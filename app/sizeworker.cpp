@@ -196,8 +196,13 @@ SizeWorker::~SizeWorker()
 
 void SizeWorker::measure(const QStringList &files)
 {
+    // The same selection announced again (the model re-sorts, the pane is
+    // activated) keeps the measurement that is under way.
+    if (m_pending && files == m_pendingFiles)
+        return;
     cancel();
     m_pending = true;
+    m_pendingFiles = files;
     const quint64 generation = m_generation;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     m_cancelled = cancelled;

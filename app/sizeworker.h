@@ -60,6 +60,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cancelled;
     quint64 m_generation = 0;
     bool m_pending = false;
+    QStringList m_pendingFiles; // what the measurement under way was asked for
 };
 
 } // namespace panes

@@ -160,19 +160,21 @@ void TestAppSize::measuredOffTheGuiThreadAndSuperseded()
     panes::IconView *view = window.leftPane()->view();
     view->setFocus();
     QFileSystemModel *model = window.leftPane()->model();
-    const QModelIndex folder = model->index(m_tree->path(QStringLiteral("folder")));
-    const QModelIndex one = model->index(m_tree->path(QStringLiteral("one.bin")));
-    QTRY_VERIFY(view->visualRect(folder).isValid() && view->visualRect(one).isValid());
+    // Looked up anew at each use: the model sorts its rows again as the
+    // details of the files come in, which moves plain indexes.
+    const auto folder = [&]() { return model->index(m_tree->path(QStringLiteral("folder"))); };
+    const auto one = [&]() { return model->index(m_tree->path(QStringLiteral("one.bin"))); };
+    QTRY_VERIFY(view->visualRect(folder()).isValid() && view->visualRect(one()).isValid());
     QSignalSpy shown(window.sizeWorker(), &panes::SizeWorker::measured);
 
-    view->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect);
+    view->selectionModel()->select(folder(), QItemSelectionModel::ClearAndSelect);
     QVERIFY(started.tryAcquire(1, 10000));
     QVERIFY(firstThread.load() != QThread::currentThread());
     // The window goes on while the first measurement hangs.
     QTest::qWait(50);
     QCOMPARE(window.selectionText(), QStringLiteral("1 item selected, measuring…"));
 
-    view->selectionModel()->select(one, QItemSelectionModel::ClearAndSelect);
+    view->selectionModel()->select(one(), QItemSelectionModel::ClearAndSelect);
     QTRY_COMPARE(window.selectionText(), QStringLiteral("1 item selected, 1000 bytes"));
     release.release();
     QTRY_VERIFY(firstSawCancel.load());
@@ -183,7 +185,7 @@ void TestAppSize::measuredOffTheGuiThreadAndSuperseded()
         QStringList { m_tree->path(QStringLiteral("one.bin")) });
 
     // An empty selection supersedes too and clears the text.
-    view->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect);
+    view->selectionModel()->select(folder(), QItemSelectionModel::ClearAndSelect);
     QVERIFY(started.tryAcquire(1, 10000));
     view->selectionModel()->clearSelection();
     QCOMPARE(window.selectionText(), QString());
