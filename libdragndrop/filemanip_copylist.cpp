@@ -22,9 +22,10 @@ namespace {
 // counts them.
 constexpr int countedFrom = 20;
 
+// "photos/" is named photos.
 QString shownName(const QString &path, bool shorten)
 {
-    return shownPath(QFileInfo(path).fileName(), shorten);
+    return shownPath(QFileInfo(withoutTrailingSeparators(path)).fileName(), shorten);
 }
 
 // The first part of the confirmation question, naming or counting the items,
@@ -115,7 +116,8 @@ bool FileManip::copyFileList(
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!dialog)
             break;
-        const QFileInfo item(file);
+        // "x/" is x itself, also where x is a link.
+        const QFileInfo item(withoutTrailingSeparators(file));
         if (!item.exists()) {
             FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy impossible"),
                 QObject::tr("Some files may have been deleted outside the application.\n Refresh "

@@ -1,11 +1,13 @@
 // Copy of a folder tree: copyDirIntoDir tests the receiving folder and hands
-// the target folder to copyDirToDir, which tests source and target and walks
-// the source, calling copyFileIntoDir for every file and copyDirIntoDir for
-// every sub-folder. One progress dialog serves the whole walk; its cancel
-// state stops every level.
+// it, held open, to copyDirToDir, which tests source and target and walks the
+// source on open folders (see filemanip_walk_p.h for what the walk promises):
+// every file goes to the single-file copy relative to the two folders, every
+// sub-folder through the same tests as the top one. One progress dialog
+// serves the whole walk; its cancel state stops every level.
 
 #include "filemanip.h"
 #include "filemanip_p.h"
+#include "filemanip_walk_p.h"
 
 #include "fileutils.h"
 
@@ -14,6 +16,10 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProgressDialog>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,34 +46,301 @@ bool containsTarget(const QString &srcDir, const QString &targetDir)
     return targetSide.startsWith(sourceSide + QLatin1Char('/'), Qt::CaseSensitive);
 }
 
-// The entries of folder that the framework cannot name: their names are not
-// valid in the file system's encoding, decode to other text (which names
-// another file, or none) and are left out of every listing. Pipes, sockets
-// and devices are left out of a copy in any case and are not counted here.
-QStringList unnameableEntries(const QString &folder)
-{
-    QStringList names;
-    DIR *const dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (QFile::encodeName(QFile::decodeName(name)) == name)
-            continue;
-        struct stat status;
-        if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
-            && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode))
-            continue;
-        names.append(QFile::decodeName(name));
-    }
-    ::closedir(dir);
-    return names;
-}
-
 QProgressDialog *treeProgress(const QString &srcDir, QWidget *boxParent)
 {
     return createOwnProgress(QObject::tr("Copying %1").arg(shownPath(srcDir, true)),
         FileManip::size(srcDir), boxParent, QObject::tr("Please Wait"));
+}
+
+// After an open that refused to follow: whether the entry is a link (the
+// open answers ELOOP or ENOTDIR for one, as for a file). Keeps errno.
+bool isLinkNow(int holder, const char *name)
+{
+    const int error = errno;
+    struct stat status;
+    const bool link = (error == ELOOP || error == ENOTDIR)
+        && entryStatus(holder, name, &status, false) && S_ISLNK(status.st_mode);
+    errno = error;
+    return link;
+}
+
+// What copyDirIntoDir hands to copyDirToDir: the receiving folder, held open,
+// and the name of the target folder in it. A target handed over this way is
+// inside the copy's tree and never followed where it is a link.
+struct HandedTarget {
+    const OpenFolder *receiving;
+    QByteArray name;
+};
+thread_local HandedTarget *t_handedTarget = nullptr;
+
+// One folder of the copy: where its source and its target are, and the texts
+// that name them in boxes, records and labels.
+struct FolderPair {
+    int sourceHolder;
+    const char *sourceName;
+    QString sourceText; // as the caller gave it at the top, else absolute
+    QString sourceAbsolute; // what a link refusal shows
+    int targetHolder;
+    const char *targetName;
+    QString targetText;
+    OpenFolder::LinkRule targetRule; // the caller's own target folder is followed
+    bool top;
+};
+
+// The walk of one folder copy. Its reports are those of copyDirToDir, at
+// every level, as they would be if the walk called it for every sub-folder.
+class TreeCopy {
+public:
+    TreeCopy(QWidget *parent, const char *reporter)
+        : m_parent(parent)
+        , m_reporter(reporter)
+    {
+    }
+
+    // The tests of copyDirToDir in their order, from the link test to the
+    // writability test; true when the content may be copied, source and
+    // target are then open.
+    bool openFolders(const FolderPair &pair, OpenFolder *source, OpenFolder *target, bool *created);
+
+    // Copies the content of source into target, then gives a folder this
+    // copy made the source's mode and modification time.
+    void copyContent(
+        OpenFolder &source, const FolderPair &pair, OpenFolder &target, bool created, int depth);
+
+    void setDialog(QProgressDialog *dialog) { m_dialog = dialog; }
+
+private:
+    bool cancelled() const { return progressStopped(m_dialog); }
+    void copySubfolder(OpenFolder &source, const FolderPair &pair, OpenFolder &target,
+        const char *name, int depth);
+    void reportUnnameable(const OpenFolder &source, const FolderListing &listing,
+        const QString &sourceText, QWidget *boxParent);
+
+    QWidget *m_parent;
+    const char *m_reporter;
+    QPointer<QProgressDialog> m_dialog;
+    std::vector<FolderKey> m_targets; // the target folders from the top down
+    EventPacer m_pacer;
+};
+
+bool TreeCopy::openFolders(
+    const FolderPair &pair, OpenFolder *source, OpenFolder *target, bool *created)
+{
+    QWidget *const boxParent = dialogParent(m_parent);
+    const QString &srcDir = pair.sourceText;
+    const QString &targetDir = pair.targetText;
+    const auto refuseLink = [&] {
+        FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent, QObject::tr("Copy failed"),
+            QObject::tr("Directory %1 is a symbolic link. ")
+                    .arg(shownPath(pair.sourceAbsolute, false))
+                + QObject::tr("Cannot copy a symbolic link."),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Directory %1 is a symbolic link. Cannot copy a symbolic link.")
+                .arg(pair.sourceAbsolute));
+    };
+    const auto refuseContainment = [&] {
+        FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent, QObject::tr("Copy failed"),
+            QObject::tr("Source directory: \n%1 \ncontains target directory: \n%2\n\n")
+                    .arg(shownPath(srcDir, false), shownPath(targetDir, false))
+                + QObject::tr("Cannot copy an object into itself!"),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Copy failed. Source directory contains target directory"));
+    };
+    const auto refuseMissing = [&] {
+        FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent, QObject::tr("Copy failed"),
+            QObject::tr("Cannot copy directory %1.\n").arg(shownPath(srcDir, false))
+                + QObject::tr("This directory doesn't exist."),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Cannot copy directory %1. This directory doesn't exist.").arg(srcDir));
+    };
+    const auto isTargetInside = [&](const FolderKey &sourceKey) {
+        for (const FolderKey &key : m_targets) {
+            if (key == sourceKey)
+                return true;
+        }
+        return false;
+    };
+
+    // A folder reached through a link is never entered.
+    struct stat status;
+    const bool present = pair.sourceHolder != -1
+        && entryStatus(pair.sourceHolder, pair.sourceName, &status, false);
+    if (present && S_ISLNK(status.st_mode)) {
+        refuseLink();
+        return false;
+    }
+    // At the top by the paths; below it the target lies inside the source
+    // only where a target folder on the way is the source itself.
+    if (pair.top ? containsTarget(srcDir, targetDir) : present && isTargetInside(keyOf(status))) {
+        refuseContainment();
+        return false;
+    }
+    if (!present || !S_ISDIR(status.st_mode)) {
+        refuseMissing();
+        return false;
+    }
+    observeWalk(WalkMoment::BeforeOpen, pair.sourceHolder, pair.sourceName);
+    if (!source->open(pair.sourceHolder, pair.sourceName, OpenFolder::RefuseLink)) {
+        // What took the folder's place since its status was read is met as
+        // what it is now.
+        if (isLinkNow(pair.sourceHolder, pair.sourceName)) {
+            refuseLink();
+        } else if (errno == ENOENT || errno == ENOTDIR) {
+            refuseMissing();
+        } else {
+            FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent, QObject::tr("Copy failed"),
+                QObject::tr("Cannot copy directory %1.\n").arg(shownPath(srcDir, false))
+                    + QObject::tr("Cannot read this directory. Check permission."),
+                "FILEMANIP_COPYFAILED",
+                QStringLiteral("Cannot copy directory %1. Cannot read this directory").arg(srcDir));
+        }
+        return false;
+    }
+    if (!pair.top && !(source->key() == keyOf(status)) && isTargetInside(source->key())) {
+        refuseContainment();
+        return false;
+    }
+
+    // Made private, so that nobody may look into it while its content is
+    // copied; it gets the source's mode when that is in.
+    *created = pair.targetHolder != -1 && ::mkdirat(pair.targetHolder, pair.targetName, 0700) == 0;
+    const bool exists = *created || (pair.targetHolder != -1 && errno == EEXIST);
+    if (exists && target->open(pair.targetHolder, pair.targetName, pair.targetRule)) {
+        if (*created || ::faccessat(target->fd(), ".", W_OK | X_OK, AT_EACCESS) == 0)
+            return true;
+    } else if (exists && isLinkNow(pair.targetHolder, pair.targetName)) {
+        // Merging into a link would write where it leads, outside the copy.
+        FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent, QObject::tr("Copy failed"),
+            QObject::tr("Cannot copy in directory %1.\n").arg(shownPath(targetDir, false))
+                + QObject::tr("It is a symbolic link. Nothing is written through a link."),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Cannot copy in directory %1. It is a symbolic link.").arg(targetDir));
+        return false;
+    } else {
+        // A failed creation is reported and then met again by the
+        // writability test, which ends the copy.
+        FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent, QObject::tr("Copy failed"),
+            QObject::tr("Cannot create directory %1\n. Check permission.")
+                .arg(shownPath(targetDir, false)),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Cannot create directory %1. Check permission.").arg(targetDir));
+    }
+    FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent, QObject::tr("Copy failed"),
+        QObject::tr("Cannot copy in directory %1.\n").arg(shownPath(targetDir, false))
+            + QObject::tr("Cannot write in this directory. Check permission."),
+        "FILEMANIP_COPYFAILED",
+        QStringLiteral("Cannot copy in directory %1. Check permission.").arg(targetDir));
+    return false;
+}
+
+// The entries whose names are not valid in the file system's encoding are
+// not copied: the framework decodes them to other text, which names another
+// file or none. They are reported, so that no copy looks complete without
+// them. Pipes, sockets and devices are left out of a copy in any case and
+// are not reported.
+void TreeCopy::reportUnnameable(const OpenFolder &source, const FolderListing &listing,
+    const QString &sourceText, QWidget *boxParent)
+{
+    for (int i = 0; i < listing.count(); ++i) {
+        const char *const name = listing.name(i);
+        if (isNameableInFramework(name))
+            continue;
+        struct stat status;
+        if (entryStatus(source.fd(), name, &status, false) && !S_ISREG(status.st_mode)
+            && !S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode))
+            continue;
+        const QString path = entryText(sourceText, name);
+        FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent, QObject::tr("Copy failed"),
+            QObject::tr("Cannot copy %1.\n").arg(shownPath(path, false))
+                + QObject::tr("Its name is not valid in the file system's encoding."),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Copy failed. Cannot copy %1: its name is not valid in the file "
+                           "system's encoding.")
+                .arg(path));
+    }
+}
+
+void TreeCopy::copyContent(
+    OpenFolder &source, const FolderPair &pair, OpenFolder &target, bool created, int depth)
+{
+    m_targets.push_back(target.key());
+    // Taken once, before the first copy. What cannot be read counts as not
+    // there.
+    FolderListing listing;
+    source.list(&listing, &m_pacer);
+    reportUnnameable(
+        source, listing, pair.top ? pair.sourceText : pair.sourceAbsolute, dialogParent(m_parent));
+    listing.sortByName();
+
+    // A dialog that went away with its window ends the copy as a cancel.
+    for (int i = 0; i < listing.count() && m_dialog; ++i) {
+        const char *const name = listing.name(i);
+        if (!isNameableInFramework(name))
+            continue;
+        observeWalk(WalkMoment::BeforeUse, source.fd(), name);
+        unsigned char type = listing.type(i);
+        struct stat status;
+        if (type == DT_UNKNOWN && entryStatus(source.fd(), name, &status, false))
+            type = IFTODT(status.st_mode);
+        // A link to a folder is a folder here and is refused as a link by the
+        // folder's tests; a link to anything else is refused by the
+        // single-file copy. Pipes, sockets and devices are left out.
+        if (type == DT_LNK)
+            type = entryStatus(source.fd(), name, &status, true) && S_ISDIR(status.st_mode)
+                ? DT_DIR
+                : DT_REG;
+        if (type == DT_DIR) {
+            copySubfolder(source, pair, target, name, depth);
+        } else if (type == DT_REG) {
+            copyFileAt(source.fd(), QByteArray(name), entryText(pair.sourceAbsolute, name),
+                target.fd(), QByteArray(name), entryText(pair.targetText, name), m_parent,
+                m_dialog);
+        }
+        // A cancel met anywhere below stops this level after its entry.
+        if (cancelled() || !source.isOpen() || !target.isOpen())
+            break;
+    }
+    m_targets.pop_back();
+
+    if (created) {
+        // Kept where the file system can hold them; a medium without modes
+        // (FAT, say) still has the content.
+        ::fchmod(target.fd(), source.status().st_mode & 0777);
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, source.status().st_mtim };
+        ::futimens(target.fd(), times);
+    }
+}
+
+void TreeCopy::copySubfolder(
+    OpenFolder &source, const FolderPair &pair, OpenFolder &target, const char *name, int depth)
+{
+    const QString sourceText = entryText(pair.sourceAbsolute, name);
+    const FolderPair inner { source.fd(), name, sourceText, sourceText, target.fd(), name,
+        entryText(pair.targetText, name), OpenFolder::RefuseLink, false };
+    OpenFolder innerSource;
+    OpenFolder innerTarget;
+    bool created = false;
+    if (!openFolders(inner, &innerSource, &innerTarget, &created))
+        return;
+    // Deep down the two folders of this level give up their descriptors
+    // while the sub-folder is copied, and take them back through its "..".
+    const bool setAside = depth >= keptOpenLevels;
+    if (setAside) {
+        source.setAside();
+        target.setAside();
+    }
+    copyContent(innerSource, inner, innerTarget, created, depth + 1);
+    if (setAside && (!source.comeBack(innerSource) || !target.comeBack(innerTarget))) {
+        // This level has moved away: the walk ends here.
+        source.close();
+        target.close();
+        FILEMANIP_REPORT_FAILURE_AS(m_reporter, dialogParent(m_parent), QObject::tr("Copy failed"),
+            QObject::tr("Cannot copy directory %1.\n").arg(shownPath(pair.sourceAbsolute, false))
+                + QObject::tr("This directory doesn't exist."),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Cannot copy directory %1. This directory doesn't exist.")
+                .arg(pair.sourceAbsolute));
+    }
 }
 
 } // namespace
@@ -97,115 +370,65 @@ void FileManip::copyDirIntoDir(
         return;
     }
 
-    // Gone with its parent window, if that was closed during the copy.
-    const QPointer<QProgressDialog> dialog = progress ? progress : treeProgress(srcDir, boxParent);
-    copyDirToDir(srcDir, receiving.absolutePath() + QLatin1Char('/') + QFileInfo(srcDir).fileName(),
-        parent, dialog);
-    if (!progress)
-        finishOwnProgress(dialog);
+    QProgressDialog *const dialog = progress ? progress : treeProgress(srcDir, boxParent);
+    const QPointer<QProgressDialog> live(dialog);
+    // "photos/" arrives as photos, never as its content loose in destDir.
+    const QString name = QFileInfo(withoutTrailingSeparators(srcDir)).fileName();
+    // The caller's receiving folder, a link to a folder included; the target
+    // folder in it is the copy's own and is opened without following.
+    OpenFolder folder;
+    HandedTarget handed { &folder, QFile::encodeName(name) };
+    if (folder.open(AT_FDCWD, QFile::encodeName(receiving.absolutePath()).constData(),
+            OpenFolder::FollowLink))
+        t_handedTarget = &handed;
+    copyDirToDir(srcDir, receiving.absolutePath() + QLatin1Char('/') + name, parent, dialog);
+    t_handedTarget = nullptr;
+    if (!progress && live)
+        finishOwnProgress(live);
 }
 
 void FileManip::copyDirToDir(
     const QString &srcDir, const QString &targetDir, QWidget *parent, QProgressDialog *progress)
 {
+    HandedTarget *const handed = std::exchange(t_handedTarget, nullptr);
     QWidget *const boxParent = dialogParent(parent);
-    const QFileInfo srcInfo(srcDir);
 
-    // A folder reached through a link is never entered.
-    if (srcInfo.isSymLink()) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Directory %1 is a symbolic link. ")
-                    .arg(shownPath(srcInfo.absoluteFilePath(), false))
-                + QObject::tr("Cannot copy a symbolic link."),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Directory %1 is a symbolic link. Cannot copy a symbolic link.")
-                .arg(srcInfo.absoluteFilePath()));
-        return;
+    // The caller's folders above the source and the target are followed;
+    // what lies below them is the copy's.
+    QByteArray sourceHolderPath;
+    QByteArray sourceName;
+    splitPath(srcDir, &sourceHolderPath, &sourceName);
+    OpenFolder sourceHolder;
+    sourceHolder.open(AT_FDCWD, sourceHolderPath.constData(), OpenFolder::FollowLink);
+    QByteArray targetName;
+    OpenFolder targetHolder;
+    if (!handed) {
+        QByteArray targetHolderPath;
+        splitPath(targetDir, &targetHolderPath, &targetName);
+        targetHolder.open(AT_FDCWD, targetHolderPath.constData(), OpenFolder::FollowLink);
     }
-    if (containsTarget(srcDir, targetDir)) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Source directory: \n%1 \ncontains target directory: \n%2\n\n")
-                    .arg(shownPath(srcDir, false), shownPath(targetDir, false))
-                + QObject::tr("Cannot copy an object into itself!"),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Source directory contains target directory"));
-        return;
-    }
-    if (!QDir(srcDir).exists()) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot copy directory %1.\n").arg(shownPath(srcDir, false))
-                + QObject::tr("This directory doesn't exist."),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Cannot copy directory %1. This directory doesn't exist.").arg(srcDir));
-        return;
-    }
-    if (!srcInfo.isReadable()) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot copy directory %1.\n").arg(shownPath(srcDir, false))
-                + QObject::tr("Cannot read this directory. Check permission."),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Cannot copy directory %1. Cannot read this directory").arg(srcDir));
-        return;
-    }
+    const int targetHolderFd = handed ? handed->receiving->fd() : targetHolder.fd();
+    const FolderPair top { sourceHolder.fd(), sourceName.constData(), srcDir,
+        QFileInfo(srcDir).absoluteFilePath(), targetHolderFd,
+        handed ? handed->name.constData() : targetName.constData(), targetDir,
+        handed ? OpenFolder::RefuseLink : OpenFolder::FollowLink, true };
 
-    const QDir target(targetDir);
-    // A failed creation is reported and then met again by the writability
-    // test, which ends the copy.
-    if (!target.exists() && !QDir().mkdir(target.absolutePath())) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot create directory %1\n. Check permission.")
-                .arg(shownPath(targetDir, false)),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Cannot create directory %1. Check permission.").arg(targetDir));
-    }
-    if (!FileUtils::isWritable(QFileInfo(targetDir))) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot copy in directory %1.\n").arg(shownPath(targetDir, false))
-                + QObject::tr("Cannot write in this directory. Check permission."),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Cannot copy in directory %1. Check permission.").arg(targetDir));
+    TreeCopy copy(parent, Q_FUNC_INFO);
+    OpenFolder source;
+    OpenFolder target;
+    bool created = false;
+    if (!copy.openFolders(top, &source, &target, &created))
         return;
-    }
 
-    // Gone with its parent window, if that was closed while events were
-    // processed.
-    const QPointer<QProgressDialog> dialog = progress ? progress : treeProgress(srcDir, boxParent);
-
-    // Taken once, before the first copy. Entries that only QDir::System lists
-    // (pipes, sockets, devices, broken links) are left out, so nothing here
-    // is ever read that could block.
-    const QFileInfoList entries = QDir(srcDir).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden, QDir::NoSort);
-    // What the listing cannot name is not copied; it is reported, so that no
-    // copy looks complete without it.
-    for (const QString &name : unnameableEntries(srcDir)) {
-        const QString path = srcDir + QLatin1Char('/') + name;
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot copy %1.\n").arg(shownPath(path, false))
-                + QObject::tr("Its name is not valid in the file system's encoding."),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Cannot copy %1: its name is not valid in the file "
-                           "system's encoding.")
-                .arg(path));
-    }
-    const QString targetPath = target.absolutePath();
-    for (const QFileInfo &entry : entries) {
-        const QString name = entry.fileName();
-        if (name != QLatin1String(".") && name != QLatin1String("..")) {
-            // A link to a folder is a folder here and is refused as a link by
-            // copyDirToDir; a link to a file is refused by the single-file copy.
-            if (entry.isDir())
-                copyDirIntoDir(entry.absoluteFilePath(), targetPath, parent, dialog);
-            else if (entry.isFile() || entry.isSymLink())
-                copyFileIntoDir(entry.absoluteFilePath(), targetPath, parent, dialog);
-        }
-        // A cancel met anywhere below stops this level after its entry.
-        if (progressStopped(dialog))
-            break;
-    }
-
-    if (!progress)
-        finishOwnProgress(dialog);
+    QProgressDialog *const dialog = progress ? progress : treeProgress(srcDir, boxParent);
+    const QPointer<QProgressDialog> live(dialog);
+    copy.setDialog(dialog);
+    FolderPair content = top;
+    content.sourceAbsolute = QDir(srcDir).absolutePath();
+    content.targetText = QDir(targetDir).absolutePath();
+    copy.copyContent(source, content, target, created, 0);
+    if (!progress && live)
+        finishOwnProgress(live);
 }
 
 } // namespace vo

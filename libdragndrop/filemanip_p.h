@@ -126,17 +126,26 @@ QString withoutTrailingSeparators(const QString &path);
 // Writes a warning record with the location of the reporting statement. The
 // details are built only when the logger admits warnings.
 #define FILEMANIP_LOG_WARNING(messageId, details)                                                  \
+    FILEMANIP_LOG_WARNING_AS(Q_FUNC_INFO, messageId, details)
+
+// The same record, located at the operation whose signature is function: a
+// walk that does the work of a public operation in helpers reports as that
+// operation.
+#define FILEMANIP_LOG_WARNING_AS(function, messageId, details)                                     \
     do {                                                                                           \
         if (::vo::filemanip_p::warningsAdmitted())                                                 \
             ::vo::filemanip_p::writeWarning(                                                       \
-                messageId, (details), ::vo::LocationInfo { __FILE__, Q_FUNC_INFO, __LINE__ });     \
+                messageId, (details), ::vo::LocationInfo { __FILE__, (function), __LINE__ });      \
     } while (false)
 
 // A failure report: the record first, so that it is in the log while the box
 // is open, then the failure box.
 #define FILEMANIP_REPORT_FAILURE(parent, title, text, messageId, details)                          \
+    FILEMANIP_REPORT_FAILURE_AS(Q_FUNC_INFO, parent, title, text, messageId, details)
+
+#define FILEMANIP_REPORT_FAILURE_AS(function, parent, title, text, messageId, details)             \
     do {                                                                                           \
-        FILEMANIP_LOG_WARNING(messageId, details);                                                 \
+        FILEMANIP_LOG_WARNING_AS(function, messageId, details);                                    \
         ::vo::filemanip_p::showFailureBox((parent), (title), (text));                              \
     } while (false)
 

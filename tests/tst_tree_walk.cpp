@@ -4,20 +4,19 @@
 // kind of entry, and another file system mounted inside the tree.
 
 #include "boxanswerer.h"
+#include "deeptree.h"
 #include "filemanip.h"
-#include "filemanip_walk_p.h"
 #include "logcapture.h"
 #include "testmain.h"
 #include "treebuilder.h"
 #include "treelayout.h"
 #include "unprivileged.h"
+#include "walkobserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
-
-#include <functional>
 
 #include <climits>
 #include <dirent.h>
@@ -33,75 +32,9 @@ namespace walk = vo::filemanip_p;
 
 namespace {
 
-// What the walk observer runs; cleared after every test.
-std::function<void(walk::WalkMoment, int, const char *)> s_onWalk;
-
-void observe(walk::WalkMoment moment, int folder, const char *name)
-{
-    if (s_onWalk)
-        s_onWalk(moment, folder, name);
-}
-
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-// Removes name inside folder and everything below it, relative to open
-// folders, so that trees beyond PATH_MAX can be cleaned up.
-void removeAt(int folder, const char *name)
-{
-    const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        ::unlinkat(folder, name, 0);
-        return;
-    }
-    ::fchmod(fd, 0700);
-    DIR *const listing = ::fdopendir(fd);
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(listing)) {
-        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
-            names.append(QByteArray(entry->d_name));
-    }
-    for (const QByteArray &entry : names)
-        removeAt(::dirfd(listing), entry.constData());
-    ::closedir(listing);
-    ::unlinkat(folder, name, AT_REMOVEDIR);
-}
-
-// A chain of levels folders below root/top, each named by 200 characters
-// and holding a file "f" of 100 bytes; the whole path is far beyond
-// PATH_MAX. Returns the descriptor of the deepest folder.
-int buildDeepChain(const QString &root, int levels)
-{
-    const QByteArray name(200, 'n');
-    int fd = ::open(encoded(root).constData(), O_RDONLY | O_DIRECTORY);
-    if (::mkdirat(fd, "top", 0755) != 0)
-        qFatal("cannot make top");
-    int next = ::openat(fd, "top", O_RDONLY | O_DIRECTORY);
-    ::close(fd);
-    fd = next;
-    for (int level = 0; level < levels; ++level) {
-        if (::mkdirat(fd, name.constData(), 0755) != 0)
-            qFatal("cannot make level %d", level);
-        next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-        const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_EXCL, 0644);
-        const QByteArray content(100, 'x');
-        if (file < 0 || ::write(file, content.constData(), size_t(content.size())) != 100)
-            qFatal("cannot write level %d", level);
-        ::close(file);
-    }
-    return fd;
-}
-
-QString deepChainPath(const QString &root, int levels)
-{
-    QString path = root + QStringLiteral("/top");
-    for (int level = 0; level < levels; ++level)
-        path += QLatin1Char('/') + QString(200, QLatin1Char('n'));
-    return path;
 }
 
 bool makeSocket(const QString &path)
@@ -122,8 +55,6 @@ constexpr char mountChildVariable[] = "DND_TREE_WALK_MOUNT_CHILD";
 
 } // namespace
 
-Q_DECLARE_METATYPE(vo::filemanip_p::WalkMoment)
-
 class TreeWalkTest : public QObject {
     Q_OBJECT
 
@@ -143,12 +74,12 @@ private slots:
 
 void TreeWalkTest::initTestCase()
 {
-    walk::setWalkObserver(&observe);
+    installWalkObserver();
 }
 
 void TreeWalkTest::cleanup()
 {
-    s_onWalk = nullptr;
+    onWalk() = nullptr;
 }
 
 void TreeWalkTest::removalNeverFollowsASwappedLink_data()
@@ -166,12 +97,12 @@ void TreeWalkTest::removalNeverFollowsASwappedLink()
     const auto outsideBefore = snapshot(tree, QStringLiteral("outside"));
     // A user who may write in t moves sub away and puts a link to the
     // outside folder in its place.
-    s_onWalk = [&](walk::WalkMoment now, int, const char *name) {
+    onWalk() = [&](walk::WalkMoment now, int, const char *name) {
         if (now != moment || qstrcmp(name, "sub") != 0)
             return;
         QVERIFY(QDir().rename(tree.path("t/sub"), tree.path("t/moved")));
         tree.symlink(QStringLiteral("t/sub"), tree.path("outside"));
-        s_onWalk = nullptr;
+        onWalk() = nullptr;
     };
     LogCapture log;
     BoxAnswerer boxes(&log);

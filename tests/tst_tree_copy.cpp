@@ -1,0 +1,298 @@
+// The folder copy on open folders as a hostile or unlucky user meets it: a
+// folder of the target that is a link to an outside folder, a source folder
+// swapped for a link while the copy runs, trees deeper than PATH_MAX, folder
+// modes and times, and a trailing separator on the folder given.
+
+#include "boxanswerer.h"
+#include "deeptree.h"
+#include "filemanip.h"
+#include "logcapture.h"
+#include "progressobserver.h"
+#include "testmain.h"
+#include "treebuilder.h"
+#include "treelayout.h"
+#include "unprivileged.h"
+#include "walkobserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using vo::FileManip;
+namespace walk = vo::filemanip_p;
+
+namespace {
+
+struct stat statusOf(const QString &path)
+{
+    struct stat status { };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    return status;
+}
+
+int modeOf(const QString &path)
+{
+    return int(statusOf(path).st_mode & 07777);
+}
+
+void setModificationTime(const QString &path, qint64 seconds)
+{
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, { time_t(seconds), 0 } };
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+        qFatal("cannot set the time of %s", qPrintable(path));
+}
+
+} // namespace
+
+class TreeCopyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void linkedMergeFolderIsRefused_data();
+    void linkedMergeFolderIsRefused();
+    void swappedSourceFolderIsNotEntered_data();
+    void swappedSourceFolderIsNotEntered();
+    void deeperThanPathMax();
+    void deepFailureShowsTheWholePath();
+    void foldersKeepModeAndTime_data();
+    void foldersKeepModeAndTime();
+    void trailingSeparatorNamesTheFolder();
+};
+
+void TreeCopyTest::initTestCase()
+{
+    installWalkObserver();
+}
+
+void TreeCopyTest::cleanup()
+{
+    onWalk() = nullptr;
+}
+
+void TreeCopyTest::linkedMergeFolderIsRefused_data()
+{
+    QTest::addColumn<QStringList>("target"); // what dest already holds
+    QTest::addColumn<QString>("refused"); // the folder named in the report
+    QTest::addColumn<QStringList>("after"); // dest afterwards
+
+    QTest::newRow("the target folder is a link")
+        << QStringList { "dest/src->../outside" } << "dest/src" << QStringList { "src" };
+    QTest::newRow("a folder inside the target is a link")
+        << QStringList { "dest/src/sub->../../outside" } << "dest/src/sub"
+        << QStringList { "src/", "src/f", "src/sub" };
+    QTest::newRow("a broken link inside the target")
+        << QStringList { "dest/src/sub->../../outside/missing" } << "dest/src/sub"
+        << QStringList { "src/", "src/f", "src/sub" };
+}
+
+void TreeCopyTest::linkedMergeFolderIsRefused()
+{
+    QFETCH(QStringList, target);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, after);
+    TreeBuilder tree;
+    buildTree(
+        tree, QStringList { "src/f", "src/sub/g", "src/sub/deep/h", "outside/keep" } + target);
+    const auto outsideBefore = snapshot(tree, "outside");
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    FileManip::copyDirIntoDir(tree.path("src"), tree.path("dest"), nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        QStringList { QStringLiteral("Copy failed|Cannot copy in directory %1.\nIt is a symbolic "
+                                     "link. Nothing is written through a link.")
+                          .arg(tree.path(refused)) });
+    QCOMPARE(log.summaries(),
+        QStringList { QStringLiteral(
+            "FILEMANIP_COPYFAILED|Cannot copy in directory %1. It is a symbolic link.")
+                          .arg(tree.path(refused)) });
+    QCOMPARE(log.records().first().file, QStringLiteral("libdragndrop/filemanip_copytree.cpp"));
+    QCOMPARE(snapshot(tree, "outside"), outsideBefore);
+    QCOMPARE(tree.tree("dest"), after);
+    if (after.contains("src/f"))
+        QCOMPARE(tree.read("dest/src/f"), QByteArray("src/f"));
+}
+
+void TreeCopyTest::swappedSourceFolderIsNotEntered_data()
+{
+    QTest::addColumn<walk::WalkMoment>("moment");
+    QTest::newRow("swapped after the listing") << walk::WalkMoment::BeforeUse;
+    QTest::newRow("swapped just before it is opened") << walk::WalkMoment::BeforeOpen;
+}
+
+void TreeCopyTest::swappedSourceFolderIsNotEntered()
+{
+    QFETCH(walk::WalkMoment, moment);
+    TreeBuilder tree;
+    buildTree(tree, { "src/a", "src/sub/x", "src/z", "outside/secret", "dest/" });
+    onWalk() = [&](walk::WalkMoment now, int, const char *name) {
+        // The copy's walk, not the measuring before it.
+        if (now != moment || qstrcmp(name, "sub") != 0 || !tree.exists("dest/src"))
+            return;
+        QVERIFY(QDir().rename(tree.path("src/sub"), tree.path("src/moved")));
+        tree.symlink(QStringLiteral("src/sub"), tree.path("outside"));
+        onWalk() = nullptr;
+    };
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    FileManip::copyDirIntoDir(tree.path("src"), tree.path("dest"), nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        rooted({ "Copy failed|Directory <root>/src/sub is a symbolic link. Cannot copy a symbolic "
+                 "link." },
+            tree));
+    QCOMPARE(log.summaries(),
+        rooted({ "FILEMANIP_COPYFAILED|Directory <root>/src/sub is a symbolic link. Cannot copy a "
+                 "symbolic link." },
+            tree));
+    QCOMPARE(tree.tree("dest"), (QStringList { "src/", "src/a", "src/z" }));
+}
+
+void TreeCopyTest::deeperThanPathMax()
+{
+    TreeBuilder tree;
+    constexpr int levels = 30;
+    ::close(buildDeepChain(tree.root(), levels));
+    tree.dir("dest");
+    QVERIFY(deepChainPath(tree.path("dest"), levels).size() > PATH_MAX);
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    ProgressObserver progress;
+
+    FileManip::copyDirIntoDir(tree.path("top"), tree.path("dest"), nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(progress.count(), 1);
+    QCOMPARE(progress.traces().first()->maximum, levels * 100 / 1000);
+    QCOMPARE(FileManip::size(tree.path("dest/top")), qint64(levels * 100));
+    for (int level = 1; level <= levels; ++level)
+        QCOMPARE(readDeepChainFile(tree.path("dest"), level),
+            QByteArray(100, char('a' + (level - 1) % 26)));
+    QVERIFY(FileManip::remove(tree.path("dest/top"), nullptr));
+    QVERIFY(FileManip::remove(tree.path("top"), nullptr));
+}
+
+void TreeCopyTest::deepFailureShowsTheWholePath()
+{
+    REQUIRE_UNPRIVILEGED();
+    TreeBuilder tree;
+    constexpr int levels = 30;
+    const int bottom = buildDeepChain(tree.root(), levels);
+    QCOMPARE(::fchmodat(bottom, "f", 0, 0), 0);
+    ::close(bottom);
+    tree.dir("dest");
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    FileManip::copyDirIntoDir(tree.path("top"), tree.path("dest"), nullptr, nullptr);
+
+    const QString file = deepChainPath(tree.root(), levels) + QStringLiteral("/f");
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        QStringList { QStringLiteral("Copy failed|Cannot copy file %1.\nCannot read this file. "
+                                     "Check permission.")
+                          .arg(file) });
+    QCOMPARE(log.summaries(),
+        QStringList {
+            QStringLiteral("FILEMANIP_COPYFAILED|Copy failed. Cannot read file %1.").arg(file) });
+    QCOMPARE(FileManip::size(tree.path("dest/top")), qint64((levels - 1) * 100));
+    for (const char *copy : { "dest/top", "top" }) {
+        const int folder = ::open(QFile::encodeName(tree.path(QString())).constData(), O_RDONLY);
+        removeAt(folder, copy);
+        ::close(folder);
+    }
+}
+
+void TreeCopyTest::foldersKeepModeAndTime_data()
+{
+    QTest::addColumn<int>("mode"); // of src and of src/sub
+    QTest::addColumn<bool>("merge"); // dest/src exists already, with mode 0755
+
+    QTest::newRow("private folder stays private") << 0700 << false;
+    QTest::newRow("folder for the group") << 0750 << false;
+    QTest::newRow("open folder") << 0755 << false;
+    QTest::newRow("read-only folder") << 0555 << false;
+    QTest::newRow("existing folder keeps its own mode") << 0700 << true;
+}
+
+void TreeCopyTest::foldersKeepModeAndTime()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, merge);
+    TreeBuilder tree;
+    buildTree(tree, { "src/f", "src/sub/g", "dest/" });
+    if (merge)
+        tree.dir("dest/src");
+    QVERIFY(QFile::setPermissions(tree.path("src/f"),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    setModificationTime(tree.path("src/sub"), 1000000000);
+    setModificationTime(tree.path("src"), 1100000000);
+    tree.chmod("src/sub", mode);
+    tree.chmod("src", mode);
+    // While their content is copied, the folders are open to nobody else.
+    QList<int> modesDuringCopy;
+    onWalk() = [&](walk::WalkMoment, int, const char *name) {
+        if (qstrcmp(name, "g") == 0 && tree.exists("dest/src/sub"))
+            modesDuringCopy << modeOf(tree.path("dest/src/sub"));
+    };
+    BoxAnswerer boxes;
+
+    FileManip::copyDirIntoDir(tree.path("src"), tree.path("dest"), nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(modesDuringCopy, QList<int> { 0700 });
+    QCOMPARE(modeOf(tree.path("dest/src/sub")), mode);
+    QCOMPARE(modeOf(tree.path("dest/src")), merge ? 0755 : mode);
+    QCOMPARE(modeOf(tree.path("dest/src/f")), 0644);
+    QCOMPARE(qint64(statusOf(tree.path("dest/src/sub")).st_mtime), Q_INT64_C(1000000000));
+    if (!merge)
+        QCOMPARE(qint64(statusOf(tree.path("dest/src")).st_mtime), Q_INT64_C(1100000000));
+    QCOMPARE(tree.read("dest/src/sub/g"), QByteArray("src/sub/g"));
+    tree.restorePermissions();
+}
+
+void TreeCopyTest::trailingSeparatorNamesTheFolder()
+{
+    TreeBuilder tree;
+    buildTree(tree, { "photos/a.jpg", "photos/b/c.jpg", "dest/a.jpg", "link->photos", "dest2/" });
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+
+    QCOMPARE(FileManip::size(tree.path("photos/")), FileManip::size(tree.path("photos")));
+    FileManip::copyDirIntoDir(tree.path("photos/"), tree.path("dest"), nullptr, nullptr);
+    QCOMPARE(tree.tree("dest"),
+        (QStringList { "a.jpg", "photos/", "photos/a.jpg", "photos/b/", "photos/b/c.jpg" }));
+    QCOMPARE(tree.read("dest/a.jpg"), QByteArray("dest/a.jpg"));
+
+    // The batch names the folder and copies it as a whole.
+    boxes.expect(QMessageBox::Yes);
+    QStringList files { tree.path("photos/") };
+    QVERIFY(FileManip::copyFileList(files, tree.path("dest2"), nullptr, true));
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        rooted({ "Copy confirmation!|You are about to copy photos in <root>/dest2, are you sure?" },
+            tree));
+    QCOMPARE(tree.tree("dest2"),
+        (QStringList { "photos/", "photos/a.jpg", "photos/b/", "photos/b/c.jpg" }));
+    QCOMPARE(log.count(), 0);
+}
+
+DRAGNDROP_TEST_MAIN(TreeCopyTest)
+#include "tst_tree_copy.moc"
