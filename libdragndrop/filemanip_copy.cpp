@@ -41,6 +41,7 @@ struct HandedEntries {
     bool present = false;
     Entry source;
     Entry destination;
+    bool newFolder = false; // the destination's folder was just made
 };
 thread_local HandedEntries handedEntries;
 
@@ -83,6 +84,14 @@ void openSource(const Entry &entry, OpenedSource *source)
 // What the destination's name holds: the entry itself (a link not followed)
 // and, for a link, what it leads to.
 struct DestinationStatus {
+    // Nothing at the name, without looking.
+    DestinationStatus()
+        : entry_()
+        , target()
+        , present(false)
+        , exists(false)
+    {
+    }
     explicit DestinationStatus(const Entry &entry)
     {
         present = ::fstatat(entry.dirFd, entry.name.constData(), &entry_, AT_SYMLINK_NOFOLLOW) == 0;
@@ -123,6 +132,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
     // From the folder copy: its open folders, whose names are never followed
     // where they are links. From anyone else: the paths, whose folders are.
     const bool handed = handedEntries.present;
+    const bool newFolder = handed && handedEntries.newFolder;
     handedEntries.present = false;
     const Entry sourceEntry = handed ? handedEntries.source : Entry { AT_FDCWD, encoded(srcPath) };
     Entry destEntry = handed ? handedEntries.destination : Entry { AT_FDCWD, encoded(destPath) };
@@ -161,7 +171,9 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
     }
 
     const QFileInfo destInfo(destPath);
-    DestinationStatus destStatus(destEntry);
+    // In a folder the caller has just made nothing needs looking up: a name
+    // taken meanwhile is met when the copy is put in place, and asked about.
+    DestinationStatus destStatus = newFolder ? DestinationStatus() : DestinationStatus(destEntry);
     if (!handed && destStatus.isLink() && destStatus.exists) {
         destEntry = resolvedDestination(destEntry);
         destStatus = DestinationStatus(destEntry);

@@ -110,11 +110,16 @@ QString canonicalPath(const QDir &path);
 //   (it is asked when the link leads somewhere) the link itself is replaced
 //   by the copy, and nothing is ever written where it leads. The caller's
 //   own receiving folder is what destDirFd was opened on.
+// - destFolderIsNew: the caller made the folder destDirFd in this walk, so
+//   nothing is expected at destName and it is not looked up first (one system
+//   call less per file). Should a name appear there meanwhile, the copy meets
+//   it when it is put in place, and it is overwritten only as the overwrite
+//   question says (asked then, after the copy).
 // True when the copy ran (also when it was cancelled), false when it was
 // refused or failed; every failure has been reported.
 bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath, int destDirFd,
-    const QByteArray &destName, const QString &destPath, QWidget *parent,
-    QProgressDialog *progress);
+    const QByteArray &destName, const QString &destPath, QWidget *parent, QProgressDialog *progress,
+    bool destFolderIsNew = false);
 
 // The path with its trailing separators dropped ("/" stays "/"), so that "x/"
 // names x itself, also where x is a link.
