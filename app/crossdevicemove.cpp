@@ -160,8 +160,11 @@ bool onSameFileSystem(const QString &path, const QString &folder)
 }
 
 CrossDeviceMove moveAcrossFileSystems(
-    const QStringList &files, const QString &folder, QWidget *parent)
+    const QStringList &files, const QString &folder, QWidget *dialogParent)
 {
+    // The copy processes events: the window may go away meanwhile, and the
+    // boxes after it then have none.
+    const QPointer<QWidget> parent(dialogParent);
     CrossDeviceMove result;
     QStringList targets;
     QList<bool> existedBefore;
@@ -175,7 +178,7 @@ CrossDeviceMove moveAcrossFileSystems(
     bool ran = false;
     bool cancelled = false;
     {
-        CancelWatch watch(parent);
+        CancelWatch watch(parent.data());
         ran = vo::FileManip::copyFileList(list, folder, parent, false);
         cancelled = watch.cancelled();
     }

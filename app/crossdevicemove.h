@@ -28,9 +28,9 @@ struct CrossDeviceMove {
 // device, and only when all of that succeeded for every item removes the
 // originals. After a cancel or any failure every original stays where it
 // was, the fresh copies are removed again (what was in folder before is never
-// touched) and a box says what happened. parent parents every dialog.
+// touched) and a box says what happened. dialogParent parents every dialog.
 CrossDeviceMove moveAcrossFileSystems(
-    const QStringList &files, const QString &folder, QWidget *parent);
+    const QStringList &files, const QString &folder, QWidget *dialogParent);
 
 } // namespace panes
 

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMenu>
 #include <QPoint>
+#include <QPointer>
 
 #include <sys/stat.h>
 
@@ -104,6 +105,7 @@ ActionOutcome moveItems(
     QStringList files, const QString &folder, QWidget *pane, bool autoRename, bool confirm)
 {
     ActionOutcome outcome;
+    const QPointer<QWidget> parent(pane);
     // One question and one check of the receiving folder for the whole batch.
     if (!vo::FileManip::checkMoveFileListPossible(files, folder, pane, confirm))
         return outcome;
@@ -122,7 +124,7 @@ ActionOutcome moveItems(
         outcome.placed = findMoved(local, before, folder);
     }
     if (!remote.isEmpty() && outcome.result) {
-        const CrossDeviceMove across = moveAcrossFileSystems(remote, folder, pane);
+        const CrossDeviceMove across = moveAcrossFileSystems(remote, folder, parent.data());
         outcome.placed += across.moved;
         outcome.result = across.complete;
     }

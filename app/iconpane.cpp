@@ -196,8 +196,12 @@ void IconPane::handleDrop(const QStringList &files, const QString &folder,
             action = askDropAction(this, globalPos);
         // The keys or the menu said what to do: no second question unless
         // the user wants one.
+        const QPointer<IconPane> self(this);
         const ActionOutcome outcome = runFileAction(action, files, folder, this,
             AppSettings::autoRename(), AppSettings::askBeforeCopyMove());
+        // The copy processes events: the pane may have gone meanwhile.
+        if (!self)
+            return;
         recordOutcome(action, outcome);
         emit fileActionFinished(actionName(action), outcome.result);
     });
@@ -246,8 +250,11 @@ void IconPane::paste()
     // A cut here or in another file manager moves.
     const bool cut = isCutSelection(content);
     const FileAction action = cut ? FileAction::Move : FileAction::Copy;
+    const QPointer<IconPane> self(this);
     const ActionOutcome outcome = runFileAction(
         action, files, folder(), this, AppSettings::autoRename(), AppSettings::askBeforeCopyMove());
+    if (!self)
+        return;
     recordOutcome(action, outcome);
     emit fileActionFinished(actionName(action), outcome.result);
     if (!cut)
