@@ -33,8 +33,9 @@ sed -n 's/^Playground: /Playground: /p' "$SESSION_DIR/app.out"
 
 echo "Dragging notes.txt and picture.png to the right pane with Ctrl held (copy)..."
 drag_icons ctrl notes.txt picture.png
-# The confirmation, then an overwrite question for each file that an earlier
-# run copied already: answered Yes until the copy has finished.
+# Ctrl chose the copy, so there is no confirmation; an earlier run's copies
+# bring an overwrite question for each file: answered Yes until the copy has
+# finished.
 answered=$DIALOGS_BEFORE_DROP
 copy_done() { [ "$(finished_count)" -ge 1 ]; }
 until copy_done; do
