@@ -51,10 +51,18 @@ RenameDelegate::RenameDelegate(QFileSystemModel *model, QWidget *dialogParent)
 
 void RenameDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    QStyledItemDelegate::setEditorData(editor, index);
     auto *line = qobject_cast<QLineEdit *>(editor);
-    if (!line)
+    if (!line) {
+        QStyledItemDelegate::setEditorData(editor, index);
         return;
+    }
+    // The view hands the model's data again whenever the entry changes on
+    // disk; what the user is typing stays.
+    const char *const filled = "panesNameFilled";
+    if (line->property(filled).toBool())
+        return;
+    line->setProperty(filled, true);
+    QStyledItemDelegate::setEditorData(editor, index);
     // The view selects the whole text once the editor is open; the stem is
     // selected after it.
     const int stem = editableStemLength(line->text(), m_model->isDir(index));

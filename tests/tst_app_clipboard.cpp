@@ -37,6 +37,7 @@ private slots:
     void renameInPlace();
     void renameRefusesWhatIsNoName_data();
     void renameRefusesWhatIsNoName();
+    void renameKeepsWhatIsTyped();
     void renameSelectsTheStem_data();
     void renameSelectsTheStem();
     void folderChangeClearsSelection_data();
@@ -337,6 +338,18 @@ void TestAppClipboard::renameRefusesWhatIsNoName()
     QCOMPARE(m_tree->tree(),
         QStringList({ QStringLiteral("dst/"), QStringLiteral("src/"), QStringLiteral("src/a b.txt"),
             QStringLiteral("src/sub/"), QStringLiteral("src/sub/c.txt") }));
+}
+
+void TestAppClipboard::renameKeepsWhatIsTyped()
+{
+    QLineEdit *editor = openEditor(QStringLiteral("a b.txt"));
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("half typed"));
+    // The model reports the entry anew (its file changed on disk).
+    const QModelIndex index = m_source->model()->index(m_tree->path(QStringLiteral("src/a b.txt")));
+    emit m_source->model()->dataChanged(index, index);
+    QCOMPARE(editor->text(), QStringLiteral("half typed"));
+    QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 void TestAppClipboard::renameSelectsTheStem_data()
