@@ -104,7 +104,10 @@ void MainWindow::createMenus()
         = [this, edit](const QString &text, const QKeySequence &key, void (IconPane::*slot)()) {
               QAction *action = edit->addAction(text);
               action->setShortcut(key);
-              connect(action, &QAction::triggered, this, [this, slot]() { (m_active->*slot)(); });
+              connect(action, &QAction::triggered, this, [this, slot]() {
+                  IconPane *pane = m_active;
+                  (pane->*slot)();
+              });
               return action;
           };
     addEditAction(tr("&Copy"), QKeySequence::Copy, &IconPane::copySelection);
