@@ -347,10 +347,12 @@ void FileManip::copyFileIntoDir(
 namespace filemanip_p {
 
 bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath, int destDirFd,
-    const QByteArray &destName, const QString &destPath, QWidget *parent, QProgressDialog *progress)
+    const QByteArray &destName, const QString &destPath, QWidget *parent, QProgressDialog *progress,
+    bool destFolderIsNew)
 {
     handedEntries.source = Entry { srcDirFd, srcName };
     handedEntries.destination = Entry { destDirFd, destName };
+    handedEntries.newFolder = destFolderIsNew;
     handedEntries.present = true;
     return FileManip::copyFileToFile(srcPath, destPath, parent, progress, true, true);
 }
