@@ -194,9 +194,14 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         = QObject::tr("A file %1 already exists in directory %2.\n")
               .arg(shownPath(destInfo.fileName(), false), shownPath(destFolder, false))
         + QObject::tr("Do you want to overwrite it?");
+    // A caller's dialog may go away while the question is open.
+    const QPointer<QProgressDialog> given(progress);
     if (confirmOverwrite && destStatus.exists) {
         if (!askConfirmation(boxParent, QObject::tr("Copy warning!"), question))
             return false;
+        // Then the copy ends as a cancel before it writes anything.
+        if (progress && !given)
+            return true;
         // Events were processed while the question was open: the source is
         // opened anew (a pipe put in its place is refused, never waited for)
         // and the destination looked at again.

@@ -118,6 +118,7 @@ private slots:
     void pipeWithAReader();
     void dialogGoesAwayDuringTheCopy_data();
     void dialogGoesAwayDuringTheCopy();
+    void callerDialogGoesAwayDuringTheQuestion();
 };
 
 void TestCopySafety::sparseFileKeepsHoles_data()
@@ -447,6 +448,29 @@ void TestCopySafety::dialogGoesAwayDuringTheCopy()
     QVERIFY(windowAlive.isNull());
     VERIFY_BOXES(boxes);
     QCOMPARE(tree.list("sub"), QStringList());
+}
+
+// The caller's dialog belongs to another window, which goes away while the
+// overwrite question is open: the copy ends as a cancel before it writes, the
+// old file stays, and the deleted dialog is never touched.
+void TestCopySafety::callerDialogGoesAwayDuringTheQuestion()
+{
+    TreeBuilder tree;
+    const QString src = tree.file("source.bin", 150000);
+    const QString dest = tree.file("sub/source.bin", QByteArray("old"));
+    QWidget window;
+    auto *otherWindow = new QWidget;
+    auto *caller = new QProgressDialog("Waiting", "Stop", 0, 1000, otherWindow);
+    QPointer<QProgressDialog> callerAlive(caller);
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes, [otherWindow] { delete otherWindow; });
+
+    QVERIFY(FileManip::copyFileToFile(src, dest, &window, caller, true, true));
+
+    VERIFY_BOXES(boxes);
+    QVERIFY(callerAlive.isNull());
+    QCOMPARE(tree.read("sub/source.bin"), QByteArray("old"));
+    QCOMPARE(tree.list("sub"), QStringList { "source.bin" });
 }
 
 DRAGNDROP_TEST_MAIN(TestCopySafety)
