@@ -1,14 +1,27 @@
 #include "appsettings.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 
 namespace panes {
 
 namespace {
-QString autoRenameKey()
+const char autoRenameKey[] = "move/autoRename";
+const char geometryKey[] = "window/geometry";
+const char foldersKey[] = "window/paneFolders";
+const char hiddenKey[] = "view/showHidden";
+const char sortKeyKey[] = "view/sortKey";
+
+QVariant read(const char *key, const QVariant &fallback)
 {
-    return QStringLiteral("move/autoRename");
+    return QSettings().value(QLatin1String(key), fallback);
+}
+
+void write(const char *key, const QVariant &value)
+{
+    QSettings settings;
+    settings.setValue(QLatin1String(key), value);
 }
 QString askBeforeCopyMoveKey()
 {
@@ -18,13 +31,64 @@ QString askBeforeCopyMoveKey()
 
 bool AppSettings::autoRename()
 {
-    return QSettings().value(autoRenameKey(), false).toBool();
+    return read(autoRenameKey, false).toBool();
 }
 
 void AppSettings::setAutoRename(bool on)
 {
-    QSettings settings;
-    settings.setValue(autoRenameKey(), on);
+    write(autoRenameKey, on);
+}
+
+QByteArray AppSettings::windowGeometry()
+{
+    return read(geometryKey, QByteArray()).toByteArray();
+}
+
+void AppSettings::setWindowGeometry(const QByteArray &geometry)
+{
+    write(geometryKey, geometry);
+}
+
+QStringList AppSettings::paneFolders()
+{
+    return read(foldersKey, QStringList()).toStringList();
+}
+
+void AppSettings::setPaneFolders(const QStringList &folders)
+{
+    write(foldersKey, folders);
+}
+
+QStringList AppSettings::existingPaneFolders()
+{
+    const QStringList folders = paneFolders();
+    if (folders.size() != 2)
+        return {};
+    for (const QString &folder : folders) {
+        if (!QFileInfo(folder).isDir())
+            return {};
+    }
+    return folders;
+}
+
+bool AppSettings::showHidden()
+{
+    return read(hiddenKey, false).toBool();
+}
+
+void AppSettings::setShowHidden(bool show)
+{
+    write(hiddenKey, show);
+}
+
+int AppSettings::sortKey()
+{
+    return read(sortKeyKey, 0).toInt();
+}
+
+void AppSettings::setSortKey(int key)
+{
+    write(sortKeyKey, key);
 }
 
 bool AppSettings::askBeforeCopyMove()

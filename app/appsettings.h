@@ -1,6 +1,9 @@
 #ifndef PANES_APPSETTINGS_H
 #define PANES_APPSETTINGS_H
 
+#include <QByteArray>
+#include <QStringList>
+
 namespace panes {
 
 // The application's settings, kept between runs with QSettings under the
@@ -18,6 +21,26 @@ public:
     // Off unless the user turned it on.
     static bool askBeforeCopyMove();
     static void setAskBeforeCopyMove(bool on);
+
+    // The window's size and place (QWidget::saveGeometry), empty at first.
+    static QByteArray windowGeometry();
+    static void setWindowGeometry(const QByteArray &geometry);
+
+    // The folders the two panes showed when the window closed, left first;
+    // empty at first.
+    static QStringList paneFolders();
+    static void setPaneFolders(const QStringList &folders);
+    // paneFolders() when both are still folders, else empty (the program
+    // then opens its playground).
+    static QStringList existingPaneFolders();
+
+    // "Show Hidden Files", off at first.
+    static bool showHidden();
+    static void setShowHidden(bool show);
+
+    // The icons' order: 0 name, 1 size, 2 date (IconPane::SortKey).
+    static int sortKey();
+    static void setSortKey(int key);
 };
 
 } // namespace panes

@@ -9,6 +9,8 @@
 #include "folderaccess.h"
 #include "iconprovider.h"
 #include "iconview.h"
+#include "panecontextmenu.h"
+#include "propertiesdialog.h"
 #include "renamedelegate.h"
 #include "trash.h"
 #include "undocommands.h"
@@ -16,17 +18,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace panes {
@@ -96,10 +101,9 @@ IconPane::IconPane(const QString &name, QWidget *parent)
 
     connect(m_up, &QAction::triggered, this, &IconPane::goUp);
     connect(m_location, &QLineEdit::returnPressed, this, &IconPane::applyLocation);
-    connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-        if (m_model->isDir(index))
-            setFolder(m_model->filePath(index));
-    });
+    connect(m_view, &QAbstractItemView::activated, this, &IconPane::open);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &IconPane::showContextMenu);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &IconPane::selectionChanged);
     connect(m_view, &IconView::filesDropped, this, &IconPane::handleDrop);
@@ -146,6 +150,88 @@ void IconPane::setShowHidden(bool show)
     QDir::Filters filters = m_model->filter();
     filters.setFlag(QDir::Hidden, show);
     m_model->setFilter(filters);
+}
+
+bool IconPane::showsHidden() const
+{
+    return m_model->filter().testFlag(QDir::Hidden);
+}
+
+void IconPane::setSortKey(SortKey key)
+{
+    m_sortKey = key;
+    // The model's columns: name, size, type, date modified.
+    int column = 0;
+    switch (key) {
+    case SortKey::Name:
+        column = 0;
+        break;
+    case SortKey::Size:
+        column = 1;
+        break;
+    case SortKey::Date:
+        column = 3;
+        break;
+    }
+    m_model->sort(column, Qt::AscendingOrder);
+}
+
+void IconPane::open(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    if (m_model->isDir(index))
+        setFolder(m_model->filePath(index));
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_model->filePath(index)));
+}
+
+void IconPane::openSelection()
+{
+    // A folder replaces what the pane shows, so one folder at most: the
+    // first; the files open each in its application.
+    bool folderOpened = false;
+    for (const QString &path : selectedFiles()) {
+        const QModelIndex index = m_model->index(path);
+        if (m_model->isDir(index)) {
+            if (folderOpened)
+                continue;
+            folderOpened = true;
+        }
+        open(index);
+    }
+}
+
+void IconPane::showProperties()
+{
+    QStringList files = selectedFiles();
+    if (files.isEmpty())
+        files << folder();
+    auto *dialog = new PropertiesDialog(files, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+QMenu *IconPane::createContextMenu(const QPoint &pos)
+{
+    const QModelIndex index = m_view->indexAt(pos);
+    QItemSelectionModel *selection = m_view->selectionModel();
+    // As in other file managers: a right click on an icon outside the
+    // selection selects that icon alone; on empty space, nothing.
+    if (!index.isValid())
+        selection->clearSelection();
+    else if (!selection->isSelected(index))
+        selection->select(index, QItemSelectionModel::ClearAndSelect);
+    if (index.isValid())
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    return buildPaneContextMenu(this, index.isValid());
+}
+
+void IconPane::showContextMenu(const QPoint &pos)
+{
+    QMenu *menu = createContextMenu(pos);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_view->viewport()->mapToGlobal(pos));
 }
 
 void IconPane::setActive(bool active)

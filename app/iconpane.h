@@ -9,6 +9,7 @@
 class QAction;
 class QFileSystemModel;
 class QLineEdit;
+class QMenu;
 class QPoint;
 
 namespace panes {
@@ -44,6 +45,17 @@ public:
     // Where copies, moves, renames and moves to the Trash are recorded for
     // Undo; none when null.
     void setHistory(FileHistory *history) { m_history = history; }
+    bool showsHidden() const;
+
+    // The order of the icons; folders come first when sorted by name or size.
+    enum class SortKey { Name, Size, Date };
+    void setSortKey(SortKey key);
+    SortKey sortKey() const { return m_sortKey; }
+
+    // The menu of a right click at pos (viewport coordinates): the entries
+    // for the selected icons when pos is on one, else those of the folder.
+    // The caller owns it.
+    QMenu *createContextMenu(const QPoint &pos);
 
     // The pane that the window's actions act on is marked with a frame in
     // the highlight colour.
@@ -52,6 +64,12 @@ public:
 
 public slots:
     void goUp();
+    // Opens the selected folder in the pane, or the selected files with the
+    // desktop's default applications.
+    void openSelection();
+    // A dialog with the size and details of the selection, or of the folder
+    // shown when nothing is selected.
+    void showProperties();
     void copySelection();
     void cutSelection();
     void paste();
@@ -76,6 +94,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void open(const QModelIndex &index);
+    void showContextMenu(const QPoint &pos);
     void applyLocation();
     void handleDrop(const QStringList &files, const QString &folder,
         Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
@@ -93,6 +113,7 @@ private:
     IconView *m_view;
     bool m_active = false;
     FileHistory *m_history = nullptr;
+    SortKey m_sortKey = SortKey::Name;
 };
 
 } // namespace panes

@@ -2,6 +2,7 @@
 // copied and moved by drag and drop or through the clipboard, with the
 // library doing every file operation.
 
+#include "appsettings.h"
 #include "iconpane.h"
 #include "mainwindow.h"
 #include "playground.h"
@@ -44,7 +45,8 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("folders"),
-        QCoreApplication::translate("main", "One or two folders to open; without, the playground."),
+        QCoreApplication::translate("main",
+            "One or two folders to open; without, those of the last run or the playground."),
         QStringLiteral("[left [right]]"));
     const QCommandLineOption report(QStringLiteral("report"),
         QCoreApplication::translate(
@@ -67,6 +69,8 @@ int main(int argc, char **argv)
     }
 
     panes::MainWindow window;
+    if (folders.isEmpty())
+        folders = panes::AppSettings::existingPaneFolders();
     if (folders.isEmpty()) {
         const panes::Playground playground = panes::Playground::at(
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));

@@ -9,6 +9,8 @@
 #include "undocommands.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -55,7 +57,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_left->setActive(true);
     new ProgressFocus(this);
     createMenus();
-    resize(980, 640);
+    if (!restoreGeometry(AppSettings::windowGeometry()))
+        resize(980, 640);
 }
 
 void MainWindow::setLocationNote(const QString &text)
@@ -71,6 +74,13 @@ void MainWindow::activate(IconPane *pane)
     m_active = pane;
     m_active->setActive(true);
     updateSelectionSummary();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    AppSettings::setWindowGeometry(saveGeometry());
+    AppSettings::setPaneFolders({ m_left->folder(), m_right->folder() });
+    QMainWindow::closeEvent(event);
 }
 
 QString MainWindow::selectionText() const
@@ -95,6 +105,10 @@ void MainWindow::updateSelectionSummary()
 void MainWindow::createMenus()
 {
     QMenu *file = menuBar()->addMenu(tr("&File"));
+    QAction *properties = file->addAction(tr("P&roperties"));
+    properties->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+    connect(properties, &QAction::triggered, this, [this]() { m_active->showProperties(); });
+    file->addSeparator();
     QAction *quit = file->addAction(tr("&Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
 
@@ -126,11 +140,44 @@ void MainWindow::createMenus()
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
     QAction *hidden = view->addAction(tr("Show &Hidden Files"));
+    hidden->setObjectName(QStringLiteral("showHidden"));
+    hidden->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     hidden->setCheckable(true);
     connect(hidden, &QAction::toggled, this, [this](bool show) {
         m_left->setShowHidden(show);
         m_right->setShowHidden(show);
+        AppSettings::setShowHidden(show);
     });
+    hidden->setChecked(AppSettings::showHidden());
+
+    QMenu *sort = view->addMenu(tr("&Sort By"));
+    auto *sortKeys = new QActionGroup(this);
+    const struct {
+        IconPane::SortKey key;
+        QString text;
+        const char *name;
+    } sortEntries[] = { { IconPane::SortKey::Name, tr("&Name"), "sortByName" },
+        { IconPane::SortKey::Size, tr("&Size"), "sortBySize" },
+        { IconPane::SortKey::Date, tr("&Date Modified"), "sortByDate" } };
+    const int savedKey = AppSettings::sortKey();
+    for (const auto &entry : sortEntries) {
+        QAction *action = sort->addAction(entry.text);
+        action->setObjectName(QLatin1String(entry.name));
+        action->setCheckable(true);
+        sortKeys->addAction(action);
+        const IconPane::SortKey key = entry.key;
+        connect(action, &QAction::toggled, this, [this, key](bool on) {
+            if (!on)
+                return;
+            m_left->setSortKey(key);
+            m_right->setSortKey(key);
+            AppSettings::setSortKey(int(key));
+        });
+        if (int(key) == savedKey)
+            action->setChecked(true);
+    }
+    if (!sortKeys->checkedAction())
+        sortKeys->actions().first()->setChecked(true);
     view->addAction(m_log->toggleViewAction());
 
     QMenu *settings = menuBar()->addMenu(tr("&Settings"));

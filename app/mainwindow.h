@@ -14,8 +14,10 @@ class LogDock;
 class SizeWorker;
 
 // The window: two icon panes side by side, the Edit actions with their
-// standard shortcuts acting on the pane that has the focus, the settings,
-// the log dock and a status bar with the selection's size.
+// standard shortcuts acting on the pane that has the focus, the view's
+// choices (hidden files, order) and the settings, the log dock and a status
+// bar with the selection's size. Its size, the panes' folders and the view's
+// choices are kept between runs.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -32,6 +34,10 @@ public:
 
     // A lasting note in the status bar, e.g. where the playground is.
     void setLocationNote(const QString &text);
+
+protected:
+    // Keeps the window's size and the panes' folders for the next run.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createMenus();

@@ -23,7 +23,9 @@ SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/dragndrop-run-XXXXXX")
 trap 'stop_session; rm -rf "$SESSION_DIR"' EXIT
 runtime_dir=${XDG_RUNTIME_DIR:-$SESSION_DIR/runtime}
 mkdir -p -m 700 "$runtime_dir"
-SESSION_APP_ENV=(XDG_RUNTIME_DIR="$runtime_dir")
+# A configuration of the session's own: folders remembered from an earlier
+# run would take the playground's place.
+SESSION_APP_ENV=(XDG_RUNTIME_DIR="$runtime_dir" XDG_CONFIG_HOME="$SESSION_DIR/config")
 
 echo "No display found: running the application in a virtual X server."
 start_x_server

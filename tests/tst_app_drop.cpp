@@ -7,6 +7,7 @@
 #include "file_icon_drag.h"
 #include "iconpane.h"
 #include "iconview.h"
+#include "menuanswerer.h"
 #include "testmain.h"
 #include "treebuilder.h"
 #include "uri_drag.h"
@@ -60,45 +61,6 @@ QMimeData *makePayload(Payload kind, const QStringList &files)
     }
     return nullptr;
 }
-
-// Picks one entry of the next popup menu with the keyboard, as a user would,
-// and remembers what the menu offered.
-class MenuAnswerer : public QObject {
-public:
-    explicit MenuAnswerer(const QString &choice)
-        : m_choice(choice)
-    {
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, &MenuAnswerer::poll);
-        m_timer.start();
-    }
-    QStringList offered;
-
-private:
-    void poll()
-    {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        m_timer.stop();
-        QAction *pick = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
-            offered.append(action->text());
-            if (action->text() == m_choice)
-                pick = action;
-        }
-        if (pick) {
-            menu->setActiveAction(pick);
-            QTest::keyClick(menu, Qt::Key_Return);
-        } else {
-            QTest::keyClick(menu, Qt::Key_Escape);
-        }
-    }
-    QString m_choice;
-    QTimer m_timer;
-};
 
 } // namespace
 
