@@ -53,8 +53,10 @@ QMenu *buildPaneContextMenu(IconPane *pane, bool onItems)
         addEntry(menu, "rename", IconPane::tr("&Rename"), QKeySequence(Qt::Key_F2), pane,
             &IconPane::renameCurrent)
             ->setEnabled(selected == 1);
-        addEntry(menu, "delete", IconPane::tr("&Delete"), QKeySequence::Delete, pane,
-            &IconPane::deleteSelection);
+        addEntry(menu, "trash", IconPane::tr("&Move to Trash"), QKeySequence::Delete, pane,
+            &IconPane::trashSelection);
+        addEntry(menu, "delete", IconPane::tr("&Delete Permanently"),
+            QKeySequence(Qt::SHIFT | Qt::Key_Delete), pane, &IconPane::deleteSelection);
     }
     menu->addSeparator();
     addEntry(menu, "properties", IconPane::tr("P&roperties"),

@@ -71,6 +71,8 @@ void TestAppContextMenu::initTestCase()
     QCoreApplication::setApplicationName(QStringLiteral("tst_app_contextmenu"));
     panes::AppSettings::setAutoRename(false);
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
+    // Nothing here may reach the user's Trash.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_settingsDir.path() + QStringLiteral("/data")));
 }
 
 void TestAppContextMenu::cleanupTestCase()
@@ -145,7 +147,8 @@ void TestAppContextMenu::entriesOffered_data()
 
     const QStringList all { QStringLiteral("&Open"), QStringLiteral("Cu&t"),
         QStringLiteral("&Copy"), QStringLiteral("&Paste"), QStringLiteral("&Rename"),
-        QStringLiteral("&Delete"), QStringLiteral("P&roperties") };
+        QStringLiteral("&Move to Trash"), QStringLiteral("&Delete Permanently"),
+        QStringLiteral("P&roperties") };
     QStringList noPaste = all;
     noPaste.removeAll(QStringLiteral("&Paste"));
     QStringList noRename = all;
@@ -193,7 +196,8 @@ void TestAppContextMenu::entriesOffered()
     QVERIFY(menu->answered());
     const QStringList onItems { QStringLiteral("&Open"), QStringLiteral("Cu&t"),
         QStringLiteral("&Copy"), QStringLiteral("&Paste"), QStringLiteral("&Rename"),
-        QStringLiteral("&Delete"), QStringLiteral("P&roperties") };
+        QStringLiteral("&Move to Trash"), QStringLiteral("&Delete Permanently"),
+        QStringLiteral("P&roperties") };
     const QStringList onEmpty { QStringLiteral("&Paste"), QStringLiteral("P&roperties") };
     QCOMPARE(menu->offered, clicked.isEmpty() ? onEmpty : onItems);
     QCOMPARE(menu->enabled, enabled);
@@ -224,21 +228,33 @@ void TestAppContextMenu::entriesAct()
     QTest::keyClick(editor, Qt::Key_Escape);
     QVERIFY(m_tree->exists(QStringLiteral("here/a.txt")));
 
-    // Delete asks, then the file is gone.
+    // Move to Trash asks, then the file is in the Trash.
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Yes);
-    QVERIFY(rightClick(QStringLiteral("b.bin"), QStringLiteral("&Delete"))->answered());
+    QVERIFY(rightClick(QStringLiteral("a.txt"), QStringLiteral("&Move to Trash"))->answered());
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("Move to Trash"));
+    QVERIFY(!m_tree->exists(QStringLiteral("here/a.txt")));
+    QFile trashed(m_settingsDir.path() + QStringLiteral("/data/Trash/files/a.txt"));
+    QVERIFY(trashed.open(QIODevice::ReadOnly));
+    QCOMPARE(trashed.readAll(), QByteArray("alpha\n"));
+
+    // Delete Permanently asks, then the file is gone, not in the Trash.
+    boxes.clear();
+    boxes.expect(QMessageBox::Yes);
+    QVERIFY(rightClick(QStringLiteral("b.bin"), QStringLiteral("&Delete Permanently"))->answered());
     VERIFY_BOXES(boxes);
     QCOMPARE(boxes.boxes().first().title, QStringLiteral("Delete"));
     QVERIFY(!m_tree->exists(QStringLiteral("here/b.bin")));
+    QVERIFY(!QFileInfo::exists(m_settingsDir.path() + QStringLiteral("/data/Trash/files/b.bin")));
 
     // Paste on empty space copies what another application put on the
-    // clipboard into the folder shown (after the library's question).
+    // clipboard into the folder shown; the user chose the action, so nothing
+    // asks.
     auto *data = new QMimeData;
     data->setUrls({ QUrl::fromLocalFile(m_tree->path(QStringLiteral("elsewhere/d.txt"))) });
     QApplication::clipboard()->setMimeData(data);
     boxes.clear();
-    boxes.expect(QMessageBox::Yes);
     QVERIFY(rightClick(QString(), QStringLiteral("&Paste"))->answered());
     QTRY_VERIFY(m_tree->exists(QStringLiteral("here/d.txt")));
     VERIFY_BOXES(boxes);
@@ -250,7 +266,7 @@ void TestAppContextMenu::entriesAct()
     auto *properties = m_pane->findChild<panes::PropertiesDialog *>();
     QVERIFY(properties && properties->isVisible());
     QCOMPARE(properties->field(QStringLiteral("name")), QStringLiteral("here"));
-    QTRY_COMPARE(properties->field(QStringLiteral("size")), QStringLiteral("18 bytes (18 bytes)"));
+    QTRY_COMPARE(properties->field(QStringLiteral("size")), QStringLiteral("12 bytes (12 bytes)"));
     properties->close();
 
     // Open of a folder shows it in the pane; nothing goes to the desktop.

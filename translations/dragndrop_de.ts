@@ -425,10 +425,6 @@ Another file system is mounted there.</source>
       <translation>Das Verzeichnis %1 kann nicht gelöscht werden.
 Dort ist ein anderes Dateisystem eingehängt.</translation>
     </message>
-    <message>
-      <source>It is a symbolic link. Nothing is written through a link.</source>
-      <translation>Es ist eine symbolische Verknüpfung. Durch eine Verknüpfung wird nichts geschrieben.</translation>
-    </message>
   </context>
   <context>
     <name>Selection</name>
@@ -460,10 +456,6 @@ Dort ist ein anderes Dateisystem eingehängt.</translation>
       <translation>Zwei Symbolansichten, zwischen denen Dateien kopiert und verschoben werden.</translation>
     </message>
     <message>
-      <source>One or two folders to open; without, the playground.</source>
-      <translation>Ein oder zwei Ordner zum Öffnen; ohne Angabe der Spielplatz.</translation>
-    </message>
-    <message>
       <source>Print icon positions, accepted drags and shown dialogs on standard output.</source>
       <translation>Symbolpositionen, angenommene Ziehvorgänge und gezeigte Dialoge auf der Standardausgabe melden.</translation>
     </message>
@@ -482,6 +474,10 @@ Dort ist ein anderes Dateisystem eingehängt.</translation>
     <message>
       <source>Playground: %1</source>
       <translation>Spielplatz: %1</translation>
+    </message>
+    <message>
+      <source>One or two folders to open; without, those of the last run or the playground.</source>
+      <translation>Ein oder zwei Ordner zum Öffnen; ohne Angabe die des letzten Laufs oder der Spielplatz.</translation>
     </message>
   </context>
   <context>
@@ -557,8 +553,6 @@ Dort ist ein anderes Dateisystem eingehängt.</translation>
     <message>
       <source>Active pane</source>
       <translation>Aktiver Bereich</translation>
-      <source>Do you really want to move %1 to the Trash?</source>
-      <translation>Möchten Sie %1 wirklich in den Papierkorb verschieben?</translation>
     </message>
     <message>
       <source>Do you really want to move these %1 items to the Trash?</source>
@@ -587,6 +581,42 @@ Endgültig löschen? Das kann nicht rückgängig gemacht werden.</translation>
 %3</source>
       <translation>%1 von %2 Elementen konnten nicht gelöscht werden:
 %3</translation>
+    </message>
+    <message>
+      <source>Do you really want to move %1 to the Trash?</source>
+      <translation>Möchten Sie %1 wirklich in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+      <source>&amp;Open</source>
+      <translation>Ö&amp;ffnen</translation>
+    </message>
+    <message>
+      <source>Cu&amp;t</source>
+      <translation>&amp;Ausschneiden</translation>
+    </message>
+    <message>
+      <source>&amp;Copy</source>
+      <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+      <source>&amp;Paste</source>
+      <translation>&amp;Einfügen</translation>
+    </message>
+    <message>
+      <source>&amp;Rename</source>
+      <translation>&amp;Umbenennen</translation>
+    </message>
+    <message>
+      <source>&amp;Move to Trash</source>
+      <translation>In den &amp;Papierkorb verschieben</translation>
+    </message>
+    <message>
+      <source>&amp;Delete Permanently</source>
+      <translation>&amp;Endgültig löschen</translation>
+    </message>
+    <message>
+      <source>P&amp;roperties</source>
+      <translation>Ei&amp;genschaften</translation>
     </message>
   </context>
   <context>
@@ -699,10 +729,6 @@ Funktion: %5</translation>
       <translation>&amp;Einfügen</translation>
     </message>
     <message>
-      <source>&amp;Delete</source>
-      <translation>&amp;Löschen</translation>
-    </message>
-    <message>
       <source>&amp;Rename</source>
       <translation>&amp;Umbenennen</translation>
     </message>
@@ -765,6 +791,26 @@ Funktion: %5</translation>
     <message>
       <source>Re&amp;do %1</source>
       <translation>&amp;Wiederholen: %1</translation>
+    </message>
+    <message>
+      <source>P&amp;roperties</source>
+      <translation>Ei&amp;genschaften</translation>
+    </message>
+    <message>
+      <source>&amp;Sort By</source>
+      <translation>&amp;Sortieren nach</translation>
+    </message>
+    <message>
+      <source>&amp;Name</source>
+      <translation>&amp;Name</translation>
+    </message>
+    <message>
+      <source>&amp;Size</source>
+      <translation>&amp;Größe</translation>
+    </message>
+    <message>
+      <source>&amp;Date Modified</source>
+      <translation>Änderungs&amp;datum</translation>
     </message>
   </context>
   <context>
@@ -922,6 +968,65 @@ Funktion: %5</translation>
     <message>
       <source>This folder cannot be read: %1</source>
       <translation>Dieser Ordner kann nicht gelesen werden: %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>panes::PropertiesDialog</name>
+    <message>
+      <source>Link to %1</source>
+      <translation>Verknüpfung auf %1</translation>
+    </message>
+    <message>
+      <source>Folder</source>
+      <translation>Ordner</translation>
+    </message>
+    <message>
+      <source>Missing</source>
+      <translation>Nicht vorhanden</translation>
+    </message>
+    <message>
+      <source>%1 (%2 bytes)</source>
+      <translation>%1 (%2 Bytes)</translation>
+    </message>
+    <message>
+      <source>at least %1; some folders could not be read</source>
+      <translation>mindestens %1; einige Ordner konnten nicht gelesen werden</translation>
+    </message>
+    <message>
+      <source>Properties of %1</source>
+      <translation>Eigenschaften von %1</translation>
+    </message>
+    <message>
+      <source>Name:</source>
+      <translation>Name:</translation>
+    </message>
+    <message>
+      <source>Kind:</source>
+      <translation>Art:</translation>
+    </message>
+    <message>
+      <source>Properties of %1 items</source>
+      <translation>Eigenschaften von %1 Elementen</translation>
+    </message>
+    <message>
+      <source>%1 items</source>
+      <translation>%1 Elemente</translation>
+    </message>
+    <message>
+      <source>Location:</source>
+      <translation>Ort:</translation>
+    </message>
+    <message>
+      <source>Size:</source>
+      <translation>Größe:</translation>
+    </message>
+    <message>
+      <source>Measuring…</source>
+      <translation>Wird gemessen …</translation>
+    </message>
+    <message>
+      <source>Modified:</source>
+      <translation>Geändert:</translation>
     </message>
   </context>
 </TS>
