@@ -425,6 +425,10 @@ Another file system is mounted there.</source>
       <translation>Das Verzeichnis %1 kann nicht gelöscht werden.
 Dort ist ein anderes Dateisystem eingehängt.</translation>
     </message>
+    <message>
+      <source>It is a symbolic link. Nothing is written through a link.</source>
+      <translation>Es ist eine symbolische Verknüpfung. Durch eine Verknüpfung wird nichts geschrieben.</translation>
+    </message>
   </context>
   <context>
     <name>Selection</name>
