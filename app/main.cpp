@@ -9,6 +9,8 @@
 #include "positionreport.h"
 #include "translations.h"
 
+#include "qtlogsink.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -36,8 +38,15 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("DragNDrop"));
     QCoreApplication::setApplicationName(QStringLiteral("dragndrop-panes"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DRAGNDROP_PANES_VERSION));
-    panes::installTranslations(
-        QLocale(), QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    // The library's records go to Qt's logging (category dragndrop.filemanip),
+    // where QT_LOGGING_RULES and message handlers reach them.
+    vo::QtLogSink::install();
+    // Beside the program in the build tree, under share/ once installed.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    QString translationsDir = programDir + QStringLiteral("/translations");
+    if (!QFileInfo(translationsDir).isDir())
+        translationsDir = programDir + QStringLiteral("/" DRAGNDROP_PANES_TRANSLATIONS_FROM_BINDIR);
+    panes::installTranslations(QLocale(), translationsDir);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate(
@@ -48,9 +57,11 @@ int main(int argc, char **argv)
         QCoreApplication::translate("main",
             "One or two folders to open; without, those of the last run or the playground."),
         QStringLiteral("[left [right]]"));
-    const QCommandLineOption report(QStringLiteral("report"),
+    // For the end-to-end tests; not shown by --help.
+    QCommandLineOption report(QStringLiteral("report"),
         QCoreApplication::translate(
             "main", "Print icon positions, accepted drags and shown dialogs on standard output."));
+    report.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(report);
     parser.process(app);
 

@@ -2,15 +2,9 @@
 
 DRAGNDROP_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Builds live outside the clone when running as root, so that the unprivileged
-# test user can reach them whatever the permissions of the clone's parents.
-if [ -z "${DRAGNDROP_BUILD_ROOT:-}" ]; then
-    if [ "$(id -u)" -eq 0 ]; then
-        DRAGNDROP_BUILD_ROOT=/var/tmp/dragndrop-build
-    else
-        DRAGNDROP_BUILD_ROOT="$DRAGNDROP_SOURCE_DIR/build"
-    fi
-fi
+# Every clone builds in its own folder inside it (ignored by git), so that two
+# clones never share a tree; DRAGNDROP_BUILD_ROOT picks another place.
+DRAGNDROP_BUILD_ROOT=${DRAGNDROP_BUILD_ROOT:-"$DRAGNDROP_SOURCE_DIR/build"}
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -39,8 +33,8 @@ install_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# configure_and_build NAME [cmake options...]: one build tree per flavour.
-configure_and_build() {
+# configure NAME [cmake options...]: one build tree per flavour.
+configure() {
     local name=$1
     shift
     local dir="$DRAGNDROP_BUILD_ROOT/$name"
@@ -51,5 +45,18 @@ configure_and_build() {
     fi
     cmake -S "$DRAGNDROP_SOURCE_DIR" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DDRAGNDROP_DEVELOPER_MODE=ON "$@" >/dev/null
-    cmake --build "$dir" --parallel
+}
+
+# build NAME [targets...]: every target of the tree when none is named.
+build() {
+    local name=$1
+    shift
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$DRAGNDROP_BUILD_ROOT/$name" --parallel "${targets[@]}"
+}
+
+configure_and_build() {
+    configure "$@"
+    build "$1"
 }

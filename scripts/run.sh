@@ -11,7 +11,9 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
-configure_and_build qt6
+# Only what it starts: the application, its libraries and its translations.
+configure qt6
+build qt6 dragndrop-panes
 app="$DRAGNDROP_BUILD_ROOT/qt6/app/dragndrop-panes"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

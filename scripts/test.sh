@@ -1,53 +1,127 @@
 #!/usr/bin/env bash
 # Builds the project with Qt 6 and with Qt 5.15 and runs every test of both,
 # then runs the whole suite again on a Qt 6 build under AddressSanitizer and
-# UndefinedBehaviorSanitizer (leak checking on), and runs each libFuzzer
-# target of fuzz/ for a bounded time (DRAGNDROP_FUZZ_SECONDS, default 30).
+# UndefinedBehaviorSanitizer (leak checking on), runs each libFuzzer target of
+# fuzz/ for a bounded time (DRAGNDROP_FUZZ_SECONDS, default 30), and checks
+# what a distribution ships (scripts/packaging.sh: both builds installed side
+# by side, consumers built with CMake and pkg-config, API documentation,
+# desktop files, Debian packages).
 # Started as root, the suite runs as an unprivileged user (created when
 # missing), because root ignores permission bits and the permission cases
 # would prove nothing.
+#
+# The last line counts every test case, fuzzer and packaging check of all
+# stages: "N passed, M failed"; the exit status is non-zero on any failure.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$DRAGNDROP_SOURCE_DIR/scripts/packaging.sh"
 
 TEST_USER=${DRAGNDROP_TEST_USER:-dndtest}
 JOBS=$(nproc)
+PASSED=0
+FAILED=0
 
 install_packages
+
+# count PASSED FAILED: adds to the totals of the closing line.
+count() {
+    PASSED=$((PASSED + $1))
+    FAILED=$((FAILED + $2))
+}
+
+# check NAME COMMAND...: one counted check; its output is shown on failure.
+check() {
+    local name=$1 log
+    shift
+    log=$(mktemp)
+    if "$@" >"$log" 2>&1; then
+        echo "ok: $name"
+        count 1 0
+    else
+        echo "FAILED: $name"
+        tail -n 60 "$log"
+        count 0 1
+    fi
+    rm -f "$log"
+}
 
 ensure_test_user() {
     id -u "$TEST_USER" >/dev/null 2>&1 && return 0
     useradd --system --create-home --home-dir "/var/lib/$TEST_USER" --shell /usr/sbin/nologin "$TEST_USER"
 }
 
-# run_suite BUILD_DIR [ctest options...]
+# The test user needs to pass through every folder above the build trees,
+# wherever the clone lies (a root-only folder, say). It gets the search right
+# on each folder that refuses it, for itself alone and only while this script
+# runs.
+GRANTED_FOLDERS=()
+grant_test_user_passage() {
+    local folder
+    folder=$(cd "$1" && pwd -P)
+    while :; do
+        if ! runuser -u "$TEST_USER" -- test -x "$folder"; then
+            setfacl -m "u:$TEST_USER:x" "$folder"
+            GRANTED_FOLDERS+=("$folder")
+        fi
+        [ "$folder" = / ] && break
+        folder=$(dirname "$folder")
+    done
+}
+revoke_test_user_passage() {
+    local folder
+    for folder in "${GRANTED_FOLDERS[@]}"; do
+        setfacl -x "u:$TEST_USER" "$folder" 2>/dev/null || true
+    done
+    GRANTED_FOLDERS=()
+}
+
+# run_suite BUILD_DIR [ctest options...]: counts the suite's tests and fails
+# when one fails or when a case that must run in CI skipped.
 run_suite() {
     local dir=$1
     shift
+    local log="$dir/ctest-summary.log" status=0
+    rm -f "$log"
     if [ "$(id -u)" -ne 0 ]; then
-        ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
-        return
+        ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@" | tee "$log" || status=1
+    else
+        chown -R "$TEST_USER:" "$dir"
+        local runtime
+        runtime=$(mktemp -d /tmp/dragndrop-runtime-XXXXXX)
+        chown "$TEST_USER:" "$runtime"
+        chmod 700 "$runtime"
+        runuser -u "$TEST_USER" -- env HOME="/var/lib/$TEST_USER" XDG_RUNTIME_DIR="$runtime" \
+            ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@" | tee "$log" || status=1
+        rm -rf "$runtime"
     fi
-    ensure_test_user
-    chown -R "$TEST_USER:" "$dir"
-    local runtime
-    runtime=$(mktemp -d /tmp/dragndrop-runtime-XXXXXX)
-    chown "$TEST_USER:" "$runtime"
-    chmod 700 "$runtime"
-    runuser -u "$TEST_USER" -- env HOME="/var/lib/$TEST_USER" XDG_RUNTIME_DIR="$runtime" \
-        ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
-    rm -rf "$runtime"
+    local summary
+    summary=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1 || true)
+    if [ -z "$summary" ]; then
+        echo "FAILED: ctest in $dir gave no summary"
+        count 0 1
+        return 1
+    fi
+    local failed total
+    failed=$(echo "$summary" | awk '{print $1}')
+    total=$(echo "$summary" | awk '{print $NF}')
+    count $((total - failed)) "$failed"
+    check_no_required_skips "$dir" || status=1
+    return $status
 }
 
-# The installed package must serve a host program outside the tree.
-check_installed_package() {
-    local build=$1 stage="$1/stage"
-    rm -rf "$stage" "$build/consumer"
-    cmake --install "$build" --prefix "$stage" >/dev/null
-    cmake -S "$DRAGNDROP_SOURCE_DIR/tests/consumer" -B "$build/consumer" -G Ninja \
-        -DCMAKE_PREFIX_PATH="$stage" >/dev/null
-    cmake --build "$build/consumer" >/dev/null
-    LD_LIBRARY_PATH="$stage/lib" "$build/consumer/consumer" "$DRAGNDROP_SOURCE_DIR/tests/consumer" >/dev/null
-    echo "installed package: a host program builds and runs against it ($build)"
+# The permission cases and the cases that need a second file system skip on
+# a developer's machine that cannot run them (tests/support/unprivileged.h,
+# tests/support/secondfilesystem.h); in CI they must have run.
+check_no_required_skips() {
+    local dir=$1 skips
+    [ -n "${CI:-}" ] || return 0
+    skips=$(grep -E '^SKIP +:.*(permission bits do not take effect|no second file system)' \
+        "$dir/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+    [ -z "$skips" ] && return 0
+    echo "FAILED: cases that must run in CI skipped in $dir:"
+    echo "$skips"
+    count 0 1
+    return 1
 }
 
 # Any report of a sanitizer ends the test that made it, with a failure. The
@@ -65,7 +139,17 @@ run_sanitized_suite() {
         UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         LSAN_OPTIONS=suppressions="$dir/lsan.supp":print_suppressions=0 \
             run_suite "$dir"
+        suite_status=$?
+        # The subshell's counts go back to the totals through a file.
+        echo "$PASSED $FAILED" >"$dir/counts"
+        exit $suite_status
     )
+    local status=$? counts
+    counts=$(cat "$dir/counts" 2>/dev/null || echo "$PASSED $((FAILED + 1))")
+    rm -f "$dir/counts"
+    PASSED=${counts% *}
+    FAILED=${counts#* }
+    return $status
 }
 
 # run_fuzzers BUILD_DIR: each target starts from its seed corpus (copied, so
@@ -84,33 +168,74 @@ run_fuzzers() {
             "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
                 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >"$log" 2>&1; then
             echo "$target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log"), no failure"
+            count 1 0
         else
             echo "$target: FAILED (log and input in $work)"
             tail -n 40 "$log"
+            count 0 1
             failed=1
         fi
     done
     return $failed
 }
 
+# stage_build NAME [cmake options...]: a build that fails counts as a failure
+# and leaves the stages that need it out.
+stage_build() {
+    if configure_and_build "$@"; then
+        return 0
+    fi
+    echo "FAILED: the $1 build"
+    count 0 1
+    return 1
+}
+
+mkdir -p "$DRAGNDROP_BUILD_ROOT"
+if [ "$(id -u)" -eq 0 ]; then
+    ensure_test_user
+    trap revoke_test_user_passage EXIT
+    grant_test_user_passage "$DRAGNDROP_BUILD_ROOT"
+fi
 status=0
+built=()
 for flavour in qt6 qt5; do
     echo "=== $flavour ==="
     options=()
     [ "$flavour" = qt5 ] && options+=(-DDRAGNDROP_QT5=ON)
-    configure_and_build "$flavour" "${options[@]}"
-    check_installed_package "$DRAGNDROP_BUILD_ROOT/$flavour"
+    stage_build "$flavour" "${options[@]}" || { status=1; continue; }
+    built+=("$flavour")
     run_suite "$DRAGNDROP_BUILD_ROOT/$flavour" || status=1
 done
 
 echo "=== qt6 with AddressSanitizer and UndefinedBehaviorSanitizer ==="
 # GCC's maybe-uninitialized analysis gives false alarms on instrumented code
 # (its manual says so); the plain builds keep the warning.
-configure_and_build asan -DDRAGNDROP_SANITIZE=ON -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized
-run_sanitized_suite "$DRAGNDROP_BUILD_ROOT/asan" || status=1
+if stage_build asan -DDRAGNDROP_SANITIZE=ON -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized; then
+    run_sanitized_suite "$DRAGNDROP_BUILD_ROOT/asan" || status=1
+else
+    status=1
+fi
 
 echo "=== fuzzing ==="
-CC=clang CXX=clang++ configure_and_build fuzz -DDRAGNDROP_BUILD_FUZZERS=ON \
-    -DDRAGNDROP_BUILD_TESTS=OFF -DDRAGNDROP_BUILD_APP=OFF -DDRAGNDROP_BUILD_BENCH=OFF
-run_fuzzers "$DRAGNDROP_BUILD_ROOT/fuzz" || status=1
+if CC=clang CXX=clang++ stage_build fuzz -DDRAGNDROP_BUILD_FUZZERS=ON \
+    -DDRAGNDROP_BUILD_TESTS=OFF -DDRAGNDROP_BUILD_APP=OFF -DDRAGNDROP_BUILD_BENCH=OFF; then
+    run_fuzzers "$DRAGNDROP_BUILD_ROOT/fuzz" || status=1
+else
+    status=1
+fi
+
+echo "=== packaging ==="
+if [ ${#built[@]} -eq 2 ]; then
+    failed_before=$FAILED
+    run_packaging_checks "$DRAGNDROP_BUILD_ROOT/qt6" "$DRAGNDROP_BUILD_ROOT/qt5" \
+        "$DRAGNDROP_BUILD_ROOT/packaging"
+    [ "$FAILED" -eq "$failed_before" ] || status=1
+else
+    echo "FAILED: packaging needs both the qt6 and the qt5 build"
+    count 0 1
+    status=1
+fi
+
+[ "$FAILED" -eq 0 ] || status=1
+echo "$PASSED passed, $FAILED failed"
 exit $status
