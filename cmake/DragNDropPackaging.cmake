@@ -19,10 +19,16 @@ set(CPACK_PACKAGE_VENDOR "DragNDrop developers")
 set(CPACK_PACKAGE_CONTACT "DragNDrop developers <dragndrop@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file operations and file-list drag objects for Qt file managers")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The project's own libraries come from the runtime package (a component
+# dependency), not from the system: dpkg-shlibdeps finds them in the build.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/libdragndrop
+    ${PROJECT_BINARY_DIR}/host/logging ${PROJECT_BINARY_DIR}/host/stringtools
+    ${PROJECT_BINARY_DIR}/host/commonutils ${PROJECT_BINARY_DIR}/host/widgets)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENTS_ALL runtime development)
 if(DRAGNDROP_INSTALL_APP)

@@ -11,76 +11,161 @@ class QWidget;
 
 namespace vo {
 
-// The file operations that a file manager starts by drag and drop or copy and
-// paste. Each operation talks to the user itself: it asks before it acts where
-// that matters, shows every failure in a modal box and writes a warning record
-// to the "dragndrop.filemanip" logger first (when its level admits warnings).
-// All operations run on the GUI thread and return only a flag, a byte count or
-// nothing: whatever went wrong has been shown and logged when they return.
-//
-// A widget argument may be null; boxes are then parented by the active window
-// (rename alone uses its argument as it is). A progress dialog passed in is
-// used and never deleted; its range counts steps of 1000 bytes.
+/// The file operations that a file manager starts by drag and drop or copy
+/// and paste.
+///
+/// Each operation talks to the user itself: it asks before it acts where that
+/// matters, shows every failure in a modal warning box with the single button
+/// Ok, and writes a warning record to the logger "dragndrop.filemanip" first,
+/// when the logger's level admits warnings (2 or more; vo::Logger::level). A
+/// record holds the message id of the operation's family
+/// ("FILEMANIP_RENAMEFAILED", "FILEMANIP_REMOVEFAILED", "FILEMANIP_COPYFAILED",
+/// "FILEMANIP_MOVEFAILED"), one untranslated line of details with the paths as
+/// received, and the reporting statement's source location. Questions are
+/// modal boxes with Yes and Cancel, Cancel being the default; Escape answers
+/// Cancel. The boxes and questions are named below by their titles; their exact
+/// texts are kept in the sources (libdragndrop/filemanip_*.cpp), translated
+/// with QObject::tr.
+///
+/// All operations run on the GUI thread and return only a flag, a byte count
+/// or nothing: whatever went wrong has been shown and logged when they return.
+/// A cancel by the user counts as a run, not as a failure.
+///
+/// A widget argument may be null; boxes are then parented by the active window
+/// (rename alone uses its argument as it is). A progress dialog passed in is
+/// used and never deleted; its range counts steps of 1000 bytes. An operation
+/// that gets none and copies makes its own, which appears by the progress
+/// dialog's own rule (after about four seconds) and is deleted before it
+/// returns.
 class DRAGNDROP_EXPORT FileManip {
 public:
-    // Renames srcPath to destPath. Returns true when the rename call succeeded.
-    // Silent when both paths are equal or the source is missing; warns when
-    // destPath is another existing file; reports a failed rename.
+    /// Renames srcPath to destPath with the system's rename call.
+    ///
+    /// Silent, returning false, when both paths are equal or the source is
+    /// missing. Shows "Rename failed" without a record when destPath is another
+    /// existing file or folder, and "Rename failed" with a
+    /// "FILEMANIP_RENAMEFAILED" record when the rename call fails.
+    /// @param parent the boxes' parent, used as it is, also when null.
+    /// @return true when the rename call succeeded.
     static bool rename(const QString &srcPath, const QString &destPath, QWidget *parent);
 
-    // Bytes of a file, or of every file in a folder tree (hidden ones too,
-    // links followed). Whatever cannot be read counts 0. Shows nothing.
+    /// Bytes of a file, or of every file in a folder tree (hidden ones too,
+    /// links followed). Whatever cannot be read counts 0. Shows and logs
+    /// nothing.
     static qint64 size(const QString &path);
 
-    // Removes everything inside the folder path, depth first, and keeps the
-    // folder. Stops at the first entry that cannot be removed (that removal
-    // has reported itself) and returns false; false too when path is no folder.
+    /// Removes everything inside the folder path, depth first, and keeps the
+    /// folder.
+    ///
+    /// Stops at the first entry that cannot be removed; that removal has shown
+    /// its own "Remove failed" box and written its "FILEMANIP_REMOVEFAILED"
+    /// record (see remove()).
+    /// @return true when the folder is empty; false when an entry stayed or
+    /// path is no folder (then silently).
     static bool removeDirContent(const QString &path, QWidget *parent);
 
-    // Removes a file, a link (not what it points to) or a whole folder tree.
-    // Returns true when it is gone; reports what cannot be removed.
+    /// Removes a file, a link (not what it points to) or a whole folder tree.
+    ///
+    /// Silent, returning false, when path does not exist. A file, link or
+    /// emptied folder that cannot be removed shows "Remove failed" and writes a
+    /// "FILEMANIP_REMOVEFAILED" record; the removal stops there and what was
+    /// removed before stays removed.
+    /// @return true when path is gone.
     static bool remove(const QString &path, QWidget *parent);
 
-    // Copies the regular file srcPath to destPath in chunks, processing events
-    // after each. Uses progress when given, else makes its own dialog when
-    // createProgress is set. Asks before overwriting when confirmOverwrite is
-    // set. Returns false when the copy was refused or failed, true when it ran
-    // to its end or the user cancelled it (the partial copy is then removed).
+    /// Copies the regular file srcPath to destPath in chunks of 65,535 bytes,
+    /// processing events after each and advancing the progress dialog.
+    ///
+    /// Refuses a link, a missing or unreadable source, a source it cannot open
+    /// and a destination it cannot open for writing with "Copy failed" and a
+    /// "FILEMANIP_COPYFAILED" record; refuses to copy a file onto itself with
+    /// "Paste warning" (no record). When destPath exists and confirmOverwrite
+    /// is set it asks "Copy warning!" first; any answer but Yes leaves
+    /// everything as it was. A cancel in the progress dialog stops the copy and
+    /// removes the partial file.
+    /// @param progress the caller's dialog, or null.
+    /// @param createProgress with no progress given, makes an own dialog.
+    /// @param confirmOverwrite asks before replacing an existing destPath.
+    /// @return false when the copy was refused or failed; true when it ran to
+    /// its end or the user cancelled it.
     static bool copyFileToFile(const QString &srcPath, const QString &destPath, QWidget *parent,
         QProgressDialog *progress, bool createProgress, bool confirmOverwrite);
 
-    // Copies srcPath into the folder destDir (created when missing, one level)
-    // under its own name, asking before it overwrites.
+    /// Copies srcPath into the folder destDir under its own name, asking
+    /// before it overwrites (copyFileToFile()).
+    ///
+    /// destDir is created when missing (one level); when that fails it shows
+    /// "Copy failed" and writes a "FILEMANIP_COPYFAILED" record. Every other
+    /// refusal or failure is the file copy's own. Returns nothing.
+    /// @param progress the caller's dialog, or null for an own one.
     static void copyFileIntoDir(
         const QString &srcPath, const QString &destDir, QWidget *parent, QProgressDialog *progress);
 
-    // Copies the folder srcDir into destDir, where the copy gets srcDir's name.
+    /// Copies the folder srcDir into destDir, where the copy gets srcDir's
+    /// name, with copyDirToDir().
+    ///
+    /// destDir is created when missing; when that fails, or when destDir is not
+    /// writable, it shows "Copy failed", writes a "FILEMANIP_COPYFAILED" record
+    /// and copies nothing. Returns nothing.
+    /// @param progress the caller's dialog, or null for an own one.
     static void copyDirIntoDir(
         const QString &srcDir, const QString &destDir, QWidget *parent, QProgressDialog *progress);
 
-    // Copies the content of srcDir into targetDir (created when missing), the
-    // whole tree under one progress dialog. A failed entry is reported and the
-    // walk goes on; a cancel stops every level.
+    /// Copies the content of srcDir into targetDir (created when missing), the
+    /// whole tree under one progress dialog.
+    ///
+    /// Refuses a link, a missing or unreadable srcDir, a copy of a folder into
+    /// itself, and a targetDir it cannot create or write in, with "Copy failed"
+    /// and a "FILEMANIP_COPYFAILED" record each. A failed entry is reported the
+    /// same way and the walk goes on; a cancel stops every level. Returns
+    /// nothing.
+    /// @param progress the caller's dialog, or null for an own one.
     static void copyDirToDir(const QString &srcDir, const QString &targetDir, QWidget *parent,
         QProgressDialog *progress);
 
-    // Copies a list of files and folders into destDir after checking the
-    // folder and, when confirm is set, asking the user. Returns true when the
-    // batch ran to its end or was cancelled, false when it was refused or an
-    // item was missing or already in destDir. files is not changed.
+    /// Copies a list of files and folders into destDir under one progress
+    /// dialog, "Copying...".
+    ///
+    /// First checks destDir: missing ("Copy impossible"), not a folder ("Copy
+    /// file error !") or not writable ("Copy failed"), each with a
+    /// "FILEMANIP_COPYFAILED" record. When confirm is set it asks "Copy
+    /// confirmation!", naming the items (one, a list of up to 19, or their
+    /// number). Before each item it processes events; an item that has gone
+    /// ("Copy impossible") or that lies in destDir already ("Paste warning")
+    /// stops the batch with a record. Failures inside an item's copy are
+    /// reported there and the batch goes on.
+    /// @param files the items; only read.
+    /// @param confirm asks the question before anything is copied.
+    /// @return true when the batch ran to its end or was cancelled; false when
+    /// files is empty, the question was not answered Yes, or a check stopped it.
     static bool copyFileList(
         QStringList &files, const QString &destDir, QWidget *parent, bool confirm);
 
-    // Asks to confirm a move of files into destDir (when confirm is set), then
-    // checks that destDir is an existing, writable folder. Changes nothing.
+    /// Asks to confirm a move of files into destDir (when confirm is set), then
+    /// checks that destDir is an existing, writable folder. Changes nothing.
+    ///
+    /// The question is "Move confirmation!", naming the items (one, a list of
+    /// up to 19, or their number). A missing destDir shows "Move impossible",
+    /// one that is no folder "Move file error !", one that is not writable
+    /// "Move failed", each with a "FILEMANIP_MOVEFAILED" record.
+    /// @param files the items; only read.
+    /// @return true when the move may go ahead.
     static bool checkMoveFileListPossible(
         QStringList &files, const QString &destDir, QWidget *parent, bool confirm);
 
-    // Moves each item of files into destDir by renaming it. With autoRename a
-    // taken name gives the item a free numbered name; otherwise an existing
-    // object is overwritten (after a question when confirm is set). Stops with
-    // false at the first missing item, link or move into itself; a failed
-    // rename is reported and the batch goes on. files is not changed.
+    /// Moves each item of files into destDir by renaming it.
+    ///
+    /// With checkFirst it runs checkMoveFileListPossible() first. With
+    /// autoRename a taken name gives the item a free numbered name ("a_2.txt");
+    /// otherwise an existing object is overwritten, after the question "Move
+    /// warning!" when confirm is set. The batch stops with false at the first
+    /// missing item ("Move impossible"), link ("Move failed"), move into itself
+    /// ("Move failed") or item already in destDir ("Move warning"), each with a
+    /// "FILEMANIP_MOVEFAILED" record. A failed rename shows "Move failed" with
+    /// an informative text and a record, and the batch goes on.
+    /// @param files the items; only read.
+    /// @return true when every item had its turn; false when files is empty,
+    /// the check or a question refused, or the batch stopped.
     static bool moveFileList(QStringList &files, const QString &destDir, QWidget *parent,
         bool confirm, bool autoRename, bool checkFirst);
 };

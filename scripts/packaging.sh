@@ -26,7 +26,7 @@ consumer_with_pkg_config() {
     mkdir -p "$out"
     flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs "$package") \
         && g++ -std=c++17 -fPIC -o "$out/consumer" "$DRAGNDROP_SOURCE_DIR/tests/consumer/main.cpp" \
-            $flags \
+            $flags -Wl,-rpath-link,"$prefix/lib" \
         && consumer_runs_against "$prefix" "$package" "$out/consumer"
 }
 
