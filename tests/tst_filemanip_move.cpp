@@ -5,6 +5,7 @@
 #include "boxanswerer.h"
 #include "filemanip.h"
 #include "logcapture.h"
+#include "secondfilesystem.h"
 #include "testmain.h"
 #include "treebuilder.h"
 #include "treelayout.h"
@@ -58,32 +59,6 @@ bool entryExists(const QString &path)
 {
     struct stat status;
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
-}
-
-dev_t deviceOf(const QString &path)
-{
-    struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : dev_t(0);
-}
-
-// A writable folder on another file system than the temporary folder, where
-// the rename call refuses to go.
-QString otherFileSystem()
-{
-    const dev_t tempDevice = deviceOf(QDir::tempPath());
-    const QStringList candidates { QStringLiteral("/dev/shm"),
-        qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/run/shm"),
-        QStringLiteral("/var/tmp"), QDir::homePath(), QCoreApplication::applicationDirPath(),
-        QDir::currentPath() };
-    for (const QString &candidate : candidates) {
-        if (candidate.isEmpty() || !QFileInfo(candidate).isDir())
-            continue;
-        const dev_t device = deviceOf(candidate);
-        if (device != 0 && device != tempDevice
-            && ::access(QFile::encodeName(candidate).constData(), W_OK | X_OK) == 0)
-            return candidate;
-    }
-    return QString();
 }
 
 QString rowNine(const QString &kind, const QString &path)
@@ -520,9 +495,7 @@ void TestMove::eventsAreProcessedBeforeTheFirstItem()
 
 void TestMove::failedRenameLetsBatchGoOn()
 {
-    const QString otherBase = otherFileSystem();
-    if (otherBase.isEmpty())
-        QSKIP("no writable folder on a second file system");
+    REQUIRE_SECOND_FILE_SYSTEM(otherBase);
     TreeBuilder tree;
     TreeBuilder other(otherBase);
     QVERIFY(tree.isValid() && other.isValid());
@@ -682,9 +655,7 @@ void TestMove::crossFileSystemOverwriteKeepsBoth()
     QFETCH(QString, existing);
     QFETCH(bool, confirm);
 
-    const QString otherBase = otherFileSystem();
-    if (otherBase.isEmpty())
-        QSKIP("no writable folder on a second file system");
+    REQUIRE_SECOND_FILE_SYSTEM(otherBase);
     TreeBuilder tree;
     TreeBuilder other(otherBase);
     QVERIFY(tree.isValid() && other.isValid());

@@ -9,6 +9,7 @@
 #include "progressobserver.h"
 #include "testmain.h"
 #include "treebuilder.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,8 +116,7 @@ void HostileTreesTest::deepTreeRemove()
 
 void HostileTreesTest::deepTreeRemoveStopsAtTheDeepestFailure()
 {
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("CI"))
-        QSKIP("root ignores the write bit of a folder; run unprivileged");
+    REQUIRE_UNPRIVILEGED();
     TreeBuilder tree;
     buildDeepTree(tree, QStringLiteral("top"));
     // The bottom folder is read-only: its file stays.
