@@ -51,9 +51,11 @@ configure() {
 build() {
     local name=$1
     shift
-    local targets=()
+    local targets=() parallel=(--parallel)
     [ $# -gt 0 ] && targets=(--target "$@")
-    cmake --build "$DRAGNDROP_BUILD_ROOT/$name" --parallel "${targets[@]}"
+    # CMAKE_BUILD_PARALLEL_LEVEL, when set, limits the jobs.
+    [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] && parallel=()
+    cmake --build "$DRAGNDROP_BUILD_ROOT/$name" "${parallel[@]}" "${targets[@]}"
 }
 
 configure_and_build() {

@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$DRAGNDROP_SOURCE_DIR/scripts/packaging.sh"
 
 TEST_USER=${DRAGNDROP_TEST_USER:-dndtest}
-JOBS=$(nproc)
+JOBS=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 PASSED=0
 FAILED=0
 
