@@ -52,27 +52,37 @@ ensure_test_user() {
 
 # The test user needs to pass through every folder above the build trees,
 # wherever the clone lies (a root-only folder, say). It gets the search right
-# on each folder that refuses it, for itself alone and only while this script
-# runs.
+# on each folder that refuses it, for itself alone (an ACL entry) and only
+# while this script runs; where the file system has no ACLs, every user gets
+# it (the mode's x bit for others) until the script ends.
 GRANTED_FOLDERS=()
+CHANGED_MODES=()
 grant_test_user_passage() {
     local folder
     folder=$(cd "$1" && pwd -P)
     while :; do
         if ! runuser -u "$TEST_USER" -- test -x "$folder"; then
-            setfacl -m "u:$TEST_USER:x" "$folder"
-            GRANTED_FOLDERS+=("$folder")
+            if setfacl -m "u:$TEST_USER:x" "$folder" 2>/dev/null; then
+                GRANTED_FOLDERS+=("$folder")
+            else
+                CHANGED_MODES+=("$(stat -c %a "$folder") $folder")
+                chmod o+x "$folder"
+            fi
         fi
         [ "$folder" = / ] && break
         folder=$(dirname "$folder")
     done
 }
 revoke_test_user_passage() {
-    local folder
+    local folder entry
     for folder in "${GRANTED_FOLDERS[@]}"; do
         setfacl -x "u:$TEST_USER" "$folder" 2>/dev/null || true
     done
+    for entry in "${CHANGED_MODES[@]}"; do
+        chmod "${entry%% *}" "${entry#* }" 2>/dev/null || true
+    done
     GRANTED_FOLDERS=()
+    CHANGED_MODES=()
 }
 
 # run_suite BUILD_DIR [ctest options...]: counts the suite's tests and fails
