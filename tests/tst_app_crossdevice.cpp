@@ -7,6 +7,7 @@
 #include "crossdevicemove.h"
 #include "fileaction.h"
 #include "progressobserver.h"
+#include "secondfilesystem.h"
 #include "testmain.h"
 #include "treebuilder.h"
 #include "undocommands.h"
@@ -38,10 +39,11 @@ private:
 void TestAppCrossDevice::init()
 {
     m_home.reset(new TreeBuilder);
-    m_other.reset(new TreeBuilder(QStringLiteral("/dev/shm")));
     QVERIFY(m_home->isValid());
-    if (!m_other->isValid() || panes::onSameFileSystem(m_home->root(), m_other->root()))
-        QSKIP("needs /dev/shm on a file system of its own");
+    REQUIRE_SECOND_FILE_SYSTEM(otherBase);
+    m_other.reset(new TreeBuilder(otherBase));
+    QVERIFY(m_other->isValid());
+    QVERIFY(!panes::onSameFileSystem(m_home->root(), m_other->root()));
     m_home->file(QStringLiteral("src/a.txt"), QByteArray("alpha\n"));
     m_home->file(QStringLiteral("src/sub/big.bin"), 3 * 1024 * 1024);
     m_home->file(QStringLiteral("src/sub/.hidden"), QByteArray("h\n"));
