@@ -16,12 +16,14 @@ namespace panes {
 
 QString moveToTrash(const QString &path, QString *error)
 {
-    // Without the data home Qt puts the item into a "files" folder relative
-    // to the working folder; make sure the home trash has a place.
+    // Where Qt cannot make the home trash it puts the item into "files"
+    // relative to the working folder; the home trash must exist first.
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dataHome.isEmpty() || !QDir().mkpath(dataHome)) {
+    const QString home = dataHome + QStringLiteral("/Trash");
+    if (dataHome.isEmpty() || !QDir().mkpath(home + QStringLiteral("/files"))
+        || !QDir().mkpath(home + QStringLiteral("/info"))) {
         *error = QCoreApplication::translate("Trash", "There is no folder for the Trash (%1).")
-                     .arg(QDir::toNativeSeparators(dataHome));
+                     .arg(QDir::toNativeSeparators(home));
         return QString();
     }
     QFile file(path);
@@ -30,7 +32,17 @@ QString moveToTrash(const QString &path, QString *error)
         return QString();
     }
     // Now the path in the trash.
-    return QFileInfo(file.fileName()).absoluteFilePath();
+    const QString inTrash = file.fileName();
+    if (QFileInfo(inTrash).isRelative()) {
+        // Not a trash at all: put the item back.
+        QString ignored;
+        renameWithoutReplacing(inTrash, path, &ignored);
+        QFile::remove(QStringLiteral("info/%1.trashinfo").arg(QFileInfo(inTrash).fileName()));
+        *error = QCoreApplication::translate("Trash", "There is no folder for the Trash (%1).")
+                     .arg(QDir::toNativeSeparators(home));
+        return QString();
+    }
+    return inTrash;
 }
 
 bool renameWithoutReplacing(const QString &from, const QString &to, QString *error)

@@ -11,6 +11,7 @@
 #include "testmain.h"
 #include "treebuilder.h"
 #include "undocommands.h"
+#include "unprivileged.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -358,20 +359,35 @@ void TestAppHistory::untrashableItemIsOfferedForDeletion_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("left");
+    QTest::addColumn<bool>("readOnlyHome"); // else the data home lies below a file
     QTest::newRow("Yes deletes it for good")
-        << int(QMessageBox::Yes) << QStringList({ QStringLiteral("b.txt") });
-    QTest::newRow("Cancel keeps it") << int(
-        QMessageBox::Cancel) << QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") });
+        << int(QMessageBox::Yes) << QStringList({ QStringLiteral("b.txt") }) << false;
+    QTest::newRow("Cancel keeps it")
+        << int(QMessageBox::Cancel)
+        << QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") }) << false;
+    QTest::newRow("a data home without write permission, Cancel")
+        << int(QMessageBox::Cancel)
+        << QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") }) << true;
 }
 
 void TestAppHistory::untrashableItemIsOfferedForDeletion()
 {
     QFETCH(int, answer);
     QFETCH(QStringList, left);
+    QFETCH(bool, readOnlyHome);
 
-    // A data home that cannot be made: there is no Trash to move to.
-    const QString blocked = m_tree->file(QStringLiteral("not-a-folder"), QByteArray("x"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(blocked + QStringLiteral("/data")));
+    // A data home without a Trash that could be made; Qt would put the item
+    // into "files" below the working folder.
+    QString dataHome;
+    if (readOnlyHome) {
+        REQUIRE_UNPRIVILEGED();
+        dataHome = m_tree->dir(QStringLiteral("data"));
+        m_tree->chmod(QStringLiteral("data"), 0555);
+    } else {
+        dataHome = m_tree->file(QStringLiteral("not-a-folder"), QByteArray("x"))
+            + QStringLiteral("/data");
+    }
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     m_tree->dir(QStringLiteral("elsewhere"));
     QVERIFY(QDir::setCurrent(m_tree->path(QStringLiteral("elsewhere"))));
 
@@ -386,13 +402,14 @@ void TestAppHistory::untrashableItemIsOfferedForDeletion()
     QCOMPARE(offer.text,
         QStringLiteral("These items cannot be moved to the Trash:\n%1 (There is no folder for the "
                        "Trash (%2).)\n\nDelete them for good? This cannot be undone.")
-            .arg(m_tree->path(QStringLiteral("src/a.txt")), blocked + QStringLiteral("/data")));
+            .arg(m_tree->path(QStringLiteral("src/a.txt")), dataHome + QStringLiteral("/Trash")));
     QCOMPARE(offer.defaultButton, QMessageBox::Cancel);
     QCOMPARE(m_tree->list(QStringLiteral("src")), left);
     // Nothing went anywhere else either, and there is nothing to undo.
     QCOMPARE(m_tree->list(QStringLiteral("elsewhere")), QStringList());
     QCOMPARE(m_window->history()->stack()->count(), 0);
     QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    m_tree->restorePermissions();
 }
 
 DRAGNDROP_TEST_MAIN(TestAppHistory)
