@@ -116,6 +116,8 @@ private slots:
     void pipesNeverBlock_data();
     void pipesNeverBlock();
     void pipeWithAReader();
+    void linkAtADestinationInATree_data();
+    void linkAtADestinationInATree();
     void dialogGoesAwayDuringTheCopy_data();
     void dialogGoesAwayDuringTheCopy();
     void callerDialogGoesAwayDuringTheQuestion();
@@ -411,6 +413,44 @@ void TestCopySafety::pipeWithAReader()
     QVERIFY(got > 0 && got < (1 << 20));
     QCOMPARE(received.left(int(got)), tree.read("source.bin").left(int(got)));
     QVERIFY(S_ISFIFO(statusOf(pipe).st_mode));
+}
+
+void TestCopySafety::linkAtADestinationInATree_data()
+{
+    QTest::addColumn<QString>("target"); // of the link at the destination
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("link to a file outside the tree") << "../../outside.txt" << true;
+    QTest::newRow("link whose target is gone") << "../../missing.txt" << false;
+}
+
+void TestCopySafety::linkAtADestinationInATree()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, asked);
+
+    TreeBuilder tree;
+    buildTree(tree, { "src/f.txt", "outside.txt", "dst/src/f.txt->" + target });
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    if (asked)
+        boxes.expect(QMessageBox::Yes);
+
+    FileManip::copyDirIntoDir(tree.path("src"), tree.path("dst"), nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    if (asked)
+        QCOMPARE(boxLines(boxes),
+            rooted({ "Copy warning!|A file f.txt already exists in directory <root>/dst/src.\nDo "
+                     "you want to overwrite it?" },
+                tree));
+    QCOMPARE(log.count(), 0);
+    // The link itself gives way to the copy; where it led is never written.
+    QVERIFY(S_ISREG(statusOf(tree.path("dst/src/f.txt")).st_mode));
+    QCOMPARE(tree.read("dst/src/f.txt"), QByteArray("src/f.txt"));
+    QCOMPARE(tree.read("outside.txt"), QByteArray("outside.txt"));
+    QVERIFY(!tree.exists("missing.txt"));
+    QCOMPARE(tree.list("dst/src"), QStringList { "f.txt" });
 }
 
 void TestCopySafety::dialogGoesAwayDuringTheCopy_data()
