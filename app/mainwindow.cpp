@@ -114,24 +114,26 @@ void MainWindow::createMenus()
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
     createUndoActions(edit);
+    // Each action runs on the active pane. A plain function, not a pointer to
+    // a member function: GCC's undefined-behaviour sanitizer reports a call
+    // through the latter from a slot as a null pointer access.
     auto addEditAction
-        = [this, edit](const QString &text, const QKeySequence &key, void (IconPane::*slot)()) {
+        = [this, edit](const QString &text, const QKeySequence &key, void (*run)(IconPane *)) {
               QAction *action = edit->addAction(text);
               action->setShortcut(key);
-              connect(action, &QAction::triggered, this, [this, slot]() {
-                  IconPane *pane = m_active;
-                  (pane->*slot)();
-              });
+              connect(action, &QAction::triggered, this, [this, run]() { run(m_active); });
               return action;
           };
-    addEditAction(tr("&Copy"), QKeySequence::Copy, &IconPane::copySelection);
-    addEditAction(tr("Cu&t"), QKeySequence::Cut, &IconPane::cutSelection);
-    addEditAction(tr("&Paste"), QKeySequence::Paste, &IconPane::paste);
+    addEditAction(tr("&Copy"), QKeySequence::Copy, [](IconPane *pane) { pane->copySelection(); });
+    addEditAction(tr("Cu&t"), QKeySequence::Cut, [](IconPane *pane) { pane->cutSelection(); });
+    addEditAction(tr("&Paste"), QKeySequence::Paste, [](IconPane *pane) { pane->paste(); });
     edit->addSeparator();
-    addEditAction(tr("&Move to Trash"), QKeySequence::Delete, &IconPane::trashSelection);
+    addEditAction(
+        tr("&Move to Trash"), QKeySequence::Delete, [](IconPane *pane) { pane->trashSelection(); });
     addEditAction(tr("&Delete Permanently"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-        &IconPane::deleteSelection);
-    addEditAction(tr("&Rename"), QKeySequence(Qt::Key_F2), &IconPane::renameCurrent);
+        [](IconPane *pane) { pane->deleteSelection(); });
+    addEditAction(
+        tr("&Rename"), QKeySequence(Qt::Key_F2), [](IconPane *pane) { pane->renameCurrent(); });
 
     QMenu *go = menuBar()->addMenu(tr("&Go"));
     QAction *up = go->addAction(tr("&Up"));
