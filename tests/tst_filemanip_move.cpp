@@ -701,11 +701,12 @@ void TestMove::replacedObjectThatCannotBeDeletedIsReported_data()
 
     // An entry the framework cannot name is not removed; this holds as root
     // too.
-    QTest::newRow("unnameable entry inside") << QStringLiteral("dest/x/?") << false
-                                 << QStringLiteral("Remove failed | Cannot remove directory "
-                                                   "{aside}.\nCheck permission.")
-                                 << QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove "
-                                                   "directory {aside}. Check permission.");
+    QTest::newRow("unnameable entry inside")
+        << QStringLiteral("dest/x/?") << false
+        << QStringLiteral("Remove failed | Cannot remove directory "
+                          "{aside}.\nCheck permission.")
+        << QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove "
+                          "directory {aside}. Check permission.");
     QTest::newRow("read-only folder inside")
         << QStringLiteral("dest/x/locked!0555") << true
         << QStringLiteral("Remove failed | Cannot remove file {aside}/locked/file.\nCheck "
