@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -141,6 +142,50 @@ bool flushTree(const QString &path)
     return flush(path, true);
 }
 
+// The paths, relative to root, of root and of every entry below it (links
+// not followed); empty when root does not exist.
+QSet<QString> entriesBelow(const QString &root, const QString &relative = QString())
+{
+    QSet<QString> entries;
+    const QString path = relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
+    struct stat info;
+    if (!lstatPath(path, info))
+        return entries;
+    entries.insert(relative);
+    if (!S_ISDIR(info.st_mode))
+        return entries;
+    const QStringList names = QDir(path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        entries
+            += entriesBelow(root, relative.isEmpty() ? name : relative + QLatin1Char('/') + name);
+    return entries;
+}
+
+// Removes what lies below root now but was not in before (entriesBelow of
+// the time before): what a copy made, never what was there. True when it
+// removed anything.
+bool removeAdded(const QString &root, const QSet<QString> &before, QWidget *parent,
+    const QString &relative = QString())
+{
+    const QString path = relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
+    struct stat info;
+    if (!lstatPath(path, info))
+        return false;
+    if (!before.contains(relative))
+        return vo::FileManip::remove(path, parent);
+    if (!S_ISDIR(info.st_mode))
+        return false;
+    bool removed = false;
+    const QStringList names = QDir(path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        removed |= removeAdded(
+            root, before, parent, relative.isEmpty() ? name : relative + QLatin1Char('/') + name);
+    }
+    return removed;
+}
+
 QString listed(const QStringList &paths)
 {
     QStringList shown;
@@ -167,11 +212,12 @@ CrossDeviceMove moveAcrossFileSystems(
     const QPointer<QWidget> parent(dialogParent);
     CrossDeviceMove result;
     QStringList targets;
-    QList<bool> existedBefore;
+    // A folder of the same name there before receives the copy's entries
+    // among its own.
+    QList<QSet<QString>> before;
     for (const QString &file : files) {
         targets << QDir(folder).filePath(QFileInfo(file).fileName());
-        struct stat info;
-        existedBefore << lstatPath(targets.last(), info);
+        before << entriesBelow(targets.last());
     }
 
     QStringList list = files;
@@ -195,13 +241,9 @@ CrossDeviceMove moveAcrossFileSystems(
 
     if (!ran || cancelled || !incomplete.isEmpty()) {
         // Only what this move made goes away again.
-        QStringList removed;
-        for (int i = 0; i < files.size(); ++i) {
-            struct stat info;
-            if (!existedBefore.at(i) && lstatPath(targets.at(i), info)
-                && vo::FileManip::remove(targets.at(i), parent))
-                removed << targets.at(i);
-        }
+        bool removed = false;
+        for (int i = 0; i < files.size(); ++i)
+            removed |= removeAdded(targets.at(i), before.at(i), parent);
         QString text;
         if (cancelled)
             text = QCoreApplication::translate("CrossDeviceMove", "The move to %1 was cancelled.")
@@ -216,7 +258,7 @@ CrossDeviceMove moveAcrossFileSystems(
                        .arg(QDir::toNativeSeparators(folder), listed(incomplete));
         text += QLatin1Char('\n')
             + QCoreApplication::translate("CrossDeviceMove", "Every original is still in place.");
-        if (!removed.isEmpty())
+        if (removed)
             text += QLatin1Char('\n')
                 + QCoreApplication::translate(
                     "CrossDeviceMove", "The copies made were removed again.");

@@ -119,16 +119,24 @@ void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QString>("text"); // %1: the receiving folder, %2: src/sub
+    QTest::addColumn<QStringList>("receiving"); // the receiving folder's tree after
+
+    const QString incomplete = QStringLiteral(
+        "The move to %1 did not complete: these items could not be copied completely:\n%2\n"
+        "Every original is still in place.\nThe copies made were removed again.");
+    const QStringList failed { QStringLiteral("Copy failed"), QStringLiteral("Move") };
+    const QStringList untouched { QStringLiteral("there-before.txt") };
     QTest::newRow("a link in the tree cannot be copied")
-        << QStringLiteral("link")
-        << QStringList({ QStringLiteral("Copy failed"), QStringLiteral("Move") })
-        << QStringLiteral("The move to %1 did not complete: these items could not be copied "
-                          "completely:\n%2\nEvery original is still in place.\nThe copies made "
-                          "were removed again.");
+        << QStringLiteral("link") << failed << incomplete << untouched;
+    QTest::newRow("into a folder of the same name: only what the copy added goes")
+        << QStringLiteral("merge") << failed << incomplete
+        << QStringList({ QStringLiteral("sub/"), QStringLiteral("sub/mine.txt"),
+               QStringLiteral("there-before.txt") });
     QTest::newRow("the user cancels in the middle of the big file")
         << QStringLiteral("cancel") << QStringList({ QStringLiteral("Move") })
         << QStringLiteral("The move to %1 was cancelled.\nEvery original is still in place.\n"
-                          "The copies made were removed again.");
+                          "The copies made were removed again.")
+        << untouched;
 }
 
 void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal()
@@ -136,10 +144,13 @@ void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal()
     QFETCH(QString, fault);
     QFETCH(QStringList, titles);
     QFETCH(QString, text);
+    QFETCH(QStringList, receiving);
 
     ProgressObserver progress;
-    if (fault == QLatin1String("link")) {
+    if (fault == QLatin1String("link") || fault == QLatin1String("merge")) {
         m_home->symlink(QStringLiteral("src/sub/link"), QStringLiteral("big.bin"));
+        if (fault == QLatin1String("merge"))
+            m_other->file(QStringLiteral("dst/sub/mine.txt"), QByteArray("mine\n"));
     } else {
         // As the user does: a click on the dialog's Cancel button.
         progress.onValue = [](QProgressDialog *dialog, int value) {
@@ -166,8 +177,7 @@ void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal()
     QVERIFY(outcome.placed.isEmpty());
     QCOMPARE(snapshot(*m_home, QStringLiteral("src")), original);
     // What was there before stays; what the move made is gone again.
-    QCOMPARE(
-        m_other->tree(QStringLiteral("dst")), QStringList({ QStringLiteral("there-before.txt") }));
+    QCOMPARE(m_other->tree(QStringLiteral("dst")), receiving);
     QCOMPARE(m_other->read(QStringLiteral("dst/there-before.txt")), QByteArray("mine\n"));
 }
 
