@@ -12,6 +12,8 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace panes {
@@ -40,20 +42,25 @@ FileAction actionForModifiers(Qt::KeyboardModifiers modifiers)
     return FileAction::None;
 }
 
+QMenu *createDropMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QAction *copy = menu->addAction(QCoreApplication::translate("DropMenu", "&Copy Here"));
+    copy->setData(int(FileAction::Copy));
+    menu->addAction(QCoreApplication::translate("DropMenu", "&Move Here"))
+        ->setData(int(FileAction::Move));
+    menu->addSeparator();
+    menu->addAction(QCoreApplication::translate("DropMenu", "C&ancel"))
+        ->setData(int(FileAction::None));
+    menu->setActiveAction(copy);
+    return menu;
+}
+
 FileAction askDropAction(QWidget *parent, const QPoint &globalPos)
 {
-    QMenu menu(parent);
-    QAction *copy = menu.addAction(QCoreApplication::translate("DropMenu", "&Copy Here"));
-    QAction *move = menu.addAction(QCoreApplication::translate("DropMenu", "&Move Here"));
-    menu.addSeparator();
-    menu.addAction(QCoreApplication::translate("DropMenu", "C&ancel"));
-    menu.setActiveAction(copy);
-    QAction *chosen = menu.exec(globalPos);
-    if (chosen == copy)
-        return FileAction::Copy;
-    if (chosen == move)
-        return FileAction::Move;
-    return FileAction::None;
+    const std::unique_ptr<QMenu> menu(createDropMenu(parent));
+    QAction *chosen = menu->exec(globalPos);
+    return chosen ? FileAction(chosen->data().toInt()) : FileAction::None;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <Qt>
 
+class QMenu;
 class QPoint;
 class QWidget;
 
@@ -23,6 +24,10 @@ FileAction actionForModifiers(Qt::KeyboardModifiers modifiers);
 // The small menu of a drop without keys: "Copy Here", "Move Here", "Cancel".
 // Returns the chosen action, None for Cancel or when the menu is closed.
 FileAction askDropAction(QWidget *parent, const QPoint &globalPos);
+
+// The same menu, for showing it without waiting for the answer (popup); each
+// entry's data is its FileAction as an int.
+QMenu *createDropMenu(QWidget *parent);
 
 // What a drop or paste did.
 struct ActionOutcome {

@@ -9,6 +9,7 @@
 #include "folderaccess.h"
 #include "iconprovider.h"
 #include "iconview.h"
+#include "operationqueue.h"
 #include "panecontextmenu.h"
 #include "propertiesdialog.h"
 #include "renamedelegate.h"
@@ -277,20 +278,67 @@ void IconPane::handleDrop(const QStringList &files, const QString &folder,
     // The drag source waits for the drop's answer: questions, menus and the
     // progress dialog come after it has it.
     QTimer::singleShot(0, this, [this, files, folder, modifiers, globalPos]() {
-        FileAction action = actionForModifiers(modifiers);
-        if (action == FileAction::None)
-            action = askDropAction(this, globalPos);
+        const FileAction action = actionForModifiers(modifiers);
+        if (action != FileAction::None) {
+            runDrop(action, files, folder);
+            return;
+        }
+        if (m_queue && m_queue->isBusy()) {
+            // Asked without waiting for the answer: a menu's own event loop
+            // inside the running copy would hold that copy still.
+            QMenu *menu = createDropMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            connect(menu, &QMenu::triggered, this, [this, files, folder](QAction *chosen) {
+                runDrop(FileAction(chosen->data().toInt()), files, folder);
+            });
+            menu->popup(globalPos);
+            return;
+        }
+        runDrop(askDropAction(this, globalPos), files, folder);
+    });
+}
+
+void IconPane::runDrop(FileAction action, const QStringList &files, const QString &folder)
+{
+    if (action == FileAction::None) {
+        emit fileActionFinished(actionName(action), false);
+        return;
+    }
+    const QPointer<IconPane> self(this);
+    runQueued(action, files, folder, [self, action, files, folder]() {
+        if (!self)
+            return;
         // The keys or the menu said what to do: no second question unless
         // the user wants one.
-        const QPointer<IconPane> self(this);
-        const ActionOutcome outcome = runFileAction(action, files, folder, this,
+        const ActionOutcome outcome = runFileAction(action, files, folder, self,
             AppSettings::autoRename(), AppSettings::askBeforeCopyMove());
         // The copy processes events: the pane may have gone meanwhile.
         if (!self)
             return;
-        recordOutcome(action, outcome);
-        emit fileActionFinished(actionName(action), outcome.result);
+        self->recordOutcome(action, outcome);
+        emit self->fileActionFinished(actionName(action), outcome.result);
     });
+}
+
+void IconPane::runQueued(
+    FileAction action, const QStringList &files, const QString &folder, std::function<void()> work)
+{
+    if (!m_queue) {
+        work();
+        return;
+    }
+    const QString into = QDir::toNativeSeparators(folder);
+    QString description;
+    if (files.size() == 1) {
+        const QString name = QFileInfo(files.first()).fileName();
+        description = action == FileAction::Copy ? tr("Copy of \"%1\" into %2").arg(name, into)
+                                                 : tr("Move of \"%1\" into %2").arg(name, into);
+    } else {
+        description = action == FileAction::Copy
+            ? tr("Copy of %1 items into %2").arg(files.size()).arg(into)
+            : tr("Move of %1 items into %2").arg(files.size()).arg(into);
+    }
+    m_queue->run(description, std::move(work));
 }
 
 void IconPane::record(FileCommand *command)
@@ -337,25 +385,31 @@ void IconPane::paste()
     const bool cut = isCutSelection(content);
     const FileAction action = cut ? FileAction::Move : FileAction::Copy;
     const QPointer<IconPane> self(this);
-    const ActionOutcome outcome = runFileAction(
-        action, files, folder(), this, AppSettings::autoRename(), AppSettings::askBeforeCopyMove());
-    if (!self)
-        return;
-    recordOutcome(action, outcome);
-    emit fileActionFinished(actionName(action), outcome.result);
-    if (!cut)
-        return;
-    // Moved files are no longer where the clipboard says; what stayed
-    // behind can still be pasted.
-    QStringList stayed;
-    for (const QString &file : files) {
-        if (Fingerprint::of(file).exists)
-            stayed << file;
-    }
-    if (stayed.isEmpty())
-        clipboard->clear();
-    else if (stayed != files)
-        clipboard->setMimeData(new ClipboardFiles(stayed, true));
+    const QString target = folder();
+    runQueued(action, files, target, [self, action, files, target, cut]() {
+        if (!self)
+            return;
+        const ActionOutcome outcome = runFileAction(action, files, target, self,
+            AppSettings::autoRename(), AppSettings::askBeforeCopyMove());
+        if (!self)
+            return;
+        self->recordOutcome(action, outcome);
+        emit self->fileActionFinished(actionName(action), outcome.result);
+        if (!cut)
+            return;
+        // Moved files are no longer where the clipboard says; what stayed
+        // behind can still be pasted.
+        QStringList stayed;
+        for (const QString &file : files) {
+            if (Fingerprint::of(file).exists)
+                stayed << file;
+        }
+        QClipboard *board = QApplication::clipboard();
+        if (stayed.isEmpty())
+            board->clear();
+        else if (stayed != files)
+            board->setMimeData(new ClipboardFiles(stayed, true));
+    });
 }
 
 void IconPane::trashSelection()

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -20,6 +21,7 @@ struct ActionOutcome;
 enum class FileAction;
 class IconProvider;
 class IconView;
+class OperationQueue;
 
 // One pane of the window: a location bar with an Up action over an icon view
 // of one folder. Drops and pastes into the pane go to the library's copy and
@@ -45,6 +47,8 @@ public:
     // Where copies, moves, renames and moves to the Trash are recorded for
     // Undo; none when null.
     void setHistory(FileHistory *history) { m_history = history; }
+    // Drops and pastes run through queue, one at a time; at once when null.
+    void setOperationQueue(OperationQueue *queue) { m_queue = queue; }
     bool showsHidden() const;
 
     // The order of the icons; folders come first when sorted by name or size.
@@ -99,6 +103,11 @@ private:
     void applyLocation();
     void handleDrop(const QStringList &files, const QString &folder,
         Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
+    // Carries out action for a drop, through the queue.
+    void runDrop(FileAction action, const QStringList &files, const QString &folder);
+    // Runs work through the queue (or at once without one).
+    void runQueued(FileAction action, const QStringList &files, const QString &folder,
+        std::function<void()> work);
     void putOnClipboard(bool cut);
     // Deletes files for good; says which could not be, when several were.
     void removeForGood(const QStringList &files);
@@ -113,6 +122,7 @@ private:
     IconView *m_view;
     bool m_active = false;
     FileHistory *m_history = nullptr;
+    OperationQueue *m_queue = nullptr;
     SortKey m_sortKey = SortKey::Name;
 };
 

@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "iconpane.h"
 #include "logdock.h"
+#include "operationqueue.h"
 #include "progressfocus.h"
 #include "selectionsummary.h"
 #include "sizeworker.h"
@@ -10,13 +11,17 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUndoStack>
 
 namespace panes {
@@ -29,6 +34,8 @@ MainWindow::MainWindow(QWidget *parent)
     , m_log(new LogDock(this))
     , m_sizes(new SizeWorker(this))
     , m_history(new FileHistory(this))
+    , m_operations(new OperationQueue(this))
+    , m_queueNote(new QLabel)
     , m_selection(new QLabel)
     , m_note(new QLabel)
 {
@@ -40,10 +47,19 @@ MainWindow::MainWindow(QWidget *parent)
     addDockWidget(Qt::BottomDockWidgetArea, m_log);
 
     statusBar()->addWidget(m_selection, 1);
+    statusBar()->addWidget(m_queueNote);
+    m_queueNote->setObjectName(QStringLiteral("queueNote"));
+    connect(m_operations, &OperationQueue::changed, this,
+        [this]() { m_queueNote->setText(m_operations->statusText()); });
+    connect(m_operations, &OperationQueue::idle, this, [this]() {
+        if (m_closeWhenIdle)
+            close();
+    });
     statusBar()->addPermanentWidget(m_note);
 
     for (IconPane *pane : { m_left, m_right }) {
         pane->setHistory(m_history);
+        pane->setOperationQueue(m_operations);
         connect(pane, &IconPane::activated, this, [this, pane]() { activate(pane); });
         connect(pane, &IconPane::selectionChanged, this, [this, pane]() {
             if (pane == m_active)
@@ -78,9 +94,37 @@ void MainWindow::activate(IconPane *pane)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_operations->isBusy()) {
+        event->ignore();
+        if (m_closeWhenIdle)
+            return;
+        if (QMessageBox::question(this, tr("Quit"),
+                tr("A copy or move is still running. Stop it and quit?"),
+                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+            != QMessageBox::Yes)
+            return;
+        // The library's own progress dialog is the operation's cancel: the
+        // copy stops after its current chunk and removes the partial file.
+        // Without one (a move by renaming) it ends by itself soon.
+        m_closeWhenIdle = true;
+        m_operations->clearWaiting();
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *progress = qobject_cast<QProgressDialog *>(widget))
+                progress->cancel();
+        }
+        // It may have ended while the question was open.
+        if (!m_operations->isBusy())
+            QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     AppSettings::setWindowGeometry(saveGeometry());
     AppSettings::setPaneFolders({ m_left->folder(), m_right->folder() });
     QMainWindow::closeEvent(event);
+}
+
+QString MainWindow::queueText() const
+{
+    return m_queueNote->text();
 }
 
 QString MainWindow::selectionText() const

@@ -11,6 +11,7 @@ namespace panes {
 class FileHistory;
 class IconPane;
 class LogDock;
+class OperationQueue;
 class SizeWorker;
 
 // The window: two icon panes side by side, the Edit actions with their
@@ -31,11 +32,16 @@ public:
     // The status bar's text about the active pane's selection.
     QString selectionText() const;
     FileHistory *history() const { return m_history; }
+    OperationQueue *operations() const { return m_operations; }
+    // The status bar's note about operations that wait their turn.
+    QString queueText() const;
 
     // A lasting note in the status bar, e.g. where the playground is.
     void setLocationNote(const QString &text);
 
 protected:
+    // Asks first while a copy or move runs: on Yes it is cancelled, what
+    // waits is dropped, and the window closes once the operation has ended.
     // Keeps the window's size and the panes' folders for the next run.
     void closeEvent(QCloseEvent *event) override;
 
@@ -51,6 +57,9 @@ private:
     LogDock *m_log;
     SizeWorker *m_sizes;
     FileHistory *m_history;
+    OperationQueue *m_operations;
+    QLabel *m_queueNote;
+    bool m_closeWhenIdle = false;
     QLabel *m_selection;
     QLabel *m_note;
 };

@@ -622,6 +622,22 @@ Endgültig löschen? Das kann nicht rückgängig gemacht werden.</translation>
       <source>P&amp;roperties</source>
       <translation>Ei&amp;genschaften</translation>
     </message>
+    <message>
+      <source>Copy of &quot;%1&quot; into %2</source>
+      <translation>Kopieren von „%1“ nach %2</translation>
+    </message>
+    <message>
+      <source>Move of &quot;%1&quot; into %2</source>
+      <translation>Verschieben von „%1“ nach %2</translation>
+    </message>
+    <message>
+      <source>Copy of %1 items into %2</source>
+      <translation>Kopieren von %1 Elementen nach %2</translation>
+    </message>
+    <message>
+      <source>Move of %1 items into %2</source>
+      <translation>Verschieben von %1 Elementen nach %2</translation>
+    </message>
   </context>
   <context>
     <name>panes::LogDock</name>
@@ -815,6 +831,14 @@ Funktion: %5</translation>
     <message>
       <source>&amp;Date Modified</source>
       <translation>Änderungs&amp;datum</translation>
+    </message>
+    <message>
+      <source>Quit</source>
+      <translation>Beenden</translation>
+    </message>
+    <message>
+      <source>A copy or move is still running. Stop it and quit?</source>
+      <translation>Ein Kopier- oder Verschiebevorgang läuft noch. Abbrechen und beenden?</translation>
     </message>
   </context>
   <context>
@@ -1031,6 +1055,17 @@ Funktion: %5</translation>
     <message>
       <source>Modified:</source>
       <translation>Geändert:</translation>
+    </message>
+  </context>
+  <context>
+    <name>panes::OperationQueue</name>
+    <message>
+      <source>Waits for the running operation: %1</source>
+      <translation>Wartet auf den laufenden Vorgang: %1</translation>
+    </message>
+    <message>
+      <source>%1 operations wait for the running one; next: %2</source>
+      <translation>%1 Vorgänge warten auf den laufenden; als nächster: %2</translation>
     </message>
   </context>
 </TS>
