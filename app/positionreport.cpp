@@ -73,8 +73,23 @@ bool PositionReport::eventFilter(QObject *watched, QEvent *event)
             && (qobject_cast<QDialog *>(widget) || qobject_cast<QMenu *>(widget)))
             printLine(
                 QStringLiteral("dialog %1 %2").arg(widget->winId()).arg(widget->windowTitle()));
+        if (auto *menu = qobject_cast<QMenu *>(widget))
+            printMenuItems(menu);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void PositionReport::printMenuItems(QMenu *menu)
+{
+    for (QAction *action : menu->actions()) {
+        const QRect rect = menu->actionGeometry(action);
+        if (action->isSeparator() || !rect.isValid())
+            continue;
+        const QPoint centre = menu->mapToGlobal(rect.center());
+        QString text = action->text();
+        text.remove(QLatin1Char('&'));
+        printLine(QStringLiteral("menu-item %1 %2 %3").arg(text).arg(centre.x()).arg(centre.y()));
+    }
 }
 
 void PositionReport::printPositions()

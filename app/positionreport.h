@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTimer>
 
+class QMenu;
+
 namespace panes {
 
 class IconPane;
@@ -18,6 +20,8 @@ class IconPane;
 //                            have been quiet for a moment after a change
 //   drag-accepted PANE X Y   a drag of files is accepted over the pane
 //   dialog WINDOWID TITLE    a dialog or menu window was shown
+//   menu-item TEXT X Y       centre of an entry of a menu just shown (TEXT
+//                            without its "&"), screen coordinates
 //   finished PANE ACTION RESULT  a drop or paste into the pane has been
 //                            carried out (copy, move or none; true, false)
 class PositionReport : public QObject {
@@ -31,6 +35,7 @@ protected:
 private:
     void watch(IconPane *pane);
     void printPositions();
+    void printMenuItems(QMenu *menu);
 
     IconPane *m_left;
     IconPane *m_right;
