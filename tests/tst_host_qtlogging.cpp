@@ -39,11 +39,12 @@ const LocationInfo location { "libdragndrop/filemanip_copy.cpp",
     "QProgressDialog*, bool, bool)",
     42 };
 
+// The details hold "%" and "%s": they must reach Qt as text, not as a format.
 void writeRecord(const QString &loggerName, const LogLevel &level)
 {
     Logger::logger(loggerName)
         .forceLog(level, LogOrigin::Library, QStringLiteral("FILEMANIP_COPYFAILED"),
-            QStringLiteral("Copy failed. Cannot read file /tmp/a b/\u00e9.txt."), location);
+            QStringLiteral("Copy failed. Cannot read file /tmp/50% a%sb/\u00e9.txt."), location);
 }
 
 // Started with this variable, the test program installs the sink as the
@@ -126,7 +127,8 @@ void TestHostQtLogging::forwardsEveryLevel()
     QCOMPARE(int(message.type), type);
     QCOMPARE(message.category, QStringLiteral("dragndrop.filemanip"));
     QCOMPARE(message.text,
-        QStringLiteral("FILEMANIP_COPYFAILED: Copy failed. Cannot read file /tmp/a b/\u00e9.txt."));
+        QStringLiteral(
+            "FILEMANIP_COPYFAILED: Copy failed. Cannot read file /tmp/50% a%sb/\u00e9.txt."));
     QCOMPARE(message.file, QStringLiteral("libdragndrop/filemanip_copy.cpp"));
     QCOMPARE(message.line, 42);
     QCOMPARE(message.function, QString::fromUtf8(location.function));
@@ -181,9 +183,10 @@ void TestHostQtLogging::installedInPlaceOfTheLineSink_data()
     QTest::addColumn<QByteArray>("standardError");
 
     QTest::newRow("no rules") << QString()
-                              << QByteArray("dragndrop.filemanip|warning|FILEMANIP_COPYFAILED: "
-                                            "Copy failed. Cannot read file /tmp/a b/\xc3\xa9.txt."
-                                            "|libdragndrop/filemanip_copy.cpp:42\n");
+                              << QByteArray(
+                                     "dragndrop.filemanip|warning|FILEMANIP_COPYFAILED: "
+                                     "Copy failed. Cannot read file /tmp/50% a%sb/\xc3\xa9.txt."
+                                     "|libdragndrop/filemanip_copy.cpp:42\n");
     QTest::newRow("silenced by QT_LOGGING_RULES")
         << QStringLiteral("dragndrop.*=false") << QByteArray();
 }
