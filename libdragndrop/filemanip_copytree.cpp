@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QWidget>
 
 #include <cerrno>
 #include <utility>
@@ -116,7 +117,7 @@ private:
     void reportUnnameable(const OpenFolder &source, const FolderListing &listing,
         const QString &sourceText, QWidget *boxParent);
 
-    QWidget *m_parent;
+    QPointer<QWidget> m_parent; // gone when its window is closed during the copy
     const char *m_reporter;
     QPointer<QProgressDialog> m_dialog;
     std::vector<FolderKey> m_targets; // the target folders from the top down

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QWidget>
 #include <QSet>
 
 #include <cerrno>
@@ -106,14 +108,19 @@ thread_local HeldEntry *t_heldEntry = nullptr;
 // walk; it has reported itself.
 class Removal {
 public:
-    bool removeContent(OpenFolder &folder, const QString &folderText, QWidget *parent, int depth);
+    explicit Removal(QWidget *parent)
+        : m_parent(parent)
+    {
+    }
+    bool removeContent(OpenFolder &folder, const QString &folderText, int depth);
 
 private:
+    // Gone when its window is closed while the walk lets events run.
+    QPointer<QWidget> m_parent;
     EventPacer m_pacer;
 };
 
-bool Removal::removeContent(
-    OpenFolder &folder, const QString &folderText, QWidget *parent, int depth)
+bool Removal::removeContent(OpenFolder &folder, const QString &folderText, int depth)
 {
     FolderListing listing;
     // A folder that cannot be read is as empty to the walk as it is to a
@@ -131,7 +138,7 @@ bool Removal::removeContent(
         observeWalk(WalkMoment::BeforeUse, folder.fd(), name);
         HeldEntry entry { &folder, name, listing.type(i), &folderText, this, depth };
         t_heldEntry = &entry;
-        if (!FileManip::remove(QString(), parent))
+        if (!FileManip::remove(QString(), m_parent))
             return false;
     }
     return true;
@@ -168,8 +175,8 @@ bool FileManip::removeDirContent(const QString &path, QWidget *parent)
         return errno == EACCES && ::stat(encoded.constData(), &status) == 0
             && S_ISDIR(status.st_mode);
     }
-    Removal removal;
-    return removal.removeContent(folder, QDir(path).absolutePath(), parent, 0);
+    Removal removal(parent);
+    return removal.removeContent(folder, QDir(path).absolutePath(), 0);
 }
 
 bool FileManip::remove(const QString &path, QWidget *parent)
@@ -248,13 +255,13 @@ bool FileManip::remove(const QString &path, QWidget *parent)
             return false;
         }
         const int depth = held ? held->depth + 1 : 0;
-        Removal ownRemoval;
+        Removal ownRemoval(parent);
         Removal &removal = held ? *held->removal : ownRemoval;
         const QString folderText = held ? shown() : QDir(path).absolutePath();
         const bool setAside = depth > keptOpenLevels;
         if (setAside)
             holder.setAside();
-        const bool emptied = removal.removeContent(folder, folderText, parent, depth);
+        const bool emptied = removal.removeContent(folder, folderText, depth);
         // A holder that cannot be found again has moved: the walk stops
         // there, as at a vanished entry.
         if (setAside && !holder.comeBack(folder))
