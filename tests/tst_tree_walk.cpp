@@ -17,6 +17,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 #include <climits>
 #include <dirent.h>
@@ -70,6 +73,8 @@ private slots:
     void everyKindOfEntryIsRemoved();
     void mountPointIsNotEntered_data();
     void mountPointIsNotEntered();
+    void longWalkLetsEventsRunOnTheGuiThreadOnly_data();
+    void longWalkLetsEventsRunOnTheGuiThreadOnly();
 };
 
 void TreeWalkTest::initTestCase()
@@ -284,6 +289,53 @@ void TreeWalkTest::mountPointIsNotEntered()
     QCOMPARE(tree.exists("t/a"), named);
     QVERIFY(tree.exists("t/z"));
     QCOMPARE(tree.read("other/inner/keep"), QByteArray("other/inner/keep"));
+}
+
+void TreeWalkTest::longWalkLetsEventsRunOnTheGuiThreadOnly_data()
+{
+    QTest::addColumn<bool>("removal"); // else size
+    QTest::addColumn<bool>("worker"); // run on a thread of its own
+
+    QTest::newRow("size on the GUI thread") << false << false;
+    QTest::newRow("removal on the GUI thread") << true << false;
+    QTest::newRow("size on a worker thread") << false << true;
+}
+
+void TreeWalkTest::longWalkLetsEventsRunOnTheGuiThreadOnly()
+{
+    QFETCH(bool, removal);
+    QFETCH(bool, worker);
+    TreeBuilder tree;
+    buildTree(tree, { "t/a", "t/b", "t/c" });
+    // Every entry takes longer than the walk may keep the events waiting.
+    onWalk() = [](walk::WalkMoment moment, int, const char *) {
+        if (moment == walk::WalkMoment::BeforeUse)
+            QThread::msleep(20);
+    };
+    bool walking = false;
+    bool ranDuringWalk = false;
+    const auto walk = [&] {
+        // Queued to this thread, the way a paint or a timer waits.
+        QObject receiver;
+        QMetaObject::invokeMethod(
+            &receiver, [&] { ranDuringWalk = walking; }, Qt::QueuedConnection);
+        walking = true;
+        if (removal)
+            QVERIFY(FileManip::remove(tree.path("t"), nullptr));
+        else
+            QCOMPARE(FileManip::size(tree.path("t")), qint64(9));
+        walking = false;
+    };
+    if (worker) {
+        std::unique_ptr<QThread> thread(QThread::create(walk));
+        thread->start();
+        QVERIFY(thread->wait(60000));
+    } else {
+        walk();
+    }
+
+    // A worker thread's events wait for its own event loop.
+    QCOMPARE(ranDuringWalk, !worker);
 }
 
 DRAGNDROP_TEST_MAIN(TreeWalkTest)
