@@ -424,6 +424,9 @@ void TestAppClipboard::folderChangeClearsSelection()
 
 void TestAppClipboard::cutPasteLeavesWhatStayedOnClipboard()
 {
+    // The cut lists the items in the view's order, folders first, once the
+    // model has sorted.
+    QTRY_COMPARE(m_source->model()->index(m_tree->path(QStringLiteral("src/sub"))).row(), 0);
     select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
     m_source->cutSelection();
     // The first item (folders come first) goes away before the paste: the
