@@ -33,8 +33,14 @@ int main(int argc, char **argv)
         fprintf(stderr, "dragndrop_bench: %s\n", qPrintable(error));
         return 1;
     }
+    // The tables first: removing 200,000 files takes minutes on some disks.
     fputs(bench::formatReport(results).toUtf8().constData(), stdout);
+    fflush(stdout);
     if (!options.jsonPath.isEmpty() && !bench::writeJson(results, options.jsonPath, error)) {
+        fprintf(stderr, "dragndrop_bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (!bench::removeWorkspaces(results, error)) {
         fprintf(stderr, "dragndrop_bench: %s\n", qPrintable(error));
         return 1;
     }

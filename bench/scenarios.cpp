@@ -616,12 +616,24 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
     }
 
     results.machine.loadAfter = loadAverage();
-    if (options.keep) {
-        fprintf(stderr, "fixtures kept in %s%s%s\n", qPrintable(root),
-            other.isEmpty() ? "" : " and ", qPrintable(other));
+    results.workspaces = QStringList { root };
+    if (!other.isEmpty())
+        results.workspaces.append(other);
+    return true;
+}
+
+bool removeWorkspaces(const Results &results, QString &error)
+{
+    if (results.options.keep) {
+        fprintf(stderr, "fixtures kept in %s\n",
+            qPrintable(results.workspaces.join(QStringLiteral(" and "))));
         return true;
     }
-    return removeTree(root, error) && (other.isEmpty() || removeTree(other, error));
+    for (const QString &workspace : results.workspaces) {
+        if (!removeTree(workspace, error))
+            return false;
+    }
+    return true;
 }
 
 } // namespace bench

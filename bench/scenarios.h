@@ -5,6 +5,7 @@
 #include "options.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -57,12 +58,16 @@ struct Results {
     double toolStartMs = 0.0; // median cost of starting a tool (included in its times)
     qint64 toolStartSyscalls = -1; // system calls of starting `true` (taken off the tools' counts)
     std::vector<ScenarioResult> scenarios;
+    QStringList workspaces; // the folders the fixtures were made in
 };
 
 // Makes the fixtures, runs the chosen scenarios and returns their runs.
 // Returns false with a message in error when the fixtures cannot be made.
 bool runBenchmarks(
     const Options &options, const QString &program, Results &results, QString &error);
+
+// Removes the fixtures' folders unless --keep asked to leave them.
+bool removeWorkspaces(const Results &results, QString &error);
 
 } // namespace bench
 
