@@ -12,7 +12,9 @@
 #include "treebuilder.h"
 #include "undocommands.h"
 
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -132,6 +134,9 @@ void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal_data()
         << QStringLiteral("merge") << failed << incomplete
         << QStringList({ QStringLiteral("sub/"), QStringLiteral("sub/mine.txt"),
                QStringLiteral("there-before.txt") });
+    QTest::newRow("the window goes away in the middle of the big file")
+        << QStringLiteral("window") << QStringList({ QStringLiteral("Move") }) << incomplete
+        << untouched;
     QTest::newRow("the user cancels in the middle of the big file")
         << QStringLiteral("cancel") << QStringList({ QStringLiteral("Move") })
         << QStringLiteral("The move to %1 was cancelled.\nEvery original is still in place.\n"
@@ -147,10 +152,20 @@ void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal()
     QFETCH(QStringList, receiving);
 
     ProgressObserver progress;
+    QWidget *parentWidget = m_parent.get();
     if (fault == QLatin1String("link") || fault == QLatin1String("merge")) {
         m_home->symlink(QStringLiteral("src/sub/link"), QStringLiteral("big.bin"));
         if (fault == QLatin1String("merge"))
             m_other->file(QStringLiteral("dst/sub/mine.txt"), QByteArray("mine\n"));
+    } else if (fault == QLatin1String("window")) {
+        // Deleted in one of the copy's event passes; the boxes after it have
+        // no parent then.
+        parentWidget = m_parent.release();
+        QPointer<QWidget> window = parentWidget;
+        progress.onValue = [window](QProgressDialog *, int value) {
+            if (value > 1500 && window)
+                QTimer::singleShot(0, [window]() { delete window.data(); });
+        };
     } else {
         // As the user does: a click on the dialog's Cancel button.
         progress.onValue = [](QProgressDialog *dialog, int value) {
@@ -166,7 +181,7 @@ void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal()
     for (int i = 0; i < titles.size(); ++i)
         boxes.expect(QMessageBox::Ok);
     const panes::ActionOutcome outcome = panes::runFileAction(
-        panes::FileAction::Move, sources(), folder, m_parent.get(), false, false);
+        panes::FileAction::Move, sources(), folder, parentWidget, false, false);
     VERIFY_BOXES(boxes);
     QStringList seen;
     for (const SeenBox &box : boxes.boxes())
