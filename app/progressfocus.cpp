@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -28,7 +29,9 @@ bool ProgressFocus::eventFilter(QObject *watched, QEvent *event)
             // yet cannot be activated.
             QPointer<QProgressDialog> shown(dialog);
             QTimer::singleShot(0, dialog, [shown]() {
-                if (!shown || !shown->isVisible())
+                // Never taken from another application the user works in.
+                if (!shown || !shown->isVisible()
+                    || QGuiApplication::applicationState() != Qt::ApplicationActive)
                     return;
                 shown->activateWindow();
                 shown->raise();
