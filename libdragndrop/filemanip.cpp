@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 
 #include <cstdio>
@@ -38,15 +39,44 @@ QWidget *dialogParent(QWidget *widget)
     return widget ? widget : QApplication::activeWindow();
 }
 
+QWidget *liveWidget(QWidget *widget)
+{
+    // Compared by address only: a widget that has gone is never touched.
+    return widget && QApplication::allWidgets().contains(widget) ? widget : nullptr;
+}
+
+namespace {
+
+// A modal warning box built on the heap, unlike QMessageBox's own static
+// functions: a parent deleted while the box is open (its events run) takes
+// the box with it, which would free an object on this stack. A box that went
+// that way answers its escape button.
+QMessageBox::StandardButton warningBox(QWidget *parent, const QString &title, const QString &text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+    QMessageBox::StandardButton goneAnswer)
+{
+    QPointer<QMessageBox> box
+        = new QMessageBox(QMessageBox::Warning, title, text, buttons, liveWidget(parent));
+    box->setDefaultButton(defaultButton);
+    box->exec();
+    if (!box)
+        return goneAnswer;
+    const QMessageBox::StandardButton answer = box->standardButton(box->clickedButton());
+    delete box;
+    return answer == QMessageBox::NoButton ? goneAnswer : answer;
+}
+
+} // namespace
+
 void showFailureBox(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox::warning(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+    warningBox(parent, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool askConfirmation(QWidget *parent, const QString &title, const QString &text)
 {
-    return QMessageBox::warning(
-               parent, title, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+    return warningBox(parent, title, text, QMessageBox::Yes | QMessageBox::Cancel,
+               QMessageBox::Cancel, QMessageBox::Cancel)
         == QMessageBox::Yes;
 }
 
@@ -70,7 +100,7 @@ QProgressDialog *createOwnProgress(
     // steps would not fit the range.
     const qint64 bytesPerStep = bytesPerProgressStep(total);
     auto *dialog = new OwnProgressDialog(
-        label, QObject::tr("Cancel"), 0, int(total / bytesPerStep), parent, Qt::Tool);
+        label, QObject::tr("Cancel"), 0, int(total / bytesPerStep), liveWidget(parent), Qt::Tool);
     dialog->bytesPerStep = bytesPerStep;
     dialog->setMinimumSize(50, 50);
     dialog->setWindowTitle(title);

@@ -193,9 +193,8 @@ bool FileManip::checkMoveFileListPossible(
     if (!destInfo.isDir()) {
         FILEMANIP_LOG_WARNING(moveFailedId,
             QStringLiteral("Move file error. Target %1 is not a directory.").arg(destDir));
-        QMessageBox::warning(boxParent, QObject::tr("Move file error !"),
-            QObject::tr("Target %1 is not a directory.").arg(shownPath(destDir, false)),
-            QMessageBox::Ok, QMessageBox::Ok);
+        showFailureBox(boxParent, QObject::tr("Move file error !"),
+            QObject::tr("Target %1 is not a directory.").arg(shownPath(destDir, false)));
         return false;
     }
     if (!FileUtils::isWritable(destInfo)) {
@@ -329,7 +328,7 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
                 .arg(
                     info.isDir() ? QStringLiteral("directory") : QStringLiteral("file"), itemPath));
         const QString kind = info.isDir() ? QObject::tr("directory") : QObject::tr("file");
-        WMsgBoxInformative::warning(boxParent, QObject::tr("Move failed"),
+        WMsgBoxInformative::warning(liveWidget(boxParent), QObject::tr("Move failed"),
             QObject::tr("Cannot move %1 %2.").arg(kind, shownPath(itemPath, false)),
             QObject::tr("Please check permissions of the %1 and its parents.").arg(kind),
             QMessageBox::Ok, QMessageBox::NoButton);

@@ -39,7 +39,13 @@ void writeWarning(const char *messageId, const QString &details, const LocationI
 // The widget argument, or the application's active window when it is null.
 QWidget *dialogParent(QWidget *widget);
 
-// A modal warning box with the single button Ok; the answer is ignored.
+// The widget when it still exists, else null: an operation keeps its dialog
+// parent across boxes and event passes, during which a host may delete it.
+QWidget *liveWidget(QWidget *widget);
+
+// A modal warning box with the single button Ok; the answer is ignored. A
+// parent that has gone is not used, nor is a box whose parent goes while it is
+// open.
 void showFailureBox(QWidget *parent, const QString &title, const QString &text);
 
 // A modal warning with Yes and Cancel, Cancel the default (and the answer of

@@ -13,8 +13,12 @@
 #include "unprivileged.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace vo;
 
@@ -80,6 +84,8 @@ private slots:
     void levelAdmitsRecord();
     void dialogParent_data();
     void dialogParent();
+    void parentDeletedWhileAQuestionIsOpen();
+    void parentDeletedWhileAReportIsOpen();
 
 private:
     int m_savedLevel = 2;
@@ -240,6 +246,55 @@ void TestFileManipFrame::dialogParent()
         : parent == QLatin1String("widget")                     ? &other
                                                                 : nullptr;
     QCOMPARE(answerer.boxes().first().parent, expected);
+}
+
+// A host that deletes the window while the batch's question is open: the
+// question goes with it and answers Cancel; nothing is copied.
+void TestFileManipFrame::parentDeletedWhileAQuestionIsOpen()
+{
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    buildTree(tree, { "a.txt=3", "dest/" });
+    auto *window = new QWidget;
+    window->show();
+
+    BoxAnswerer answerer;
+    answerer.expect(QMessageBox::Yes, [window]() { delete window; });
+    QStringList files { tree.path(QStringLiteral("a.txt")) };
+    QVERIFY(!FileManip::copyFileList(files, tree.path(QStringLiteral("dest")), window, true));
+    VERIFY_BOXES(answerer);
+    QCOMPARE(answerer.count(), 1);
+    QCOMPARE(answerer.boxes().first().title, QStringLiteral("Copy confirmation!"));
+    QCOMPARE(tree.list(QStringLiteral("dest")), QStringList());
+}
+
+// A window deleted while one of several reports of a folder copy is open:
+// the report goes with it, and the copy goes on without touching the window
+// (the sanitizer build catches any use of it) and shows its next report
+// without a parent.
+void TestFileManipFrame::parentDeletedWhileAReportIsOpen()
+{
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    const QByteArray src = QFile::encodeName(tree.dir(QStringLiteral("src")));
+    for (const QByteArray &name : { QByteArray("/one-\xff"), QByteArray("/two-\xfe") }) {
+        QVERIFY(::close(::open((src + name).constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    }
+    tree.dir(QStringLiteral("dest"));
+    auto *window = new QWidget;
+    window->show();
+
+    BoxAnswerer answerer;
+    answerer.expect(QMessageBox::Ok, [window]() { delete window; });
+    answerer.expect(QMessageBox::Ok);
+    FileManip::copyDirIntoDir(
+        tree.path(QStringLiteral("src")), tree.path(QStringLiteral("dest")), window, nullptr);
+    VERIFY_BOXES(answerer);
+    QCOMPARE(answerer.count(), 2);
+    QCOMPARE(answerer.boxes().at(1).title, QStringLiteral("Copy failed"));
+    QCOMPARE(answerer.boxes().at(1).parent, nullptr);
+    for (const QByteArray &name : { QByteArray("/one-\xff"), QByteArray("/two-\xfe") })
+        QVERIFY(::unlink((src + name).constData()) == 0);
 }
 
 DRAGNDROP_TEST_MAIN(TestFileManipFrame)

@@ -70,6 +70,9 @@ void BoxAnswerer::poll()
         m_boxes.append(seen);
         if (answer.whileOpen)
             answer.whileOpen();
+        // The hook may have deleted the box's parent, and the box with it.
+        if (!m_answering)
+            return;
         if (answer.button == QMessageBox::NoButton) {
             QTest::keyClick(box, Qt::Key_Escape);
             return;
