@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,10 +61,14 @@ struct Survey {
     void below(int fd, int item)
     {
         const int listing = ::dup(fd);
-        DIR *const folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (listing < 0) {
+            // Out of descriptors (see the subfolders below): not surveyed.
+            ::close(fd);
+            return;
+        }
+        DIR *const folder = ::fdopendir(listing);
         if (!folder) {
-            if (listing >= 0)
-                ::close(listing);
+            ::close(listing);
             ::close(fd);
             complete = false;
             return;
@@ -105,10 +111,17 @@ struct Survey {
             if (cancelled.load(std::memory_order_relaxed))
                 break;
             const int sub = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (sub < 0 || ::faccessat(fd, name.constData(), R_OK | X_OK, 0) != 0) {
+            if (sub < 0) {
+                // One descriptor is held per level: past the process's limit
+                // the survey cannot look further, which says nothing about
+                // whether the library can (it walks deeper trees).
+                if (errno != EMFILE && errno != ENFILE)
+                    complete = false;
+                continue;
+            }
+            if (::faccessat(fd, name.constData(), R_OK | X_OK, 0) != 0) {
                 complete = false;
-                if (sub >= 0)
-                    ::close(sub);
+                ::close(sub);
                 continue;
             }
             below(sub, item);

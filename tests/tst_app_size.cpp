@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+
 namespace {
 QStringList rootedPaths(const TreeBuilder &tree, const QStringList &relative)
 {
@@ -35,6 +37,7 @@ private slots:
     void initTestCase();
     void measuresSelection_data();
     void measuresSelection();
+    void treeDeeperThanTheDescriptorLimit();
     void summaryTexts();
     void measuredOffTheGuiThreadAndSuperseded();
 
@@ -117,6 +120,29 @@ void TestAppSize::measuresSelection()
         = panes::measureSelection(rootedPaths(*m_tree, selected), running);
     QCOMPARE(size.bytes, bytes);
     QCOMPARE(size.complete, complete);
+}
+
+void TestAppSize::treeDeeperThanTheDescriptorLimit()
+{
+    // Deeper than the descriptors this process may hold at once.
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    QString deep = QStringLiteral("top");
+    for (int level = 0; level < 250; ++level)
+        deep += QStringLiteral("/d");
+    tree.file(deep + QStringLiteral("/bottom.bin"), 777);
+    tree.file(QStringLiteral("top/near.bin"), 23);
+    struct rlimit before;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit low = before;
+    low.rlim_cur = 200;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const std::atomic<bool> running(false);
+    const panes::SelectionSize size
+        = panes::measureSelection({ tree.path(QStringLiteral("top")) }, running);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    QCOMPARE(size.bytes, qint64(800));
+    QVERIFY(size.complete);
 }
 
 void TestAppSize::summaryTexts()
