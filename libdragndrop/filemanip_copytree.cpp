@@ -122,6 +122,7 @@ private:
     QPointer<QProgressDialog> m_dialog;
     std::vector<FolderKey> m_targets; // the target folders from the top down
     EventPacer m_pacer;
+    bool m_lost = false; // a folder the walk left could not be found again
 };
 
 bool TreeCopy::openFolders(
@@ -294,11 +295,11 @@ void TreeCopy::copyContent(
             copySubfolder(source, pair, target, name, depth);
         } else if (type == DT_REG) {
             copyFileAt(source.fd(), QByteArray(name), entryText(pair.sourceAbsolute, name),
-                target.fd(), QByteArray(name), entryText(pair.targetText, name), m_parent,
-                m_dialog);
+                target.fd(), QByteArray(name), entryText(pair.targetText, name), m_parent, m_dialog,
+                created);
         }
         // A cancel met anywhere below stops this level after its entry.
-        if (cancelled() || !source.isOpen() || !target.isOpen())
+        if (cancelled() || m_lost)
             break;
     }
     m_targets.pop_back();
@@ -332,9 +333,11 @@ void TreeCopy::copySubfolder(
     }
     copyContent(innerSource, inner, innerTarget, created, depth + 1);
     if (setAside && (!source.comeBack(innerSource) || !target.comeBack(innerTarget))) {
-        // This level has moved away: the walk ends here.
+        // This level has moved away: the walk ends here, reported once.
         source.close();
         target.close();
+        if (std::exchange(m_lost, true))
+            return;
         FILEMANIP_REPORT_FAILURE_AS(m_reporter, dialogParent(m_parent), QObject::tr("Copy failed"),
             QObject::tr("Cannot copy directory %1.\n").arg(shownPath(pair.sourceAbsolute, false))
                 + QObject::tr("This directory doesn't exist."),
