@@ -272,7 +272,7 @@ void TreeCopy::copyContent(
     source.list(&listing, &m_pacer);
     reportUnnameable(
         source, listing, pair.top ? pair.sourceText : pair.sourceAbsolute, dialogParent(m_parent));
-    listing.sortByName();
+    listing.sortByName(&m_pacer);
 
     // A dialog that went away with its window ends the copy as a cancel.
     for (int i = 0; i < listing.count() && m_dialog; ++i) {

@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QWidget>
 #include <QSet>
+#include <QWidget>
 
 #include <cerrno>
 #include <utility>
@@ -127,7 +127,7 @@ bool Removal::removeContent(OpenFolder &folder, const QString &folderText, int d
     // listing; removing the folder then fails, and that is reported.
     if (!folder.list(&listing, &m_pacer))
         return true;
-    listing.sortByName();
+    listing.sortByName(&m_pacer);
     for (int i = 0; i < listing.count(); ++i) {
         m_pacer.tick();
         const char *const name = listing.name(i);

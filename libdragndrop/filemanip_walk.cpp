@@ -173,12 +173,32 @@ bool precedes(const char *a, const char *b)
 
 } // namespace
 
-void FolderListing::sortByName()
+void FolderListing::sortByName(EventPacer *pacer)
 {
     const char *const names = m_names.constData();
-    std::sort(m_entries.begin(), m_entries.end(), [names](const Entry &a, const Entry &b) {
+    const auto before = [names](const Entry &a, const Entry &b) {
         return precedes(names + a.offset, names + b.offset);
-    });
+    };
+    // Sorted in runs that are then merged pairwise, with a chance for events
+    // between the steps: one sort of a folder of 100,000 entries would hold
+    // the window for tens of milliseconds. The order is a total one (equal
+    // names do not occur), so the result is that of one sort.
+    constexpr std::size_t run = 4096;
+    const std::size_t count = m_entries.size();
+    const auto at = [this](std::size_t index) { return m_entries.begin() + std::ptrdiff_t(index); };
+    for (std::size_t start = 0; start < count; start += run) {
+        std::sort(at(start), at(std::min(count, start + run)), before);
+        if (pacer)
+            pacer->tick();
+    }
+    for (std::size_t width = run; width < count; width *= 2) {
+        for (std::size_t start = 0; start + width < count; start += 2 * width) {
+            std::inplace_merge(
+                at(start), at(start + width), at(std::min(count, start + 2 * width)), before);
+            if (pacer)
+                pacer->tick();
+        }
+    }
 }
 
 void OpenFolder::setAside()

@@ -100,8 +100,9 @@ class FolderListing {
 public:
     // By name, case ignored, as the framework's folder listing sorts them
     // unless told otherwise; the walks of removal and copy meet the entries
-    // in that order.
-    void sortByName();
+    // in that order. A pacer, when given, lets events run between the steps
+    // of a long sort.
+    void sortByName(EventPacer *pacer = nullptr);
 
     int count() const { return int(m_entries.size()); }
     const char *name(int index) const { return m_names.constData() + m_entries[index].offset; }
