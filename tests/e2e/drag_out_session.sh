@@ -13,24 +13,13 @@ for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
 
-SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/dragndrop-e2e-out-XXXXXX")
-work=$SESSION_DIR
+new_session_dir out
 target_pid=
 finish() {
     local status=$?
     set +e
     [ -n "$target_pid" ] && kill "$target_pid" 2>/dev/null && wait "$target_pid" 2>/dev/null
-    stop_session
-    if [ "$status" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "--- application output ---" >&2
-        cat "$work/app.out" "$work/app.err" >&2 2>/dev/null
-        echo "--- drop target output ---" >&2
-        cat "$work/target.out" "$work/target.err" >&2 2>/dev/null
-        echo "(session files kept in $work)" >&2
-    fi
-    exit "$status"
+    end_session "$status" target.out target.err
 }
 trap finish EXIT
 

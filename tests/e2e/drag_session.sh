@@ -24,8 +24,7 @@ for tool in Xvfb xdotool cmp; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
 
-SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/dragndrop-e2e-$mode-XXXXXX")
-work=$SESSION_DIR
+new_session_dir "$mode"
 dst=$work/dst
 other_disk=
 if [ "$mode" = shm ]; then
@@ -39,14 +38,7 @@ finish() {
     set +e
     stop_session
     [ -n "$other_disk" ] && rm -rf "$other_disk"
-    if [ "$status" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "--- application output ---" >&2
-        cat "$work/app.out" "$work/app.err" >&2 2>/dev/null
-        echo "(session files kept in $work)" >&2
-    fi
-    exit "$status"
+    end_session "$status"
 }
 trap finish EXIT
 

@@ -15,22 +15,8 @@ for tool in Xvfb xdotool cmp; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
 
-SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/dragndrop-e2e-trash-XXXXXX")
-work=$SESSION_DIR
-finish() {
-    local status=$?
-    set +e
-    stop_session
-    if [ "$status" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "--- application output ---" >&2
-        cat "$work/app.out" "$work/app.err" >&2 2>/dev/null
-        echo "(session files kept in $work)" >&2
-    fi
-    exit "$status"
-}
-trap finish EXIT
+new_session_dir trash
+trap 'end_session $?' EXIT
 
 screenshot() {
     [ -n "${SCREENSHOT_DIR:-}" ] || return 0

@@ -49,6 +49,36 @@ start_app() {
     SESSION_APP_PID=$!
 }
 
+# new_session_dir NAME: a private scratch folder for one session, in
+# SESSION_DIR and in work.
+new_session_dir() {
+    SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/dragndrop-e2e-$1-XXXXXX")
+    work=$SESSION_DIR
+}
+
+# end_session STATUS [FILE...]: the end of a test script (from its EXIT trap).
+# Stops the session; on success removes its folder, otherwise prints the
+# application's output and the FILEs of the folder, and keeps it. Exits with
+# STATUS.
+end_session() {
+    local status=$1 file
+    shift
+    set +e
+    stop_session
+    if [ "$status" -eq 0 ]; then
+        rm -rf "$SESSION_DIR"
+    else
+        echo "--- application output ---" >&2
+        cat "$SESSION_DIR/app.out" "$SESSION_DIR/app.err" >&2 2>/dev/null
+        for file in "$@"; do
+            echo "--- $file ---" >&2
+            cat "$SESSION_DIR/$file" >&2 2>/dev/null
+        done
+        echo "(session files kept in $SESSION_DIR)" >&2
+    fi
+    exit "$status"
+}
+
 # Ends what start_x_server and start_app started.
 stop_session() {
     # wait reports the signal that ended the process; under errexit that
