@@ -18,19 +18,7 @@ done
 new_session_dir menu
 trap 'end_session $?' EXIT
 
-mkdir -p "$work/src" "$work/dst" "$work/home/.local/share" "$work/runtime"
-chmod 700 "$work/runtime"
-printf 'Remember the milk.\n' >"$work/src/notes.txt"
-head -c 200000 /dev/urandom >"$work/src/picture.png"
-cp "$work/src/notes.txt" "$work/notes.expected"
-trash=$work/home/.local/share/Trash
-
-SESSION_APP_ENV=(HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-    XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
-    LC_ALL=C.UTF-8 LANG=C.UTF-8)
-start_x_server
-start_app "$app" "$work/src" "$work/dst"
-wait_for_icons left notes.txt picture.png
+start_trash_session "$app"
 
 menu_count() { grep -c '^menu-item Properties ' "$SESSION_DIR/app.out" || true; }
 

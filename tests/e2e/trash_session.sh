@@ -24,19 +24,7 @@ screenshot() {
     import -window root -crop 980x640+0+0 +repage "$SCREENSHOT_DIR/$1"
 }
 
-mkdir -p "$work/src" "$work/dst" "$work/home/.local/share" "$work/runtime"
-chmod 700 "$work/runtime"
-printf 'Remember the milk.\n' >"$work/src/notes.txt"
-head -c 200000 /dev/urandom >"$work/src/picture.png"
-cp "$work/src/notes.txt" "$work/notes.expected"
-trash=$work/home/.local/share/Trash
-
-SESSION_APP_ENV=(HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-    XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
-    LC_ALL=C.UTF-8 LANG=C.UTF-8)
-start_x_server
-start_app "$app" "$work/src" "$work/dst"
-wait_for_icons left notes.txt picture.png
+start_trash_session "$app"
 window=$(xdotool search --onlyvisible --name 'DragNDrop Panes' | head -n1)
 
 read -r x y <<<"$(icon_position left notes.txt)"

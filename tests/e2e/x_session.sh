@@ -79,6 +79,25 @@ end_session() {
     exit "$status"
 }
 
+# start_trash_session APP: the application on src (notes.txt, picture.png)
+# and an empty dst of the session folder, with a home of its own whose Trash
+# lies at $trash; notes.expected holds the bytes of notes.txt.
+start_trash_session() {
+    mkdir -p "$work/src" "$work/dst" "$work/home/.local/share" "$work/runtime"
+    chmod 700 "$work/runtime"
+    printf 'Remember the milk.\n' >"$work/src/notes.txt"
+    head -c 200000 /dev/urandom >"$work/src/picture.png"
+    cp "$work/src/notes.txt" "$work/notes.expected"
+    trash=$work/home/.local/share/Trash
+
+    SESSION_APP_ENV=(HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+        XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
+        LC_ALL=C.UTF-8 LANG=C.UTF-8)
+    start_x_server
+    start_app "$1" "$work/src" "$work/dst"
+    wait_for_icons left notes.txt picture.png
+}
+
 # Ends what start_x_server and start_app started.
 stop_session() {
     # wait reports the signal that ended the process; under errexit that
