@@ -124,7 +124,10 @@ private:
 // skipped, yet counted as copied bytes in the chunks, so that the progress
 // is that of the whole length. The end of a file is confirmed by a read
 // only when the kernel copy stopped short of the size the status gave
-// (a file in /proc reports none).
+// (a file in /proc reports none). On ext4 the blocks of a file larger than
+// one span are reserved stretch by stretch ahead of the copy, without
+// changing its length; whatever a source that shrank left reserved past the
+// end is given back when the copy finishes.
 class ChunkCopier {
 public:
     // waitForReader is called while a pipe does not take bytes yet; it
@@ -140,6 +143,7 @@ public:
 
 private:
     enum class Mode { Kernel, Sendfile, Buffer };
+    void reserveAhead();
     bool seekData();
     bool writeAll(const char *data, qint64 size, CopyFault *fault);
 
@@ -152,6 +156,8 @@ private:
     qint64 m_handedOut = 0; // bytes of the chunks returned so far
     qint64 m_position = 0; // bytes in the destination (holes included)
     qint64 m_dataEnd = 0; // end of the data extent being copied
+    bool m_reserving = false; // blocks of the destination are reserved ahead
+    qint64 m_reservedEnd = 0; // up to here
     std::function<bool()> m_waitForReader;
     std::unique_ptr<char[]> m_buffer;
 };

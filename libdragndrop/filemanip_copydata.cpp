@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/sendfile.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,8 +21,15 @@ namespace {
 
 // What the kernel copies per call. A chunk of 65,535 bytes ends one byte short
 // of a page, so copying chunk by chunk would start every call in the middle
-// of a page; whole pages make the copy markedly faster.
+// of a page; whole pages make the copy markedly faster. Larger calls gain
+// nothing measurable, and one call runs without events: where the system
+// holds back a writer that outruns a slow medium, a call of 1 MiB is what
+// the window and the cancel button wait for.
 constexpr qint64 kernelSpan = 1 << 20;
+
+// What is reserved ahead of the copy in one call: large enough that the
+// calls are few, small enough that one takes a fraction of a millisecond.
+constexpr qint64 reserveStep = 64 << 20;
 
 // Temporary names tried before a copy gives up on one beside the final name.
 constexpr int temporaryAttempts = 100;
@@ -73,6 +82,18 @@ bool mayReplaceByNewFile(const Entry &entry, const struct stat &old)
 {
     return S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_uid == ::geteuid()
         && !hasOwnAttributes(entry);
+}
+
+// True for a file on ext4. It cannot share blocks between files, so the
+// kernel copy writes every byte through the page cache, and delayed
+// allocation then reserves each block as it is written: a sixth of the
+// kernel's time for a large file, which reserving the blocks of a stretch at
+// once spares. Elsewhere the kernel copy may share the blocks instead, which
+// a reservation would only make slower.
+bool sharesNoBlocks(int fd)
+{
+    struct statfs medium;
+    return ::fstatfs(fd, &medium) == 0 && medium.f_type == EXT4_SUPER_MAGIC;
 }
 
 } // namespace
@@ -231,6 +252,22 @@ ChunkCopier::ChunkCopier(int in, const struct stat &source, int out, bool outSee
           && qint64(source.st_blocks) * 512 < qint64(source.st_size))
     , m_waitForReader(std::move(waitForReader))
 {
+    m_reserving = outSeekable && !m_sparse && m_size > kernelSpan && sharesNoBlocks(out);
+}
+
+// The blocks of the next stretch of the destination, reserved at once so
+// that its bytes need not reserve them one by one as they are written. The
+// length grows only as the bytes arrive, so a partial file looks as before.
+// Where the reservation fails (a full medium), the copy goes on without and
+// meets the fault where it would have met it; a failed call may still have
+// reserved part of its stretch, which finish() gives back if it stays unused.
+void ChunkCopier::reserveAhead()
+{
+    const qint64 start = m_reservedEnd;
+    m_reservedEnd = qMin(m_size, start + reserveStep);
+    if (m_reservedEnd <= start
+        || ::fallocate(m_out, FALLOC_FL_KEEP_SIZE, off_t(start), off_t(m_reservedEnd - start)) != 0)
+        m_reserving = false;
 }
 
 // Moves both files to the next data extent at or after the position. False
@@ -262,6 +299,8 @@ bool ChunkCopier::seekData()
 
 qint64 ChunkCopier::next(CopyFault *fault)
 {
+    if (m_reserving && m_reservedEnd < m_position + kernelSpan)
+        reserveAhead();
     const qint64 chunkEnd = m_handedOut + chunkSize;
     while (m_mode != Mode::Buffer && !m_atEnd && m_position < chunkEnd) {
         if (m_sparse && m_position >= m_dataEnd) {
@@ -350,7 +389,10 @@ bool ChunkCopier::writeAll(const char *data, qint64 size, CopyFault *fault)
 
 bool ChunkCopier::finish(CopyFault *fault)
 {
-    if (m_sparse && ::ftruncate(m_out, off_t(m_position)) != 0) {
+    // A source that shrank while it was copied leaves reserved blocks past
+    // the end; cutting the file at its length gives them back.
+    const bool trim = m_sparse || m_position < m_reservedEnd;
+    if (trim && ::ftruncate(m_out, off_t(m_position)) != 0) {
         *fault = { CopyFault::Writing, errno };
         return false;
     }

@@ -1,8 +1,10 @@
 // What a single-file copy keeps and never does: holes of sparse files stay
-// holes with the progress of the whole length, a killed copy leaves no
-// partial file under the final name, a name taken during the copy is not
-// clobbered, an old file is written in place where a new one would lose
-// something, and pipes never block the copy.
+// holes with the progress of the whole length, a source that shrinks or grows
+// during the copy is copied as it ends and keeps no blocks for bytes that are
+// not there, a killed copy leaves no partial file under the final name, a
+// name taken during the copy is not clobbered, an old file is written in
+// place where a new one would lose something, and pipes never block the
+// copy.
 
 #include "boxanswerer.h"
 #include "logcapture.h"
@@ -107,6 +109,8 @@ class TestCopySafety : public QObject {
 private slots:
     void sparseFileKeepsHoles_data();
     void sparseFileKeepsHoles();
+    void sourceChangesLengthDuringTheCopy_data();
+    void sourceChangesLengthDuringTheCopy();
     void killedCopyLeavesNoPartialFile_data();
     void killedCopyLeavesNoPartialFile();
     void nameTakenDuringTheCopy_data();
@@ -164,6 +168,47 @@ void TestCopySafety::sparseFileKeepsHoles()
         qPrintable(QString("%1 blocks for %2").arg(copied.st_blocks).arg(source.st_blocks)));
     QCOMPARE(progress.count(), 1);
     QCOMPARE(progress.traces().first()->values, chunkValues(length));
+}
+
+void TestCopySafety::sourceChangesLengthDuringTheCopy_data()
+{
+    QTest::addColumn<qint64>("newLength");
+
+    const qint64 mib = 1 << 20;
+    QTest::newRow("shrinks") << 3 * mib + 12345;
+    QTest::newRow("grows") << 17 * mib + 12345;
+}
+
+void TestCopySafety::sourceChangesLengthDuringTheCopy()
+{
+    QFETCH(qint64, newLength);
+
+    const qint64 length = 16 << 20;
+    TreeBuilder tree;
+    const QString src = tree.file("growing.log", length);
+    // Another program cuts or extends the file after the first chunk.
+    EventHook hook(1, [&] {
+        if (newLength < length) {
+            QCOMPARE(::truncate(QFile::encodeName(src).constData(), off_t(newLength)), 0);
+            return;
+        }
+        QFile file(src);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(TreeBuilder::pattern(newLength - length, 3)), newLength - length);
+    });
+    BoxAnswerer boxes;
+
+    QVERIFY(FileManip::copyFileToFile(src, tree.path("copy.log"), nullptr, nullptr, false, false));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(tree.read("copy.log"), tree.read("growing.log"));
+    // No blocks kept for bytes that are not there: the copy holds what its
+    // length needs and a few blocks of metadata at most.
+    const struct stat copied = statusOf(tree.path("copy.log"));
+    QCOMPARE(qint64(copied.st_size), newLength);
+    QVERIFY2(qint64(copied.st_blocks) * 512 <= newLength + 64 * 512,
+        qPrintable(
+            QString("%1 bytes in blocks for %2").arg(copied.st_blocks * 512).arg(newLength)));
 }
 
 void TestCopySafety::killedCopyLeavesNoPartialFile_data()
