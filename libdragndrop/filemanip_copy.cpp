@@ -5,6 +5,7 @@
 
 #include "filemanip.h"
 #include "filemanip_copy_p.h"
+#include "filemanip_copyahead_p.h"
 #include "filemanip_p.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,6 +45,7 @@ struct HandedEntries {
     Entry source;
     Entry destination;
     bool newFolder = false; // the destination's folder was just made
+    CopiedAhead *ahead = nullptr; // the file, copied already
 };
 thread_local HandedEntries handedEntries;
 
@@ -133,105 +137,118 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
     // where they are links. From anyone else: the paths, whose folders are.
     const bool handed = handedEntries.present;
     const bool newFolder = handed && handedEntries.newFolder;
+    CopiedAhead *const ahead = handed ? handedEntries.ahead : nullptr;
     handedEntries.present = false;
+    handedEntries.ahead = nullptr;
     const Entry sourceEntry = handed ? handedEntries.source : Entry { AT_FDCWD, encoded(srcPath) };
     Entry destEntry = handed ? handedEntries.destination : Entry { AT_FDCWD, encoded(destPath) };
 
     QWidget *const boxParent = dialogParent(parent);
-    const QFileInfo srcInfo(srcPath);
-
-    // The open answers the tests: a link (before the existence test, so that
-    // a link whose target is gone is refused as a link), a missing entry or
-    // one that is no file, a file that may not be read.
-    OpenedSource source;
-    openSource(sourceEntry, &source);
-    if (source.outcome == OpenedSource::Link) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Object %1 is a symbolic link. ")
-                    .arg(shownPath(srcInfo.absoluteFilePath(), false))
-                + QObject::tr("Cannot copy a symbolic link."),
-            "FILEMANIP_COPYFAILED", QStringLiteral("Copy failed. Cannot copy a symbolic link."));
-        return false;
-    }
-    if (source.outcome == OpenedSource::Missing) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot copy file %1.\n").arg(shownPath(srcPath, false))
-                + QObject::tr("This file doesn't exist."),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Cannot copy file %1.").arg(srcPath));
-        return false;
-    }
-    if (source.outcome == OpenedSource::Unreadable) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot copy file %1.\n").arg(shownPath(srcPath, false))
-                + QObject::tr("Cannot read this file. Check permission."),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Cannot read file %1.").arg(srcPath));
-        return false;
-    }
-
     const QFileInfo destInfo(destPath);
-    // In a folder the caller has just made nothing needs looking up: a name
-    // taken meanwhile is met when the copy is put in place, and asked about.
-    DestinationStatus destStatus = newFolder ? DestinationStatus() : DestinationStatus(destEntry);
-    if (!handed && destStatus.isLink() && destStatus.exists) {
-        destEntry = resolvedDestination(destEntry);
-        destStatus = DestinationStatus(destEntry);
-    }
-    // The same file under another path (a hard link, a linked folder on the
-    // way, a link to it) would be emptied by writing it.
-    if (srcInfo.absoluteFilePath() == destInfo.absoluteFilePath()
-        || (destStatus.exists && sameObject(source.status, destStatus.target))) {
-        showFailureBox(boxParent, QObject::tr("Paste warning"),
-            QObject::tr("Source %1\nand destination %2\nare identical. \nItem not pasted.")
-                .arg(shownPath(srcInfo.absoluteFilePath(), false),
-                    shownPath(destInfo.absoluteFilePath(), false)));
-        return false;
-    }
-
     const QString destFolder = destInfo.absolutePath();
-    const QString question
-        = QObject::tr("A file %1 already exists in directory %2.\n")
-              .arg(shownPath(destInfo.fileName(), false), shownPath(destFolder, false))
-        + QObject::tr("Do you want to overwrite it?");
+    const auto question = [&destInfo, &destFolder] {
+        return QObject::tr("A file %1 already exists in directory %2.\n")
+                   .arg(shownPath(destInfo.fileName(), false), shownPath(destFolder, false))
+            + QObject::tr("Do you want to overwrite it?");
+    };
     // A caller's dialog may go away while the question is open.
     const QPointer<QProgressDialog> given(progress);
-    if (confirmOverwrite && destStatus.exists) {
-        if (!askConfirmation(boxParent, QObject::tr("Copy warning!"), question))
-            return false;
-        // Then the copy ends as a cancel before it writes anything.
-        if (progress && !given)
-            return true;
-        // Events were processed while the question was open: the source is
-        // opened anew (a pipe put in its place is refused, never waited for)
-        // and the destination looked at again.
-        source.fd.reset();
+
+    OpenedSource source;
+    Destination destination;
+    if (ahead) {
+        // Copied ahead from the file the entry names now, into a new folder
+        // of the walk: every test below has been passed by it already.
+        source.status = ahead->source;
+        destination.adopt(ahead->file.release(), destEntry);
+    } else {
+        const QFileInfo srcInfo(srcPath);
+
+        // The open answers the tests: a link (before the existence test, so that
+        // a link whose target is gone is refused as a link), a missing entry or
+        // one that is no file, a file that may not be read.
         openSource(sourceEntry, &source);
-        destStatus = DestinationStatus(destEntry);
+        if (source.outcome == OpenedSource::Link) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+                QObject::tr("Object %1 is a symbolic link. ")
+                        .arg(shownPath(srcInfo.absoluteFilePath(), false))
+                    + QObject::tr("Cannot copy a symbolic link."),
+                "FILEMANIP_COPYFAILED",
+                QStringLiteral("Copy failed. Cannot copy a symbolic link."));
+            return false;
+        }
+        if (source.outcome == OpenedSource::Missing) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+                QObject::tr("Cannot copy file %1.\n").arg(shownPath(srcPath, false))
+                    + QObject::tr("This file doesn't exist."),
+                "FILEMANIP_COPYFAILED",
+                QStringLiteral("Copy failed. Cannot copy file %1.").arg(srcPath));
+            return false;
+        }
+        if (source.outcome == OpenedSource::Unreadable) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+                QObject::tr("Cannot copy file %1.\n").arg(shownPath(srcPath, false))
+                    + QObject::tr("Cannot read this file. Check permission."),
+                "FILEMANIP_COPYFAILED",
+                QStringLiteral("Copy failed. Cannot read file %1.").arg(srcPath));
+            return false;
+        }
+
+        // In a folder the caller has just made nothing needs looking up: a name
+        // taken meanwhile is met when the copy is put in place, and asked about.
+        DestinationStatus destStatus
+            = newFolder ? DestinationStatus() : DestinationStatus(destEntry);
         if (!handed && destStatus.isLink() && destStatus.exists) {
             destEntry = resolvedDestination(destEntry);
             destStatus = DestinationStatus(destEntry);
         }
-    } else if (source.outcome == OpenedSource::NotOpened) {
-        openSource(sourceEntry, &source);
-    }
+        // The same file under another path (a hard link, a linked folder on the
+        // way, a link to it) would be emptied by writing it.
+        if (srcInfo.absoluteFilePath() == destInfo.absoluteFilePath()
+            || (destStatus.exists && sameObject(source.status, destStatus.target))) {
+            showFailureBox(boxParent, QObject::tr("Paste warning"),
+                QObject::tr("Source %1\nand destination %2\nare identical. \nItem not pasted.")
+                    .arg(shownPath(srcInfo.absoluteFilePath(), false),
+                        shownPath(destInfo.absoluteFilePath(), false)));
+            return false;
+        }
 
-    if (source.outcome != OpenedSource::Opened) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot open file %1 for reading. Check permission.")
-                .arg(shownPath(srcPath, false)),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Cannot open file %1 for reading.").arg(srcPath));
-        return false;
-    }
-    Destination destination;
-    if (!destination.open(destEntry, destStatus.existing())) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot open file %1 for writing. Check permission.")
-                .arg(shownPath(destPath, false)),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Cannot open file %1 for writing.").arg(destPath));
-        return false;
+        if (confirmOverwrite && destStatus.exists) {
+            if (!askConfirmation(boxParent, QObject::tr("Copy warning!"), question()))
+                return false;
+            // Then the copy ends as a cancel before it writes anything.
+            if (progress && !given)
+                return true;
+            // Events were processed while the question was open: the source is
+            // opened anew (a pipe put in its place is refused, never waited for)
+            // and the destination looked at again.
+            source.fd.reset();
+            openSource(sourceEntry, &source);
+            destStatus = DestinationStatus(destEntry);
+            if (!handed && destStatus.isLink() && destStatus.exists) {
+                destEntry = resolvedDestination(destEntry);
+                destStatus = DestinationStatus(destEntry);
+            }
+        } else if (source.outcome == OpenedSource::NotOpened) {
+            openSource(sourceEntry, &source);
+        }
+
+        if (source.outcome != OpenedSource::Opened) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+                QObject::tr("Cannot open file %1 for reading. Check permission.")
+                    .arg(shownPath(srcPath, false)),
+                "FILEMANIP_COPYFAILED",
+                QStringLiteral("Copy failed. Cannot open file %1 for reading.").arg(srcPath));
+            return false;
+        }
+        if (!destination.open(destEntry, destStatus.existing())) {
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+                QObject::tr("Cannot open file %1 for writing. Check permission.")
+                    .arg(shownPath(destPath, false)),
+                "FILEMANIP_COPYFAILED",
+                QStringLiteral("Copy failed. Cannot open file %1 for writing.").arg(destPath));
+            return false;
+        }
     }
 
     // The dialog may go away while events are processed (its parent window
@@ -253,14 +270,18 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
 
     // A pipe whose reader is slow is waited for with events, so that the
     // window and the cancel button stay alive.
-    ChunkCopier copier(
-        source.fd.get(), source.status, destination.fd(), destination.isSeekable(), [&cancelled] {
-            QCoreApplication::processEvents();
-            return !cancelled();
-        });
+    std::optional<ChunkCopier> copier;
+    if (!ahead)
+        copier.emplace(source.fd.get(), source.status, destination.fd(), destination.isSeekable(),
+            [&cancelled] {
+                QCoreApplication::processEvents();
+                return !cancelled();
+            });
+    // A file copied ahead is one chunk, as the copier hands it out.
+    qint64 aheadChunk = ahead ? qint64(source.status.st_size) : 0;
     CopyFault fault;
     for (;;) {
-        const qint64 copied = copier.next(&fault);
+        const qint64 copied = copier ? copier->next(&fault) : std::exchange(aheadChunk, 0);
         if (copied <= 0)
             break;
         if (live)
@@ -275,8 +296,8 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         }
     }
     bool declined = false;
-    if (fault.side == CopyFault::None)
-        copier.finish(&fault);
+    if (fault.side == CopyFault::None && copier)
+        copier->finish(&fault);
     if (fault.side != CopyFault::None) {
         destination.discard();
     } else {
@@ -285,7 +306,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
             // Something took the name while the file was copied: it is
             // overwritten only as an existing file would have been.
             if (confirmOverwrite
-                && !askConfirmation(boxParent, QObject::tr("Copy warning!"), question)) {
+                && !askConfirmation(boxParent, QObject::tr("Copy warning!"), question())) {
                 destination.discard();
                 declined = true;
             } else {
@@ -353,11 +374,12 @@ namespace filemanip_p {
 
 bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath, int destDirFd,
     const QByteArray &destName, const QString &destPath, QWidget *parent, QProgressDialog *progress,
-    bool destFolderIsNew)
+    bool destFolderIsNew, CopiedAhead *ahead)
 {
     handedEntries.source = Entry { srcDirFd, srcName };
     handedEntries.destination = Entry { destDirFd, destName };
     handedEntries.newFolder = destFolderIsNew;
+    handedEntries.ahead = ahead;
     handedEntries.present = true;
     return FileManip::copyFileToFile(srcPath, destPath, parent, progress, true, true);
 }

@@ -84,6 +84,12 @@ public:
     // A link at the final name is replaced as an entry of its own, never
     // written through. False, with errno set, when nothing can be written.
     bool open(const Entry &entry, const struct stat *existing);
+    // Takes an unnamed file (O_TMPFILE) of the entry's folder that holds the
+    // whole copy, its permission bits and modification time, as a new file
+    // for the entry: commit() gives it the final name without replacing
+    // anything, replace() puts it in place of what took the name meanwhile,
+    // discard() drops it.
+    void adopt(int unnamedFd, const Entry &entry);
     int fd() const { return m_fd.get(); }
     // A regular file, so that holes can be left in it.
     bool isSeekable() const { return m_seekable; }
@@ -104,8 +110,10 @@ public:
 private:
     bool createTemporary(const Entry &entry);
     bool renameIntoPlace(bool mayReplace);
+    Commit linkIntoPlace();
+    bool closeUnnamed();
 
-    enum class Kind { None, New, Replacing, InPlaceFile, InPlaceOther };
+    enum class Kind { None, New, Unnamed, Replacing, InPlaceFile, InPlaceOther };
     Descriptor m_fd;
     Kind m_kind = Kind::None;
     int m_dirFd = -1;

@@ -2,6 +2,7 @@
 
 #include "filemanip_copy_p.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -160,6 +161,69 @@ bool Destination::open(const Entry &entry, const struct stat *existing)
     return m_fd.isValid();
 }
 
+void Destination::adopt(int unnamedFd, const Entry &entry)
+{
+    m_fd.reset(unnamedFd);
+    m_kind = Kind::Unnamed;
+    m_dirFd = entry.dirFd;
+    m_final = entry.name;
+    m_temporary.clear();
+    m_seekable = true;
+}
+
+namespace {
+
+// Gives an unnamed file a name in a folder; never replaces anything (EEXIST).
+// The kernel names a descriptor directly where it lets its opener do so, else
+// through /proc.
+bool linkUnnamed(int fd, int dirFd, const char *name)
+{
+    static std::atomic<bool> throughProc { false };
+    if (!throughProc.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT)
+            return false;
+    }
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, path.constData(), dirFd, name, AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    throughProc.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+} // namespace
+
+// Some file systems report a failed write only when the file is closed; the
+// name just given is then taken back.
+bool Destination::closeUnnamed()
+{
+    if (::close(m_fd.release()) == 0)
+        return true;
+    const int error = errno;
+    ::unlinkat(m_dirFd, (m_temporary.isEmpty() ? m_final : m_temporary).constData(), 0);
+    m_temporary.clear();
+    m_kind = Kind::None;
+    errno = error;
+    return false;
+}
+
+Destination::Commit Destination::linkIntoPlace()
+{
+    if (!linkUnnamed(m_fd.get(), m_dirFd, m_final.constData())) {
+        if (errno == EEXIST)
+            return Commit::NameTaken;
+        const int error = errno;
+        discard();
+        errno = error;
+        return Commit::Failed;
+    }
+    if (!closeUnnamed())
+        return Commit::Failed;
+    m_kind = Kind::None;
+    return Commit::Done;
+}
+
 bool Destination::renameIntoPlace(bool mayReplace)
 {
     if (mayReplace)
@@ -188,6 +252,8 @@ bool Destination::renameIntoPlace(bool mayReplace)
 
 Destination::Commit Destination::commit(const struct stat &source)
 {
+    if (m_kind == Kind::Unnamed)
+        return linkIntoPlace();
     if (!m_temporary.isEmpty()) {
         // Kept where the file system can hold them; one without permission
         // bits (a FAT medium, say) still receives the whole content.
@@ -221,6 +287,27 @@ Destination::Commit Destination::commit(const struct stat &source)
 
 bool Destination::replace()
 {
+    if (m_kind == Kind::Unnamed) {
+        // A name of its own beside the final one first, as a temporary file
+        // would have; then the rename over what took the final name.
+        bool named = false;
+        for (int attempt = 0; attempt < temporaryAttempts && !named; ++attempt) {
+            m_temporary = temporaryName(m_final, attempt);
+            named = linkUnnamed(m_fd.get(), m_dirFd, m_temporary.constData());
+            if (!named && errno != EEXIST)
+                break;
+        }
+        if (!named) {
+            const int error = errno;
+            m_temporary.clear();
+            discard();
+            errno = error;
+            return false;
+        }
+        if (!closeUnnamed())
+            return false;
+        m_kind = Kind::Replacing;
+    }
     if (renameIntoPlace(true)) {
         m_temporary.clear();
         m_kind = Kind::None;

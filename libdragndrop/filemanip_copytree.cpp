@@ -6,6 +6,7 @@
 // serves the whole walk; its cancel state stops every level.
 
 #include "filemanip.h"
+#include "filemanip_copyahead_p.h"
 #include "filemanip_p.h"
 #include "filemanip_walk_p.h"
 
@@ -19,6 +20,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -274,9 +276,29 @@ void TreeCopy::copyContent(
         source, listing, pair.top ? pair.sourceText : pair.sourceAbsolute, dialogParent(m_parent));
     listing.sortByName(&m_pacer);
 
+    // The files of a folder this copy made are copied ahead, one run of
+    // files at a time: a run ends at the next entry that is no file, so that
+    // nothing is copied ahead in this folder while a sub-folder is walked.
+    // Deep down, where the folders give up their descriptors, they are not.
+    const bool mayCopyAhead
+        = created && depth < keptOpenLevels && copying::CopyAhead::isAvailable();
+    const auto isPlainFile = [&listing](int i) {
+        return listing.type(i) == DT_REG && isNameableInFramework(listing.name(i));
+    };
+    std::optional<copying::CopyAhead> ahead;
+    int runStart = 0;
+    int runEnd = 0;
+
     // A dialog that went away with its window ends the copy as a cancel.
     for (int i = 0; i < listing.count() && m_dialog; ++i) {
         const char *const name = listing.name(i);
+        if (i >= runEnd)
+            ahead.reset();
+        if (mayCopyAhead && i >= runEnd && isPlainFile(i)) {
+            ahead.emplace(source.fd(), target.fd());
+            for (runStart = runEnd = i; runEnd < listing.count() && isPlainFile(runEnd); ++runEnd)
+                ahead->add(listing.name(runEnd));
+        }
         if (!isNameableInFramework(name))
             continue;
         observeWalk(WalkMoment::BeforeUse, source.fd(), name);
@@ -294,14 +316,18 @@ void TreeCopy::copyContent(
         if (type == DT_DIR) {
             copySubfolder(source, pair, target, name, depth);
         } else if (type == DT_REG) {
+            copying::CopiedAhead copied;
+            const bool isAhead = ahead && i < runEnd && ahead->take(i - runStart, &copied);
             copyFileAt(source.fd(), QByteArray(name), entryText(pair.sourceAbsolute, name),
                 target.fd(), QByteArray(name), entryText(pair.targetText, name), m_parent, m_dialog,
-                created);
+                created, isAhead ? &copied : nullptr);
         }
         // A cancel met anywhere below stops this level after its entry.
         if (cancelled() || m_lost)
             break;
     }
+    // Nothing is copied ahead into the folder once its content is done.
+    ahead.reset();
     m_targets.pop_back();
 
     if (created) {

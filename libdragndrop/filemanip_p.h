@@ -20,6 +20,9 @@ class QProgressDialog;
 class QWidget;
 
 namespace vo {
+namespace copying {
+struct CopiedAhead;
+}
 namespace filemanip_p {
 
 // The logger "dragndrop.filemanip", obtained while the library is loaded.
@@ -121,11 +124,14 @@ QString canonicalPath(const QDir &path);
 //   call less per file). Should a name appear there meanwhile, the copy meets
 //   it when it is put in place, and it is overwritten only as the overwrite
 //   question says (asked then, after the copy).
+// - ahead: the file copied already into an unnamed file of destDirFd (see
+//   filemanip_copyahead_p.h), from the file srcName names now; the copy then
+//   goes on from the label with it, as if it had just copied the bytes.
 // True when the copy ran (also when it was cancelled), false when it was
 // refused or failed; every failure has been reported.
 bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath, int destDirFd,
     const QByteArray &destName, const QString &destPath, QWidget *parent, QProgressDialog *progress,
-    bool destFolderIsNew = false);
+    bool destFolderIsNew = false, copying::CopiedAhead *ahead = nullptr);
 
 // The path with its trailing separators dropped ("/" stays "/"), so that "x/"
 // names x itself, also where x is a link.

@@ -1,7 +1,9 @@
 // The folder copy on open folders as a hostile or unlucky user meets it: a
 // folder of the target that is a link to an outside folder, a source folder
-// swapped for a link while the copy runs, trees deeper than PATH_MAX, folder
-// modes and times, and a trailing separator on the folder given.
+// swapped for a link while the copy runs, files changed after the walk began
+// (the small ones may have been copied ahead of their turn), trees deeper
+// than PATH_MAX, folder modes and times, and a trailing separator on the
+// folder given.
 
 #include "boxanswerer.h"
 #include "deeptree.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 #include <climits>
 #include <fcntl.h>
@@ -61,6 +64,8 @@ private slots:
     void linkedMergeFolderIsRefused();
     void swappedSourceFolderIsNotEntered_data();
     void swappedSourceFolderIsNotEntered();
+    void filesAreCopiedAsTheyAreAtTheirTurn_data();
+    void filesAreCopiedAsTheyAreAtTheirTurn();
     void deeperThanPathMax();
     void deepFailureShowsTheWholePath();
     void foldersKeepModeAndTime_data();
@@ -161,6 +166,124 @@ void TreeCopyTest::swappedSourceFolderIsNotEntered()
                  "symbolic link." },
             tree));
     QCOMPARE(tree.tree("dest"), (QStringList { "src/", "src/a", "src/z" }));
+}
+
+void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to src/f20 just before its turn
+    QTest::addColumn<QStringList>("expectedBoxes");
+    QTest::addColumn<QStringList>("expectedRecords");
+
+    QTest::newRow("rewritten, same size") << "rewrite" << QStringList() << QStringList();
+    QTest::newRow("permissions changed") << "chmod" << QStringList() << QStringList();
+    QTest::newRow("grown beyond one chunk") << "grow" << QStringList() << QStringList();
+    QTest::newRow("replaced by a link")
+        << "link"
+        << QStringList { "Copy failed|Object <root>/src/f20 is a symbolic link. Cannot copy a "
+                         "symbolic link." }
+        << QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot copy a symbolic link." };
+    QTest::newRow("removed")
+        << "remove"
+        << QStringList { "Copy failed|Cannot copy file <root>/src/f20.\nThis file doesn't exist." }
+        << QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot copy file <root>/src/f20." };
+    QStringList unwritable;
+    QStringList unwritableRecords;
+    for (int i = 20; i < 40; ++i) {
+        unwritable << QStringLiteral(
+            "Copy failed|Cannot open file <root>/dest/src/f%1 for writing. "
+            "Check permission.")
+                          .arg(i);
+        unwritableRecords << QStringLiteral(
+            "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/dest/src/f%1 for writing.")
+                                 .arg(i);
+    }
+    QTest::newRow("the target folder made read-only")
+        << "read-only" << unwritable << unwritableRecords;
+    QTest::newRow("its name taken in the target, replaced")
+        << "taken"
+        << QStringList { "Copy warning!|A file f20 already exists in directory <root>/dest/src.\n"
+                         "Do you want to overwrite it?" }
+        << QStringList();
+}
+
+void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, expectedBoxes);
+    QFETCH(QStringList, expectedRecords);
+    if (change == QLatin1String("read-only"))
+        REQUIRE_UNPRIVILEGED();
+    TreeBuilder tree;
+    QStringList names;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+        tree.file(QStringLiteral("src/") + name, TreeBuilder::pattern(3000, i));
+        setModificationTime(tree.path(QStringLiteral("src/") + name), 1200000000 + i);
+        names << name;
+    }
+    tree.chmod("src/f20", 0600);
+    tree.dir("dest");
+    const QByteArray rewritten = TreeBuilder::pattern(3000, 99);
+    const QByteArray grown = TreeBuilder::pattern(200000, 98);
+    onWalk() = [&](walk::WalkMoment now, int, const char *name) {
+        if (now != walk::WalkMoment::BeforeUse || !tree.exists("dest/src"))
+            return;
+        // Time for the files after it to be copied ahead, if they are.
+        if (qstrcmp(name, "f01") == 0)
+            QThread::msleep(50);
+        if (qstrcmp(name, "f20") != 0)
+            return;
+        if (change == QLatin1String("rewrite")) {
+            tree.file("src/f20", rewritten);
+            setModificationTime(tree.path("src/f20"), 1300000000);
+        } else if (change == QLatin1String("chmod")) {
+            tree.chmod("src/f20", 0640);
+        } else if (change == QLatin1String("grow")) {
+            tree.file("src/f20", grown);
+        } else if (change == QLatin1String("link")) {
+            QVERIFY(QFile::remove(tree.path("src/f20")));
+            tree.symlink(QStringLiteral("src/f20"), tree.path("src/f21"));
+        } else if (change == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(tree.path("src/f20")));
+        } else if (change == QLatin1String("read-only")) {
+            tree.chmod("dest/src", 0500);
+        } else if (change == QLatin1String("taken")) {
+            tree.file("dest/src/f20", QByteArray("someone else's"));
+        }
+    };
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    for (int i = 0; i < expectedBoxes.size(); ++i)
+        boxes.expect(change == QLatin1String("taken") ? QMessageBox::Yes : QMessageBox::Ok);
+
+    FileManip::copyDirIntoDir(tree.path("src"), tree.path("dest"), nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes), rooted(expectedBoxes, tree));
+    QCOMPARE(log.summaries(), rooted(expectedRecords, tree));
+    QStringList expectedNames = names;
+    if (change == QLatin1String("link") || change == QLatin1String("remove"))
+        expectedNames.removeOne(QStringLiteral("f20"));
+    if (change == QLatin1String("read-only")) {
+        tree.restorePermissions();
+        expectedNames = names.mid(0, 20);
+    }
+    // Nothing else in the folder: no temporary file is left behind.
+    QCOMPARE(tree.list("dest/src"), expectedNames);
+    for (const QString &name : expectedNames) {
+        const QString copy = QStringLiteral("dest/src/") + name;
+        const QString original = QStringLiteral("src/") + name;
+        QCOMPARE(tree.read(copy), tree.read(original));
+        QCOMPARE(modeOf(tree.path(copy)), modeOf(tree.path(original)));
+        QCOMPARE(qint64(statusOf(tree.path(copy)).st_mtime),
+            qint64(statusOf(tree.path(original)).st_mtime));
+    }
+    if (change == QLatin1String("rewrite"))
+        QCOMPARE(tree.read("dest/src/f20"), rewritten);
+    if (change == QLatin1String("chmod"))
+        QCOMPARE(modeOf(tree.path("dest/src/f20")), 0640);
+    if (change == QLatin1String("grow"))
+        QCOMPARE(tree.read("dest/src/f20"), grown);
 }
 
 void TreeCopyTest::deeperThanPathMax()

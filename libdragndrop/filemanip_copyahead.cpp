@@ -1,0 +1,219 @@
+// Small files of a folder copied ahead of the walk, on worker threads, into
+// unnamed files of the target folder.
+
+#include "filemanip_copyahead_p.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vo {
+namespace copying {
+
+namespace {
+
+// Files handed to the workers beyond the one whose turn it is: enough to keep
+// them busy, few enough that a cancel drops little work and that the unnamed
+// files hold few descriptors.
+constexpr int lookAhead = 32;
+
+// Few workers: the files of one folder meet at the folder's lock in the
+// kernel, and the walk itself takes one processor.
+QThreadPool &workers()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 3));
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+enum State : int { Waiting, Running, Copied, Failed, Taken };
+
+bool sameTime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The same file, not written, renamed, linked or given other permissions
+// since its status was read.
+bool unchanged(const struct stat &now, const struct stat &then)
+{
+    return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_mode == then.st_mode
+        && now.st_size == then.st_size && sameTime(now.st_mtim, then.st_mtim)
+        && sameTime(now.st_ctim, then.st_ctim);
+}
+
+} // namespace
+
+struct CopyAheadJob {
+    explicit CopyAheadJob(const char *entry)
+        : name(entry)
+    {
+    }
+    const char *name;
+    std::atomic<int> state { Waiting };
+    CopiedAhead copy;
+};
+
+struct CopyAhead::Shared {
+    int sourceFd;
+    int targetFd;
+    std::deque<CopyAheadJob> jobs;
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<bool> noUnnamedFiles { false };
+};
+
+namespace {
+
+// What the single-file copy does with a file of at most one chunk, into an
+// unnamed file: the same opening of the source, the same mover of the bytes,
+// the same permission bits and modification time. False where any step
+// fails or the file is no small regular file; the walk then meets that
+// itself, at the file's turn.
+bool copyInto(CopyAhead::Shared &shared, CopyAheadJob &job)
+{
+    if (shared.noUnnamedFiles.load(std::memory_order_relaxed))
+        return false;
+    Descriptor in(::openat(
+        shared.sourceFd, job.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat &status = job.copy.source;
+    if (!in.isValid() || ::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)
+        || status.st_size > chunkSize)
+        return false;
+    Descriptor out(::openat(shared.targetFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!out.isValid()) {
+        // A file system without unnamed files: the walk copies alone.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            shared.noUnnamedFiles.store(true, std::memory_order_relaxed);
+        return false;
+    }
+    // A regular file never waits for a reader.
+    ChunkCopier copier(in.get(), status, out.get(), true, [] { return false; });
+    CopyFault fault;
+    qint64 total = 0;
+    for (;;) {
+        const qint64 copied = copier.next(&fault);
+        if (copied < 0)
+            return false;
+        if (copied == 0)
+            break;
+        total += copied;
+        // Grown while it was copied: more than the one chunk the walk hands
+        // out for it.
+        if (total > status.st_size)
+            return false;
+    }
+    if (total != status.st_size || !copier.finish(&fault))
+        return false;
+    ::fchmod(out.get(), status.st_mode & 0777);
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, status.st_mtim };
+    ::futimens(out.get(), times);
+    job.copy.file.reset(out.release());
+    return true;
+}
+
+void runJob(const std::shared_ptr<CopyAhead::Shared> &shared, CopyAheadJob *job)
+{
+    int state = Waiting;
+    if (!job->state.compare_exchange_strong(state, Running))
+        return; // taken by the walk, or dropped
+    const bool copied = copyInto(*shared, *job);
+    {
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        job->state.store(copied ? Copied : Failed);
+    }
+    shared->finished.notify_all();
+}
+
+// Claims a job for the walk; a running one is waited for first. Returns the
+// state the job ended in.
+int claim(CopyAhead::Shared &shared, CopyAheadJob &job)
+{
+    int state = Waiting;
+    if (job.state.compare_exchange_strong(state, Taken))
+        return Waiting;
+    if (state == Running) {
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        shared.finished.wait(lock, [&job] { return job.state.load() != Running; });
+    }
+    return job.state.exchange(Taken);
+}
+
+} // namespace
+
+CopyAhead::CopyAhead(int sourceFd, int targetFd)
+    : m_shared(std::make_shared<Shared>())
+{
+    m_shared->sourceFd = sourceFd;
+    m_shared->targetFd = targetFd;
+}
+
+CopyAhead::~CopyAhead()
+{
+    // No job touches the folders after this: those not begun never will,
+    // those running are waited for.
+    for (int slot = 0; slot < m_started && slot < int(m_shared->jobs.size()); ++slot)
+        claim(*m_shared, m_shared->jobs[size_t(slot)]);
+}
+
+bool CopyAhead::isAvailable()
+{
+    static const bool available = QThread::idealThreadCount() > 1;
+    return available;
+}
+
+int CopyAhead::add(const char *name)
+{
+    m_shared->jobs.emplace_back(name);
+    return int(m_shared->jobs.size()) - 1;
+}
+
+void CopyAhead::startUpTo(int slot)
+{
+    const int end = qMin(slot, int(m_shared->jobs.size()));
+    for (; m_started < end; ++m_started) {
+        CopyAheadJob *const job = &m_shared->jobs[size_t(m_started)];
+        const std::shared_ptr<Shared> shared = m_shared;
+        workers().start([shared, job] { runJob(shared, job); });
+    }
+}
+
+bool CopyAhead::take(int slot, CopiedAhead *copy)
+{
+    if (slot < 0 || slot >= int(m_shared->jobs.size()))
+        return false;
+    // A file whose turn has come before it was handed out is the walk's.
+    m_started = qMax(m_started, slot + 1);
+    if (!m_shared->noUnnamedFiles.load(std::memory_order_relaxed))
+        startUpTo(slot + 1 + lookAhead);
+    CopyAheadJob &job = m_shared->jobs[size_t(slot)];
+    if (claim(*m_shared, job) != Copied)
+        return false;
+    // The source as it is now must be the file that was copied, and the
+    // target folder must take a new file now as it would for the walk.
+    struct stat now;
+    if (::fstatat(m_shared->sourceFd, job.name, &now, AT_SYMLINK_NOFOLLOW) != 0
+        || !unchanged(now, job.copy.source)
+        || ::faccessat(m_shared->targetFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        job.copy.file.reset();
+        return false;
+    }
+    copy->file.reset(job.copy.file.release());
+    copy->source = job.copy.source;
+    return true;
+}
+
+} // namespace copying
+} // namespace vo
