@@ -69,7 +69,6 @@ struct CopyAheadJob {
 struct CopyAhead::Shared {
     int sourceFd;
     int targetFd;
-    std::deque<CopyAheadJob> jobs;
     std::mutex mutex;
     std::condition_variable finished;
     std::atomic<bool> noUnnamedFiles { false };
@@ -164,8 +163,8 @@ CopyAhead::~CopyAhead()
 {
     // No job touches the folders after this: those not begun never will,
     // those running are waited for.
-    for (int slot = 0; slot < m_started && slot < int(m_shared->jobs.size()); ++slot)
-        claim(*m_shared, m_shared->jobs[size_t(slot)]);
+    for (const std::shared_ptr<CopyAheadJob> &job : m_window)
+        claim(*m_shared, *job);
 }
 
 bool CopyAhead::isAvailable()
@@ -176,29 +175,44 @@ bool CopyAhead::isAvailable()
 
 int CopyAhead::add(const char *name)
 {
-    m_shared->jobs.emplace_back(name);
-    return int(m_shared->jobs.size()) - 1;
+    m_names.push_back(name);
+    return int(m_names.size()) - 1;
 }
 
 void CopyAhead::startUpTo(int slot)
 {
-    const int end = qMin(slot, int(m_shared->jobs.size()));
-    for (; m_started < end; ++m_started) {
-        CopyAheadJob *const job = &m_shared->jobs[size_t(m_started)];
+    if (m_shared->noUnnamedFiles.load(std::memory_order_relaxed))
+        return;
+    const int end = qMin(slot, int(m_names.size()));
+    for (int next = m_windowStart + int(m_window.size()); next < end; ++next) {
+        auto job = std::make_shared<CopyAheadJob>(m_names[size_t(next)]);
+        m_window.push_back(job);
         const std::shared_ptr<Shared> shared = m_shared;
-        workers().start([shared, job] { runJob(shared, job); });
+        workers().start([shared, job] { runJob(shared, job.get()); });
     }
 }
 
 bool CopyAhead::take(int slot, CopiedAhead *copy)
 {
-    if (slot < 0 || slot >= int(m_shared->jobs.size()))
+    if (slot < 0 || slot >= int(m_names.size()))
         return false;
-    // A file whose turn has come before it was handed out is the walk's.
-    m_started = qMax(m_started, slot + 1);
-    if (!m_shared->noUnnamedFiles.load(std::memory_order_relaxed))
+    // The files passed over are dropped.
+    while (!m_window.empty() && m_windowStart < slot) {
+        claim(*m_shared, *m_window.front());
+        m_window.pop_front();
+        ++m_windowStart;
+    }
+    if (m_window.empty()) {
+        // A file whose turn has come before it was handed out is the walk's.
+        m_windowStart = slot + 1;
         startUpTo(slot + 1 + lookAhead);
-    CopyAheadJob &job = m_shared->jobs[size_t(slot)];
+        return false;
+    }
+    startUpTo(slot + 1 + lookAhead);
+    const std::shared_ptr<CopyAheadJob> held = std::move(m_window.front());
+    m_window.pop_front();
+    ++m_windowStart;
+    CopyAheadJob &job = *held;
     if (claim(*m_shared, job) != Copied)
         return false;
     // The source as it is now must be the file that was copied, and the

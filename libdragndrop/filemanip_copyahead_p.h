@@ -23,6 +23,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -36,6 +37,8 @@ struct CopiedAhead {
     Descriptor file;
     struct stat source = {};
 };
+
+struct CopyAheadJob;
 
 class CopyAhead {
 public:
@@ -63,10 +66,14 @@ public:
     struct Shared;
 
 private:
+    // Hands the files up to (not including) slot to the workers.
     void startUpTo(int slot);
 
     std::shared_ptr<Shared> m_shared;
-    int m_started = 0;
+    std::vector<const char *> m_names;
+    // The files handed out and not taken yet, from slot m_windowStart on.
+    std::deque<std::shared_ptr<CopyAheadJob>> m_window;
+    int m_windowStart = 0;
 };
 
 } // namespace copying
