@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -69,6 +70,7 @@ struct CopyAheadJob {
 struct CopyAhead::Shared {
     int sourceFd;
     int targetFd;
+    std::function<void()> whileWaiting;
     std::mutex mutex;
     std::condition_variable finished;
     std::atomic<bool> noUnnamedFiles { false };
@@ -136,7 +138,8 @@ void runJob(const std::shared_ptr<CopyAhead::Shared> &shared, CopyAheadJob *job)
     shared->finished.notify_all();
 }
 
-// Claims a job for the walk; a running one is waited for first. Returns the
+// Claims a job for the walk; a running one is waited for first, with the
+// walk's event passes while the kernel keeps the worker waiting. Returns the
 // state the job ended in.
 int claim(CopyAhead::Shared &shared, CopyAheadJob &job)
 {
@@ -144,19 +147,26 @@ int claim(CopyAhead::Shared &shared, CopyAheadJob &job)
     if (job.state.compare_exchange_strong(state, Taken))
         return Waiting;
     if (state == Running) {
+        const auto done = [&job] { return job.state.load() != Running; };
         std::unique_lock<std::mutex> lock(shared.mutex);
-        shared.finished.wait(lock, [&job] { return job.state.load() != Running; });
+        while (!shared.finished.wait_for(lock, std::chrono::milliseconds(4), done)) {
+            lock.unlock();
+            if (shared.whileWaiting)
+                shared.whileWaiting();
+            lock.lock();
+        }
     }
     return job.state.exchange(Taken);
 }
 
 } // namespace
 
-CopyAhead::CopyAhead(int sourceFd, int targetFd)
+CopyAhead::CopyAhead(int sourceFd, int targetFd, std::function<void()> whileWaiting)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->sourceFd = sourceFd;
     m_shared->targetFd = targetFd;
+    m_shared->whileWaiting = std::move(whileWaiting);
 }
 
 CopyAhead::~CopyAhead()

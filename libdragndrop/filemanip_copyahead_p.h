@@ -22,6 +22,7 @@
 #include "filemanip_copy_p.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,7 +44,9 @@ struct CopyAheadJob;
 class CopyAhead {
 public:
     // The folders stay open, unmoved, for as long as this object lives.
-    CopyAhead(int sourceFd, int targetFd);
+    // whileWaiting is called now and then while the walk waits for a copy
+    // that a worker is still making.
+    CopyAhead(int sourceFd, int targetFd, std::function<void()> whileWaiting);
     // Waits for the copies that are running and drops every copy not taken.
     ~CopyAhead();
     CopyAhead(const CopyAhead &) = delete;

@@ -295,7 +295,7 @@ void TreeCopy::copyContent(
         if (i >= runEnd)
             ahead.reset();
         if (mayCopyAhead && i >= runEnd && isPlainFile(i)) {
-            ahead.emplace(source.fd(), target.fd());
+            ahead.emplace(source.fd(), target.fd(), [this] { m_pacer.tick(); });
             for (runStart = runEnd = i; runEnd < listing.count() && isPlainFile(runEnd); ++runEnd)
                 ahead->add(listing.name(runEnd));
         }
@@ -318,6 +318,9 @@ void TreeCopy::copyContent(
         } else if (type == DT_REG) {
             copying::CopiedAhead copied;
             const bool isAhead = ahead && i < runEnd && ahead->take(i - runStart, &copied);
+            // The events of the wait may have taken the dialog with its window.
+            if (!m_dialog)
+                break;
             copyFileAt(source.fd(), QByteArray(name), entryText(pair.sourceAbsolute, name),
                 target.fd(), QByteArray(name), entryText(pair.targetText, name), m_parent, m_dialog,
                 created, isAhead ? &copied : nullptr);
