@@ -157,8 +157,8 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
     OpenedSource source;
     Destination destination;
     if (ahead) {
-        // Copied ahead from the file the entry names now, into a new folder
-        // of the walk: every test below has been passed by it already.
+        // Copied ahead from the file the entry names now, to a name that
+        // nothing has: every test below has been passed by it already.
         source.status = ahead->source;
         destination.adopt(ahead->file.release(), destEntry);
     } else {

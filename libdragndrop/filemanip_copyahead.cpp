@@ -55,6 +55,13 @@ bool unchanged(const struct stat &now, const struct stat &then)
         && sameTime(now.st_ctim, then.st_ctim);
 }
 
+// Nothing at the name, not even a broken link.
+bool isFreeName(int folder, const char *name)
+{
+    struct stat status;
+    return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
 } // namespace
 
 struct CopyAheadJob {
@@ -87,11 +94,17 @@ bool copyInto(CopyAhead::Shared &shared, CopyAheadJob &job)
 {
     if (shared.noUnnamedFiles.load(std::memory_order_relaxed))
         return false;
+    // The status is read before the open as well: a file whose permissions
+    // were taken away between the open and its status would otherwise look
+    // readable at its turn although it was opened before.
+    struct stat before;
+    if (::fstatat(shared.sourceFd, job.name, &before, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(before.st_mode) || before.st_size > chunkSize)
+        return false;
     Descriptor in(::openat(
         shared.sourceFd, job.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat &status = job.copy.source;
-    if (!in.isValid() || ::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)
-        || status.st_size > chunkSize)
+    if (!in.isValid() || ::fstat(in.get(), &status) != 0 || !unchanged(status, before))
         return false;
     Descriptor out(::openat(shared.targetFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (!out.isValid()) {
@@ -161,8 +174,10 @@ int claim(CopyAhead::Shared &shared, CopyAheadJob &job)
 
 } // namespace
 
-CopyAhead::CopyAhead(int sourceFd, int targetFd, std::function<void()> whileWaiting)
+CopyAhead::CopyAhead(
+    int sourceFd, int targetFd, bool targetIsNew, std::function<void()> whileWaiting)
     : m_shared(std::make_shared<Shared>())
+    , m_targetIsNew(targetIsNew)
 {
     m_shared->sourceFd = sourceFd;
     m_shared->targetFd = targetFd;
@@ -226,11 +241,14 @@ bool CopyAhead::take(int slot, CopiedAhead *copy)
     if (claim(*m_shared, job) != Copied)
         return false;
     // The source as it is now must be the file that was copied, and the
-    // target folder must take a new file now as it would for the walk.
+    // target folder must take a new file now as it would for the walk; in a
+    // folder that was there before the copy, nothing may have the name (what
+    // has it is the walk's to ask about).
     struct stat now;
     if (::fstatat(m_shared->sourceFd, job.name, &now, AT_SYMLINK_NOFOLLOW) != 0
         || !unchanged(now, job.copy.source)
-        || ::faccessat(m_shared->targetFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        || ::faccessat(m_shared->targetFd, ".", W_OK | X_OK, AT_EACCESS) != 0
+        || (!m_targetIsNew && !isFreeName(m_shared->targetFd, job.name))) {
         job.copy.file.reset();
         return false;
     }

@@ -16,8 +16,9 @@
 // under its name, the question when the name was taken meanwhile, the
 // reports — so that nothing a user or a caller sees changes. Where anything
 // differs (the source changed since it was copied, the target folder takes
-// no files now, the copy ahead failed, the file is larger than one progress
-// chunk), the unnamed file is dropped and the walk copies the file itself.
+// no files now, something has the name, the copy ahead failed, the file is
+// larger than one progress chunk), the unnamed file is dropped and the walk
+// copies the file itself.
 
 #include "filemanip_copy_p.h"
 
@@ -44,9 +45,10 @@ struct CopyAheadJob;
 class CopyAhead {
 public:
     // The folders stay open, unmoved, for as long as this object lives.
-    // whileWaiting is called now and then while the walk waits for a copy
-    // that a worker is still making.
-    CopyAhead(int sourceFd, int targetFd, std::function<void()> whileWaiting);
+    // targetIsNew: the walk made the target folder, so that it holds only
+    // what the walk put there. whileWaiting is called now and then while the
+    // walk waits for a copy that a worker is still making.
+    CopyAhead(int sourceFd, int targetFd, bool targetIsNew, std::function<void()> whileWaiting);
     // Waits for the copies that are running and drops every copy not taken.
     ~CopyAhead();
     CopyAhead(const CopyAhead &) = delete;
@@ -61,9 +63,10 @@ public:
     int add(const char *name);
 
     // At the turn of a slot: its copy when it was made ahead and the source
-    // is still the file that was copied, unchanged, and the target folder
-    // still takes new files. False otherwise; the caller copies the file
-    // itself then.
+    // is still the file that was copied, unchanged, the target folder still
+    // takes new files and, in a folder that was there before, nothing has
+    // the file's name. False otherwise; the caller copies the file itself
+    // then.
     bool take(int slot, CopiedAhead *copy);
 
     struct Shared;
@@ -73,6 +76,7 @@ private:
     void startUpTo(int slot);
 
     std::shared_ptr<Shared> m_shared;
+    bool m_targetIsNew;
     std::vector<const char *> m_names;
     // The files handed out and not taken yet, from slot m_windowStart on.
     std::deque<std::shared_ptr<CopyAheadJob>> m_window;

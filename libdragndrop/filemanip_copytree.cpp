@@ -276,12 +276,11 @@ void TreeCopy::copyContent(
         source, listing, pair.top ? pair.sourceText : pair.sourceAbsolute, dialogParent(m_parent));
     listing.sortByName(&m_pacer);
 
-    // The files of a folder this copy made are copied ahead, one run of
-    // files at a time: a run ends at the next entry that is no file, so that
-    // nothing is copied ahead in this folder while a sub-folder is walked.
-    // Deep down, where the folders give up their descriptors, they are not.
-    const bool mayCopyAhead
-        = created && depth < keptOpenLevels && copying::CopyAhead::isAvailable();
+    // The small files are copied ahead, one run of files at a time: a run
+    // ends at the next entry that is no file, so that nothing is copied
+    // ahead in this folder while a sub-folder is walked. Deep down, where the
+    // folders give up their descriptors, they are not.
+    const bool mayCopyAhead = depth < keptOpenLevels && copying::CopyAhead::isAvailable();
     const auto isPlainFile = [&listing](int i) {
         return listing.type(i) == DT_REG && isNameableInFramework(listing.name(i));
     };
@@ -295,7 +294,7 @@ void TreeCopy::copyContent(
         if (i >= runEnd)
             ahead.reset();
         if (mayCopyAhead && i >= runEnd && isPlainFile(i)) {
-            ahead.emplace(source.fd(), target.fd(), [this] { m_pacer.tick(); });
+            ahead.emplace(source.fd(), target.fd(), created, [this] { m_pacer.tick(); });
             for (runStart = runEnd = i; runEnd < listing.count() && isPlainFile(runEnd); ++runEnd)
                 ahead->add(listing.name(runEnd));
         }

@@ -173,19 +173,24 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn_data()
     QTest::addColumn<QString>("change"); // what happens to src/f20 just before its turn
     QTest::addColumn<QStringList>("expectedBoxes");
     QTest::addColumn<QStringList>("expectedRecords");
+    // dest/src is there before the copy, with an old f10 that is replaced
+    // where it is (it has a second link)
+    QTest::addColumn<bool>("merge");
 
-    QTest::newRow("rewritten, same size") << "rewrite" << QStringList() << QStringList();
-    QTest::newRow("permissions changed") << "chmod" << QStringList() << QStringList();
-    QTest::newRow("grown beyond one chunk") << "grow" << QStringList() << QStringList();
+    QTest::newRow("rewritten, same size") << "rewrite" << QStringList() << QStringList() << false;
+    QTest::newRow("permissions changed") << "chmod" << QStringList() << QStringList() << false;
+    QTest::newRow("grown beyond one chunk") << "grow" << QStringList() << QStringList() << false;
     QTest::newRow("replaced by a link")
         << "link"
         << QStringList { "Copy failed|Object <root>/src/f20 is a symbolic link. Cannot copy a "
                          "symbolic link." }
-        << QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot copy a symbolic link." };
+        << QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot copy a symbolic link." }
+        << false;
     QTest::newRow("removed")
         << "remove"
         << QStringList { "Copy failed|Cannot copy file <root>/src/f20.\nThis file doesn't exist." }
-        << QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot copy file <root>/src/f20." };
+        << QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot copy file <root>/src/f20." }
+        << false;
     QStringList unwritable;
     QStringList unwritableRecords;
     for (int i = 20; i < 40; ++i) {
@@ -198,12 +203,19 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn_data()
                                  .arg(i);
     }
     QTest::newRow("the target folder made read-only")
-        << "read-only" << unwritable << unwritableRecords;
+        << "read-only" << unwritable << unwritableRecords << false;
     QTest::newRow("its name taken in the target, replaced")
         << "taken"
         << QStringList { "Copy warning!|A file f20 already exists in directory <root>/dest/src.\n"
                          "Do you want to overwrite it?" }
-        << QStringList();
+        << QStringList() << false;
+    QTest::newRow("merged: rewritten, same size")
+        << "rewrite" << QStringList() << QStringList() << true;
+    QTest::newRow("merged: its name taken in the target, replaced")
+        << "taken"
+        << QStringList { "Copy warning!|A file f20 already exists in directory <root>/dest/src.\n"
+                         "Do you want to overwrite it?" }
+        << QStringList() << true;
 }
 
 void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn()
@@ -211,6 +223,7 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn()
     QFETCH(QString, change);
     QFETCH(QStringList, expectedBoxes);
     QFETCH(QStringList, expectedRecords);
+    QFETCH(bool, merge);
     if (change == QLatin1String("read-only"))
         REQUIRE_UNPRIVILEGED();
     TreeBuilder tree;
@@ -223,6 +236,14 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn()
     }
     tree.chmod("src/f20", 0600);
     tree.dir("dest");
+    if (merge) {
+        tree.file("dest/src/f10", QByteArray("old"));
+        QCOMPARE(::link(QFile::encodeName(tree.path("dest/src/f10")).constData(),
+                     QFile::encodeName(tree.path("dest/f10-link")).constData()),
+            0);
+        expectedBoxes.prepend(QStringLiteral("Copy warning!|A file f10 already exists in directory "
+                                             "<root>/dest/src.\nDo you want to overwrite it?"));
+    }
     const QByteArray rewritten = TreeBuilder::pattern(3000, 99);
     const QByteArray grown = TreeBuilder::pattern(200000, 98);
     onWalk() = [&](walk::WalkMoment now, int, const char *name) {
@@ -254,7 +275,8 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn()
     LogCapture log;
     BoxAnswerer boxes(&log);
     for (int i = 0; i < expectedBoxes.size(); ++i)
-        boxes.expect(change == QLatin1String("taken") ? QMessageBox::Yes : QMessageBox::Ok);
+        boxes.expect(
+            change == QLatin1String("taken") || merge ? QMessageBox::Yes : QMessageBox::Ok);
 
     FileManip::copyDirIntoDir(tree.path("src"), tree.path("dest"), nullptr, nullptr);
 
@@ -274,10 +296,15 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn()
         const QString copy = QStringLiteral("dest/src/") + name;
         const QString original = QStringLiteral("src/") + name;
         QCOMPARE(tree.read(copy), tree.read(original));
+        // Written in place, the old file keeps its own mode and time.
+        if (merge && name == QLatin1String("f10"))
+            continue;
         QCOMPARE(modeOf(tree.path(copy)), modeOf(tree.path(original)));
         QCOMPARE(qint64(statusOf(tree.path(copy)).st_mtime),
             qint64(statusOf(tree.path(original)).st_mtime));
     }
+    if (merge)
+        QCOMPARE(tree.read("dest/f10-link"), tree.read("src/f10"));
     if (change == QLatin1String("rewrite"))
         QCOMPARE(tree.read("dest/src/f20"), rewritten);
     if (change == QLatin1String("chmod"))
