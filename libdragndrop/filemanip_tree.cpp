@@ -4,6 +4,7 @@
 #include "filemanip.h"
 #include "filemanip_p.h"
 #include "filemanip_walk_p.h"
+#include "filemanip_walkthread_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -108,17 +110,47 @@ thread_local HeldEntry *t_heldEntry = nullptr;
 // walk; it has reported itself.
 class Removal {
 public:
-    explicit Removal(QWidget *parent)
+    // parent guards the widget the removal reports to; it is kept and read
+    // on the GUI thread (or the worker thread the removal runs on).
+    explicit Removal(QPointer<QWidget> *parent)
         : m_parent(parent)
     {
     }
     bool removeContent(OpenFolder &folder, const QString &folderText, int depth);
+    QWidget *parent() const { return m_parent->data(); }
 
 private:
     // Gone when its window is closed while the walk lets events run.
-    QPointer<QWidget> m_parent;
+    QPointer<QWidget> *m_parent;
     EventPacer m_pacer;
 };
+
+// The guard of the widget a removal reports to: the walk thread's, which
+// the GUI thread keeps, or one of its own.
+class ParentGuard {
+public:
+    explicit ParentGuard(QWidget *parent)
+    {
+        m_guard = walkThreadParent();
+        if (!m_guard)
+            m_guard = &m_own.emplace(parent);
+    }
+    ParentGuard(const ParentGuard &) = delete;
+    ParentGuard &operator=(const ParentGuard &) = delete;
+    QPointer<QWidget> *get() const { return m_guard; }
+
+private:
+    std::optional<QPointer<QWidget>> m_own;
+    QPointer<QWidget> *m_guard;
+};
+
+// Runs a removal that starts on the GUI thread on a walk thread; false when
+// it is to run in place.
+bool removedOffGuiThread(QWidget *parent, const std::function<bool()> &removal, bool *result)
+{
+    EventPacer pacer;
+    return canWalkOffGuiThread(pacer) && walkOffGuiThread(pacer, parent, removal, result);
+}
 
 bool Removal::removeContent(OpenFolder &folder, const QString &folderText, int depth)
 {
@@ -138,7 +170,8 @@ bool Removal::removeContent(OpenFolder &folder, const QString &folderText, int d
         observeWalk(WalkMoment::BeforeUse, folder.fd(), name);
         HeldEntry entry { &folder, name, listing.type(i), &folderText, this, depth };
         t_heldEntry = &entry;
-        if (!FileManip::remove(QString(), m_parent))
+        // The entry reports to this removal's parent.
+        if (!FileManip::remove(QString(), nullptr))
             return false;
     }
     return true;
@@ -164,6 +197,12 @@ qint64 FileManip::size(const QString &path)
 
 bool FileManip::removeDirContent(const QString &path, QWidget *parent)
 {
+    bool removed = false;
+    if (!isWalkThread()
+        && removedOffGuiThread(
+            parent, [&] { return FileManip::removeDirContent(path, parent); }, &removed))
+        return removed;
+
     const QByteArray encoded = QFile::encodeName(path);
     if (encoded.isEmpty())
         return false;
@@ -175,7 +214,8 @@ bool FileManip::removeDirContent(const QString &path, QWidget *parent)
         return errno == EACCES && ::stat(encoded.constData(), &status) == 0
             && S_ISDIR(status.st_mode);
     }
-    Removal removal(parent);
+    const ParentGuard guard(parent);
+    Removal removal(guard.get());
     return removal.removeContent(folder, QDir(path).absolutePath(), 0);
 }
 
@@ -184,7 +224,21 @@ bool FileManip::remove(const QString &path, QWidget *parent)
     // An entry handed over by the walk of an enclosing removal, or the
     // caller's path.
     HeldEntry *const held = std::exchange(t_heldEntry, nullptr);
-    QWidget *const boxParent = dialogParent(parent);
+    // A folder named by the caller is removed on a walk thread; a file goes
+    // here, with one call.
+    if (!held && !isWalkThread()) {
+        const QByteArray encoded = QFile::encodeName(withoutTrailingSeparators(path));
+        struct stat status;
+        bool removed = false;
+        if (!encoded.isEmpty() && ::lstat(encoded.constData(), &status) == 0
+            && S_ISDIR(status.st_mode)
+            && removedOffGuiThread(
+                parent, [&] { return FileManip::remove(path, parent); }, &removed))
+            return removed;
+    }
+    // Reports are made on the GUI thread, located at this operation.
+    const char *const operation = Q_FUNC_INFO;
+    const auto boxParent = [&] { return dialogParent(held ? held->removal->parent() : parent); };
 
     OpenFolder ownHolder;
     QByteArray ownName;
@@ -221,11 +275,14 @@ bool FileManip::remove(const QString &path, QWidget *parent)
             if (errno == ENOENT)
                 return false;
             if (errno != EISDIR) {
-                FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Remove failed"),
-                    QObject::tr("Cannot remove file %1.\nCheck permission.")
-                        .arg(shownPath(shown(), false)),
-                    "FILEMANIP_REMOVEFAILED",
-                    QStringLiteral("Cannot remove file %1. Check permission.").arg(shown()));
+                runOnGuiThread([&] {
+                    FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(),
+                        QObject::tr("Remove failed"),
+                        QObject::tr("Cannot remove file %1.\nCheck permission.")
+                            .arg(shownPath(shown(), false)),
+                        "FILEMANIP_REMOVEFAILED",
+                        QStringLiteral("Cannot remove file %1. Check permission.").arg(shown()));
+                });
                 return false;
             }
         }
@@ -246,17 +303,24 @@ bool FileManip::remove(const QString &path, QWidget *parent)
 
     if (opened) {
         if (folder.isOtherMount(holder)) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Remove failed"),
-                QObject::tr("Cannot remove directory %1.\nAnother file system is mounted there.")
-                    .arg(shownPath(shown(), false)),
-                "FILEMANIP_REMOVEFAILED",
-                QStringLiteral("Cannot remove directory %1. Another file system is mounted there.")
-                    .arg(shown()));
+            runOnGuiThread([&] {
+                FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(), QObject::tr("Remove failed"),
+                    QObject::tr(
+                        "Cannot remove directory %1.\nAnother file system is mounted there.")
+                        .arg(shownPath(shown(), false)),
+                    "FILEMANIP_REMOVEFAILED",
+                    QStringLiteral(
+                        "Cannot remove directory %1. Another file system is mounted there.")
+                        .arg(shown()));
+            });
             return false;
         }
         const int depth = held ? held->depth + 1 : 0;
-        Removal ownRemoval(parent);
-        Removal &removal = held ? *held->removal : ownRemoval;
+        std::optional<ParentGuard> guard;
+        std::optional<Removal> ownRemoval;
+        if (!held)
+            ownRemoval.emplace(guard.emplace(parent).get());
+        Removal &removal = held ? *held->removal : *ownRemoval;
         const QString folderText = held ? shown() : QDir(path).absolutePath();
         const bool setAside = depth > keptOpenLevels;
         if (setAside)
@@ -275,11 +339,13 @@ bool FileManip::remove(const QString &path, QWidget *parent)
         return true;
     if (errno == ENOENT)
         return false;
-    FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Remove failed"),
-        QObject::tr("Cannot remove directory %1.\nCheck permission.")
-            .arg(shownPath(shown(), false)),
-        "FILEMANIP_REMOVEFAILED",
-        QStringLiteral("Cannot remove directory %1. Check permission.").arg(shown()));
+    runOnGuiThread([&] {
+        FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(), QObject::tr("Remove failed"),
+            QObject::tr("Cannot remove directory %1.\nCheck permission.")
+                .arg(shownPath(shown(), false)),
+            "FILEMANIP_REMOVEFAILED",
+            QStringLiteral("Cannot remove directory %1. Check permission.").arg(shown()));
+    });
     return false;
 }
 

@@ -33,7 +33,8 @@
 //   was copied stays, and every folder made so far has its final mode.
 // - On the GUI thread the walk lets the event loop paint and run timers (no
 //   user input) at least every 10 ms; on another thread it processes no
-//   events.
+//   events. A removal started on the GUI thread walks on a thread of its
+//   own while the GUI thread runs those events (filemanip_walkthread_p.h).
 
 #include "dragndrop_export.h"
 
@@ -84,6 +85,9 @@ public:
         if (m_onGuiThread && m_clock.hasExpired(intervalMs))
             letEventsRun();
     }
+    bool isOnGuiThread() const { return m_onGuiThread; }
+    // Nanoseconds until tick() lets events run; 0 or less once it would.
+    qint64 nsecsUntilDue() const { return (intervalMs + 1) * 1000000 - m_clock.nsecsElapsed(); }
 
 private:
     static constexpr qint64 intervalMs = 8;
@@ -190,6 +194,10 @@ using WalkObserver = void (*)(WalkMoment moment, int folder, const char *name);
 DRAGNDROP_EXPORT void setWalkObserver(WalkObserver observer);
 
 extern WalkObserver g_walkObserver;
+inline bool isWalkObserved()
+{
+    return g_walkObserver != nullptr;
+}
 inline void observeWalk(WalkMoment moment, int folder, const char *name)
 {
     if (Q_UNLIKELY(g_walkObserver))

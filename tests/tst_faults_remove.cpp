@@ -6,6 +6,7 @@
 
 #include "boxanswerer.h"
 #include "logcapture.h"
+#include "mountnamespace.h"
 #include "testmain.h"
 #include "treebuilder.h"
 #include "unprivileged.h"
@@ -14,6 +15,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <sys/mount.h>
 
 using vo::FileManip;
 
@@ -39,6 +42,8 @@ class FaultsRemoveTest : public QObject {
 
 private slots:
     void changesWhileTheFailureIsShown();
+    void fileThatStaysAmongFilesThatGo_data();
+    void fileThatStaysAmongFilesThatGo();
 };
 
 void FaultsRemoveTest::changesWhileTheFailureIsShown()
@@ -114,6 +119,56 @@ void FaultsRemoveTest::changesWhileTheFailureIsShown()
     QStringList expected = after.mid(1) + QStringList { lockedName, QStringLiteral("appeared") };
     expected.sort();
     QCOMPARE(tree.list(QStringLiteral("top")), expected);
+}
+
+void FaultsRemoveTest::fileThatStaysAmongFilesThatGo_data()
+{
+    QTest::addColumn<QString>("stays"); // of the files a to e, the one that cannot go
+
+    QTest::newRow("first") << "a";
+    QTest::newRow("in the middle") << "c";
+    QTest::newRow("last") << "e";
+}
+
+// The files of a folder go one after the other in the walk's order; the
+// one that cannot go is reported as the only failure, the ones before it
+// are gone and the ones after it stay. A file with another file mounted on
+// it cannot go (EBUSY), whatever the permissions say.
+void FaultsRemoveTest::fileThatStaysAmongFilesThatGo()
+{
+    QFETCH(QString, stays);
+    RUN_IN_MOUNT_NAMESPACE();
+    TreeBuilder tree;
+    const QStringList names { "a", "b", "c", "d", "e" };
+    for (const QString &name : names)
+        tree.file(QStringLiteral("t/") + name, QByteArray("file ") + name.toLatin1());
+    tree.file(QStringLiteral("cover"), QByteArray("cover"));
+    const QString covered = tree.path(QStringLiteral("t/") + stays);
+    QCOMPARE(::mount(QFile::encodeName(tree.path(QStringLiteral("cover"))).constData(),
+                 QFile::encodeName(covered).constData(), nullptr, MS_BIND, nullptr),
+        0);
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    const bool removed = FileManip::remove(tree.path(QStringLiteral("t")), nullptr);
+
+    ::umount2(QFile::encodeName(covered).constData(), MNT_DETACH);
+    QVERIFY(!removed);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("Remove failed"));
+    QCOMPARE(boxes.boxes().first().text,
+        QStringLiteral("Cannot remove file %1.\nCheck permission.").arg(covered));
+    QCOMPARE(log.summaries(),
+        QStringList {
+            QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove file %1. Check permission.")
+                .arg(covered) });
+    const int at = int(names.indexOf(stays));
+    QCOMPARE(tree.list(QStringLiteral("t")), names.mid(at));
+    for (const QString &name : names.mid(at))
+        QCOMPARE(tree.read(QStringLiteral("t/") + name), QByteArray("file ") + name.toLatin1());
+    QCOMPARE(tree.read(QStringLiteral("cover")), QByteArray("cover"));
 }
 
 DRAGNDROP_TEST_MAIN(FaultsRemoveTest)

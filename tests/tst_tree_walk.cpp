@@ -7,6 +7,7 @@
 #include "deeptree.h"
 #include "filemanip.h"
 #include "logcapture.h"
+#include "mountnamespace.h"
 #include "testmain.h"
 #include "treebuilder.h"
 #include "treelayout.h"
@@ -15,7 +16,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 
@@ -54,8 +55,6 @@ bool makeSocket(const QString &path)
     return bound;
 }
 
-constexpr char mountChildVariable[] = "DND_TREE_WALK_MOUNT_CHILD";
-
 } // namespace
 
 class TreeWalkTest : public QObject {
@@ -75,6 +74,8 @@ private slots:
     void mountPointIsNotEntered();
     void longWalkLetsEventsRunOnTheGuiThreadOnly_data();
     void longWalkLetsEventsRunOnTheGuiThreadOnly();
+    void windowClosedWhileTheRemovalRuns();
+    void removalOfALargeTreeLetsEventsRun();
 };
 
 void TreeWalkTest::initTestCase()
@@ -85,6 +86,7 @@ void TreeWalkTest::initTestCase()
 void TreeWalkTest::cleanup()
 {
     onWalk() = nullptr;
+    installWalkObserver();
 }
 
 void TreeWalkTest::removalNeverFollowsASwappedLink_data()
@@ -231,29 +233,7 @@ void TreeWalkTest::mountPointIsNotEntered()
 {
     QFETCH(bool, bind);
     QFETCH(bool, named);
-    // Mounting needs a private mount namespace: the test runs itself again
-    // under unshare, as root of a user namespace, and does the mount there.
-    if (qEnvironmentVariableIsEmpty(mountChildVariable)) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(mountChildVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.start(QStringLiteral("unshare"),
-            { QStringLiteral("--user"), QStringLiteral("--map-root-user"),
-                QStringLiteral("--mount"), QCoreApplication::applicationFilePath(),
-                QStringLiteral("mountPointIsNotEntered:")
-                    + QString::fromLatin1(QTest::currentDataTag()) });
-        if (!child.waitForStarted() && qEnvironmentVariableIsEmpty("CI"))
-            QSKIP("unshare is not available");
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-            output.constData());
-        QVERIFY2(
-            output.contains("PASS   : TreeWalkTest::mountPointIsNotEntered("), output.constData());
-        return;
-    }
+    RUN_IN_MOUNT_NAMESPACE();
 
     TreeBuilder tree;
     buildTree(tree, { "t/a", "t/m/", "t/z", "other/inner/keep" });
@@ -299,6 +279,7 @@ void TreeWalkTest::longWalkLetsEventsRunOnTheGuiThreadOnly_data()
     QTest::newRow("size on the GUI thread") << false << false;
     QTest::newRow("removal on the GUI thread") << true << false;
     QTest::newRow("size on a worker thread") << false << true;
+    QTest::newRow("removal on a worker thread") << true << true;
 }
 
 void TreeWalkTest::longWalkLetsEventsRunOnTheGuiThreadOnly()
@@ -336,6 +317,80 @@ void TreeWalkTest::longWalkLetsEventsRunOnTheGuiThreadOnly()
 
     // A worker thread's events wait for its own event loop.
     QCOMPARE(ranDuringWalk, !worker);
+}
+
+// The window a removal reports to is closed and deleted by events that run
+// while the removal waits for an unlink: the walk goes on, and its failure
+// is reported without a parent.
+void TreeWalkTest::windowClosedWhileTheRemovalRuns()
+{
+    REQUIRE_UNPRIVILEGED();
+    TreeBuilder tree;
+    buildTree(tree, { "t/a", "t/b", "t/ro/f", "t/ro!0555" });
+    // The first entry takes longer than the walk may keep the events
+    // waiting, so they run during its unlink.
+    onWalk() = [](walk::WalkMoment moment, int, const char *name) {
+        if (moment == walk::WalkMoment::BeforeUse && qstrcmp(name, "a") == 0)
+            QThread::msleep(20);
+    };
+    QPointer<QWidget> window = new QWidget;
+    window->show();
+    QObject receiver;
+    QMetaObject::invokeMethod(
+        &receiver, [&] { delete window.data(); }, Qt::QueuedConnection);
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    QVERIFY(!FileManip::remove(tree.path("t"), window));
+
+    QVERIFY(window.isNull());
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().parent, static_cast<QWidget *>(nullptr));
+    QCOMPARE(boxLines(boxes),
+        rooted({ "Remove failed|Cannot remove file <root>/t/ro/f.\nCheck permission." }, tree));
+    QCOMPARE(log.summaries(),
+        rooted({ "FILEMANIP_REMOVEFAILED|Cannot remove file <root>/t/ro/f. Check permission." },
+            tree));
+    tree.restorePermissions();
+    QCOMPARE(tree.tree(QStringLiteral("t")), (QStringList { "ro/", "ro/f" }));
+}
+
+// Unobserved, a removal started on the GUI thread walks on a thread of its
+// own while the GUI thread runs the events; a tree of 6,000 entries takes
+// longer than the events may wait, on any machine. What they start, another
+// removal too, runs on the GUI thread meanwhile.
+void TreeWalkTest::removalOfALargeTreeLetsEventsRun()
+{
+    walk::setWalkObserver(nullptr);
+    TreeBuilder tree;
+    for (int folder = 0; folder < 60; ++folder) {
+        for (int file = 0; file < 100; ++file)
+            tree.file(QStringLiteral("t/d%1/f%2").arg(folder).arg(file), QByteArray("x"));
+    }
+    buildTree(tree, { "u/a", "u/s/b", "keep" });
+    bool walking = false;
+    bool ranDuringWalk = false;
+    bool innerRemoved = false;
+    QThread *ranOn = nullptr;
+    QObject receiver;
+    QMetaObject::invokeMethod(
+        &receiver,
+        [&] {
+            ranDuringWalk = walking;
+            ranOn = QThread::currentThread();
+            innerRemoved = FileManip::remove(tree.path("u"), nullptr);
+        },
+        Qt::QueuedConnection);
+    walking = true;
+    const bool removed = FileManip::remove(tree.path("t"), nullptr);
+    walking = false;
+
+    QVERIFY(removed);
+    QVERIFY(ranDuringWalk);
+    QCOMPARE(ranOn, QThread::currentThread());
+    QVERIFY(innerRemoved);
+    QCOMPARE(tree.tree(), QStringList { "keep" });
 }
 
 DRAGNDROP_TEST_MAIN(TreeWalkTest)
