@@ -55,6 +55,16 @@ bool makeSocket(const QString &path)
     return bound;
 }
 
+// 60 folders of 100 files in top: a removal of them takes longer than the
+// events may wait, on any machine.
+void buildLargeTree(TreeBuilder &tree, const QString &top)
+{
+    for (int folder = 0; folder < 60; ++folder) {
+        for (int file = 0; file < 100; ++file)
+            tree.file(QStringLiteral("%1/d%2/f%3").arg(top).arg(folder).arg(file), QByteArray("x"));
+    }
+}
+
 } // namespace
 
 class TreeWalkTest : public QObject {
@@ -74,6 +84,7 @@ private slots:
     void mountPointIsNotEntered();
     void longWalkLetsEventsRunOnTheGuiThreadOnly_data();
     void longWalkLetsEventsRunOnTheGuiThreadOnly();
+    void windowClosedWhileTheRemovalRuns_data();
     void windowClosedWhileTheRemovalRuns();
     void removalOfALargeTreeLetsEventsRun();
 };
@@ -319,20 +330,34 @@ void TreeWalkTest::longWalkLetsEventsRunOnTheGuiThreadOnly()
     QCOMPARE(ranDuringWalk, !worker);
 }
 
+void TreeWalkTest::windowClosedWhileTheRemovalRuns_data()
+{
+    QTest::addColumn<bool>("observed"); // the walk stays on the GUI thread
+
+    QTest::newRow("walk on the GUI thread") << true;
+    QTest::newRow("walk on a thread of its own") << false;
+}
+
 // The window a removal reports to is closed and deleted by events that run
-// while the removal waits for an unlink: the walk goes on, and its failure
-// is reported without a parent.
+// while the removal walks: the walk goes on, and its failure is reported
+// without a parent.
 void TreeWalkTest::windowClosedWhileTheRemovalRuns()
 {
+    QFETCH(bool, observed);
     REQUIRE_UNPRIVILEGED();
     TreeBuilder tree;
     buildTree(tree, { "t/a", "t/b", "t/ro/f", "t/ro!0555" });
-    // The first entry takes longer than the walk may keep the events
-    // waiting, so they run during its unlink.
-    onWalk() = [](walk::WalkMoment moment, int, const char *name) {
-        if (moment == walk::WalkMoment::BeforeUse && qstrcmp(name, "a") == 0)
-            QThread::msleep(20);
-    };
+    if (observed) {
+        // The first entry takes longer than the walk may keep the events
+        // waiting.
+        onWalk() = [](walk::WalkMoment moment, int, const char *name) {
+            if (moment == walk::WalkMoment::BeforeUse && qstrcmp(name, "a") == 0)
+                QThread::msleep(20);
+        };
+    } else {
+        walk::setWalkObserver(nullptr);
+        buildLargeTree(tree, QStringLiteral("t"));
+    }
     QPointer<QWidget> window = new QWidget;
     window->show();
     QObject receiver;
@@ -357,17 +382,13 @@ void TreeWalkTest::windowClosedWhileTheRemovalRuns()
 }
 
 // Unobserved, a removal started on the GUI thread walks on a thread of its
-// own while the GUI thread runs the events; a tree of 6,000 entries takes
-// longer than the events may wait, on any machine. What they start, another
-// removal too, runs on the GUI thread meanwhile.
+// own while the GUI thread runs the events. What they start, another removal
+// too, runs on the GUI thread meanwhile.
 void TreeWalkTest::removalOfALargeTreeLetsEventsRun()
 {
     walk::setWalkObserver(nullptr);
     TreeBuilder tree;
-    for (int folder = 0; folder < 60; ++folder) {
-        for (int file = 0; file < 100; ++file)
-            tree.file(QStringLiteral("t/d%1/f%2").arg(folder).arg(file), QByteArray("x"));
-    }
+    buildLargeTree(tree, QStringLiteral("t"));
     buildTree(tree, { "u/a", "u/s/b", "keep" });
     bool walking = false;
     bool ranDuringWalk = false;
