@@ -55,6 +55,15 @@ bool unchanged(const struct stat &now, const struct stat &then)
         && sameTime(now.st_ctim, then.st_ctim);
 }
 
+// Whether a file could be made in the folder now: the user may write there,
+// and the folder has not been removed (a removed one takes no new entries).
+bool takesNewFiles(int folder)
+{
+    struct stat status;
+    return ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0 && ::fstat(folder, &status) == 0
+        && status.st_nlink > 0;
+}
+
 // Nothing at the name, not even a broken link.
 bool isFreeName(int folder, const char *name)
 {
@@ -246,8 +255,7 @@ bool CopyAhead::take(int slot, CopiedAhead *copy)
     // has it is the walk's to ask about).
     struct stat now;
     if (::fstatat(m_shared->sourceFd, job.name, &now, AT_SYMLINK_NOFOLLOW) != 0
-        || !unchanged(now, job.copy.source)
-        || ::faccessat(m_shared->targetFd, ".", W_OK | X_OK, AT_EACCESS) != 0
+        || !unchanged(now, job.copy.source) || !takesNewFiles(m_shared->targetFd)
         || (!m_targetIsNew && !isFreeName(m_shared->targetFd, job.name))) {
         job.copy.file.reset();
         return false;

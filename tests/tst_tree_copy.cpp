@@ -204,6 +204,8 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn_data()
     }
     QTest::newRow("the target folder made read-only")
         << "read-only" << unwritable << unwritableRecords << false;
+    QTest::newRow("the target folder removed")
+        << "target removed" << unwritable << unwritableRecords << false;
     QTest::newRow("its name taken in the target, replaced")
         << "taken"
         << QStringList { "Copy warning!|A file f20 already exists in directory <root>/dest/src.\n"
@@ -268,6 +270,8 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn()
             QVERIFY(QFile::remove(tree.path("src/f20")));
         } else if (change == QLatin1String("read-only")) {
             tree.chmod("dest/src", 0500);
+        } else if (change == QLatin1String("target removed")) {
+            QVERIFY(QDir(tree.path("dest/src")).removeRecursively());
         } else if (change == QLatin1String("taken")) {
             tree.file("dest/src/f20", QByteArray("someone else's"));
         }
@@ -289,6 +293,10 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn()
     if (change == QLatin1String("read-only")) {
         tree.restorePermissions();
         expectedNames = names.mid(0, 20);
+    }
+    if (change == QLatin1String("target removed")) {
+        QVERIFY(!tree.exists("dest/src"));
+        return;
     }
     // Nothing else in the folder: no temporary file is left behind.
     QCOMPARE(tree.list("dest/src"), expectedNames);
