@@ -3,6 +3,7 @@
 
 #include "filemanip.h"
 #include "filemanip_p.h"
+#include "filemanip_release_p.h"
 #include "filemanip_walk_p.h"
 #include "filemanip_walkthread_p.h"
 
@@ -203,6 +204,10 @@ bool FileManip::removeDirContent(const QString &path, QWidget *parent)
             parent, [&] { return FileManip::removeDirContent(path, parent); }, &removed))
         return removed;
 
+    // Everything removed is freed before the operation ends.
+    std::optional<RemovedReleased> released;
+    if (isWalkThread())
+        released.emplace();
     const QByteArray encoded = QFile::encodeName(path);
     if (encoded.isEmpty())
         return false;
@@ -236,6 +241,13 @@ bool FileManip::remove(const QString &path, QWidget *parent)
                 parent, [&] { return FileManip::remove(path, parent); }, &removed))
             return removed;
     }
+    // On a walk thread the entries removed are let go by helpers (see
+    // filemanip_release_p.h); everything removed is freed before the
+    // operation ends.
+    const bool releaseByHelpers = isWalkThread();
+    std::optional<RemovedReleased> released;
+    if (!held && releaseByHelpers)
+        released.emplace();
     // Reports are made on the GUI thread, located at this operation.
     const char *const operation = Q_FUNC_INFO;
     const auto boxParent = [&] { return dialogParent(held ? held->removal->parent() : parent); };
@@ -270,8 +282,16 @@ bool FileManip::remove(const QString &path, QWidget *parent)
     bool opened = false;
     for (int turn = 0; turn < 2 && !opened; ++turn) {
         if (!isFolder) {
-            if (::unlinkat(holder.fd(), name, 0) == 0)
+            const int hold = releaseByHelpers ? holdForRemoval(holder.fd(), name) : -1;
+            const int removed = ::unlinkat(holder.fd(), name, 0);
+            const int error = errno;
+            if (removed == 0) {
+                releaseRemoved(hold);
                 return true;
+            }
+            if (hold >= 0)
+                ::close(hold);
+            errno = error;
             if (errno == ENOENT)
                 return false;
             if (errno != EISDIR) {
@@ -332,11 +352,20 @@ bool FileManip::remove(const QString &path, QWidget *parent)
             return false;
         if (!emptied)
             return false;
-        folder.close();
     }
 
-    if (::unlinkat(holder.fd(), name, AT_REMOVEDIR) == 0)
+    // A folder that was walked is held by its own descriptor until it is gone.
+    const int hold = opened && releaseByHelpers ? folder.release() : -1;
+    folder.close();
+    const int removed = ::unlinkat(holder.fd(), name, AT_REMOVEDIR);
+    const int error = errno;
+    if (removed == 0) {
+        releaseRemoved(hold);
         return true;
+    }
+    if (hold >= 0)
+        ::close(hold);
+    errno = error;
     if (errno == ENOENT)
         return false;
     runOnGuiThread([&] {

@@ -43,6 +43,7 @@
 #include <QHashFunctions>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -142,6 +143,8 @@ public:
     int fd() const { return m_fd; }
     const struct stat &status() const { return m_status; }
     FolderKey key() const { return keyOf(m_status); }
+    // Gives up the descriptor without closing it.
+    int release() { return std::exchange(m_fd, -1); }
     // True when other is on another file system or another mount than this
     // folder (a bind mount of the same file system counts as another).
     bool isOtherMount(const OpenFolder &other) const;

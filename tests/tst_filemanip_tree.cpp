@@ -3,6 +3,7 @@
 // gives.
 
 #include "filemanip.h"
+#include "filemanip_release_p.h"
 
 #include "boxanswerer.h"
 #include "logcapture.h"
@@ -14,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
+
+#include <unistd.h>
 
 using namespace vo;
 
@@ -79,6 +83,8 @@ private slots:
     void removeDirContent();
     void firstFailureStopsTheWalk_data();
     void firstFailureStopsTheWalk();
+    void removalLetsGoOfEverythingItRemoved_data();
+    void removalLetsGoOfEverythingItRemoved();
 
 private:
     void removalColumns();
@@ -444,6 +450,54 @@ void TestFileManipTree::firstFailureStopsTheWalk()
     tree.restorePermissions();
     QCOMPARE(tree.tree(), after);
     QVERIFY2(!tree.exists(first), qPrintable(tree.tree().join(QLatin1Char(' '))));
+}
+
+void TestFileManipTree::removalLetsGoOfEverythingItRemoved_data()
+{
+    QTest::addColumn<bool>("contentOnly");
+    QTest::newRow("remove") << false;
+    QTest::newRow("removeDirContent") << true;
+}
+
+// A removed file's blocks are freed when its last reference goes: when the
+// operation returns, the process holds nothing of what it removed.
+void TestFileManipTree::removalLetsGoOfEverythingItRemoved()
+{
+    QFETCH(bool, contentOnly);
+    TreeBuilder tree;
+    for (int folder = 0; folder < 4; ++folder) {
+        for (int i = 0; i < 100; ++i)
+            tree.file(QStringLiteral("victim/d%1/f%2").arg(folder).arg(i), 5000);
+    }
+    const QString victim = tree.path(QStringLiteral("victim"));
+    BoxAnswerer boxes;
+    // The helpers that let go of removed entries are slow, as a busy device
+    // makes them.
+    vo::filemanip_p::setReleaseObserver([] { QThread::msleep(2); });
+
+    const bool removed = contentOnly ? FileManip::removeDirContent(victim, nullptr)
+                                     : FileManip::remove(victim, nullptr);
+    vo::filemanip_p::setReleaseObserver(nullptr);
+
+    QVERIFY(removed);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(tree.exists(QStringLiteral("victim")), contentOnly);
+    QCOMPARE(tree.list(QStringLiteral("victim")), QStringList());
+    // What each descriptor of the process names (a removed entry reads
+    // "PATH (deleted)").
+    QStringList held;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd :
+        descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t size = ::readlink(
+            QFile::encodeName(descriptors.filePath(fd)).constData(), target, sizeof target);
+        const QString named = QFile::decodeName(QByteArray(target, int(qMax<ssize_t>(size, 0))));
+        if (named.startsWith(victim + QLatin1Char('/'))
+            || (!contentOnly && named.startsWith(victim)))
+            held << named;
+    }
+    QCOMPARE(held, QStringList());
 }
 
 DRAGNDROP_TEST_MAIN(TestFileManipTree)

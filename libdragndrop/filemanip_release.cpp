@@ -1,0 +1,86 @@
+// Descriptors of removed entries, closed on helper threads.
+
+#include "filemanip_release_p.h"
+
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vo {
+namespace filemanip_p {
+
+namespace {
+
+// Enough helpers for the device to get several files' blocks at once; few
+// descriptors open at a time, well below any limit of open files.
+constexpr int releasingThreads = 4;
+constexpr int mostWaiting = 64;
+
+struct Releases {
+    Releases() { pool.setMaxThreadCount(releasingThreads); }
+    QThreadPool pool;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int pending = 0;
+};
+
+Releases &releases()
+{
+    static Releases instance;
+    return instance;
+}
+
+std::function<void()> &releaseObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
+
+} // namespace
+
+void setReleaseObserver(std::function<void()> beforeClose)
+{
+    releaseObserver() = std::move(beforeClose);
+}
+
+int holdForRemoval(int folder, const char *name)
+{
+    return ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void releaseRemoved(int fd)
+{
+    if (fd < 0)
+        return;
+    Releases &shared = releases();
+    {
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        shared.changed.wait(lock, [&shared] { return shared.pending < mostWaiting; });
+        ++shared.pending;
+    }
+    shared.pool.start([fd, &shared] {
+        if (releaseObserver())
+            releaseObserver()();
+        ::close(fd);
+        {
+            const std::lock_guard<std::mutex> lock(shared.mutex);
+            --shared.pending;
+        }
+        shared.changed.notify_all();
+    });
+}
+
+RemovedReleased::~RemovedReleased()
+{
+    Releases &shared = releases();
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    shared.changed.wait(lock, [&shared] { return shared.pending == 0; });
+}
+
+} // namespace filemanip_p
+} // namespace vo
