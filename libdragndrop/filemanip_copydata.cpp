@@ -97,6 +97,21 @@ bool sharesNoBlocks(int fd)
     return ::fstatfs(fd, &medium) == 0 && medium.f_type == EXT4_SUPER_MAGIC;
 }
 
+// The first of the temporary names beside name that make() takes, trying the
+// next one only while a name is taken already; a null array, with errno set,
+// when none is taken.
+template <typename Make> QByteArray firstFreeTemporaryName(const QByteArray &name, const Make &make)
+{
+    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+        const QByteArray candidate = temporaryName(name, attempt);
+        if (make(candidate))
+            return candidate;
+        if (errno != EEXIST)
+            break;
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 void Descriptor::reset(int fd)
@@ -108,18 +123,12 @@ void Descriptor::reset(int fd)
 
 bool Destination::createTemporary(const Entry &entry)
 {
-    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
-        const QByteArray name = temporaryName(entry.name, attempt);
+    m_temporary = firstFreeTemporaryName(entry.name, [&](const QByteArray &name) {
         m_fd.reset(::openat(entry.dirFd, name.constData(),
             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (m_fd.isValid()) {
-            m_temporary = name;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+        return m_fd.isValid();
+    });
+    return !m_temporary.isNull();
 }
 
 bool Destination::open(const Entry &entry, const struct stat *existing)
@@ -290,16 +299,11 @@ bool Destination::replace()
     if (m_kind == Kind::Unnamed) {
         // A name of its own beside the final one first, as a temporary file
         // would have; then the rename over what took the final name.
-        bool named = false;
-        for (int attempt = 0; attempt < temporaryAttempts && !named; ++attempt) {
-            m_temporary = temporaryName(m_final, attempt);
-            named = linkUnnamed(m_fd.get(), m_dirFd, m_temporary.constData());
-            if (!named && errno != EEXIST)
-                break;
-        }
-        if (!named) {
+        m_temporary = firstFreeTemporaryName(m_final, [this](const QByteArray &name) {
+            return linkUnnamed(m_fd.get(), m_dirFd, name.constData());
+        });
+        if (m_temporary.isNull()) {
             const int error = errno;
-            m_temporary.clear();
             discard();
             errno = error;
             return false;

@@ -4,6 +4,7 @@
 
 #include <QThreadPool>
 
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -41,18 +42,6 @@ std::function<void()> &releaseObserver()
     return observer;
 }
 
-} // namespace
-
-void setReleaseObserver(std::function<void()> beforeClose)
-{
-    releaseObserver() = std::move(beforeClose);
-}
-
-int holdForRemoval(int folder, const char *name)
-{
-    return ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-}
-
 void releaseRemoved(int fd)
 {
     if (fd < 0)
@@ -73,6 +62,31 @@ void releaseRemoved(int fd)
         }
         shared.changed.notify_all();
     });
+}
+
+} // namespace
+
+void setReleaseObserver(std::function<void()> beforeClose)
+{
+    releaseObserver() = std::move(beforeClose);
+}
+
+int holdForRemoval(int folder, const char *name)
+{
+    return ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool unlinkHeld(int folder, const char *name, int flags, int hold)
+{
+    if (::unlinkat(folder, name, flags) == 0) {
+        releaseRemoved(hold);
+        return true;
+    }
+    const int error = errno;
+    if (hold >= 0)
+        ::close(hold);
+    errno = error;
+    return false;
 }
 
 RemovedReleased::~RemovedReleased()

@@ -27,10 +27,12 @@ namespace filemanip_p {
 // be opened (the removal then goes on without one).
 int holdForRemoval(int folder, const char *name);
 
-// Closes a descriptor of holdForRemoval() once its entry is removed, on a
-// helper thread; waits first while many are waiting to be closed, so that
-// the removal never holds more than a few open.
-void releaseRemoved(int fd);
+// unlinkat(folder, name, flags), with hold (a descriptor that holds the entry,
+// or -1) handed to a helper thread to close once the entry is gone, and
+// closed at once where it stays. Waits first while many descriptors are
+// waiting to be closed, so that the removal never holds more than a few
+// open. False with the unlinkat's errno when the entry stays.
+bool unlinkHeld(int folder, const char *name, int flags, int hold);
 
 // For the length of a removal: waits, when it goes, until every descriptor
 // handed to releaseRemoved() has been closed.

@@ -283,15 +283,8 @@ bool FileManip::remove(const QString &path, QWidget *parent)
     for (int turn = 0; turn < 2 && !opened; ++turn) {
         if (!isFolder) {
             const int hold = releaseByHelpers ? holdForRemoval(holder.fd(), name) : -1;
-            const int removed = ::unlinkat(holder.fd(), name, 0);
-            const int error = errno;
-            if (removed == 0) {
-                releaseRemoved(hold);
+            if (unlinkHeld(holder.fd(), name, 0, hold))
                 return true;
-            }
-            if (hold >= 0)
-                ::close(hold);
-            errno = error;
             if (errno == ENOENT)
                 return false;
             if (errno != EISDIR) {
@@ -357,15 +350,8 @@ bool FileManip::remove(const QString &path, QWidget *parent)
     // A folder that was walked is held by its own descriptor until it is gone.
     const int hold = opened && releaseByHelpers ? folder.release() : -1;
     folder.close();
-    const int removed = ::unlinkat(holder.fd(), name, AT_REMOVEDIR);
-    const int error = errno;
-    if (removed == 0) {
-        releaseRemoved(hold);
+    if (unlinkHeld(holder.fd(), name, AT_REMOVEDIR, hold))
         return true;
-    }
-    if (hold >= 0)
-        ::close(hold);
-    errno = error;
     if (errno == ENOENT)
         return false;
     runOnGuiThread([&] {

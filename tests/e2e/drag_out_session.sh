@@ -9,9 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 app=$1
 target=$2
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
+require_tools Xvfb xdotool
 
 new_session_dir out
 target_pid=

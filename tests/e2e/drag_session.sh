@@ -20,9 +20,7 @@ case "$mode" in
     shm) key=shift ;;
     *) echo "usage: $0 APP copy|move|menu|shm" >&2; exit 2 ;;
 esac
-for tool in Xvfb xdotool cmp; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
+require_tools Xvfb xdotool cmp
 
 new_session_dir "$mode"
 dst=$work/dst

@@ -11,9 +11,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 app=$1
-for tool in Xvfb xdotool cmp; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
+require_tools Xvfb xdotool cmp
 
 new_session_dir trash
 trap 'end_session $?' EXIT

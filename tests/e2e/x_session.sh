@@ -15,6 +15,14 @@ session_fail() {
     exit 1
 }
 
+# require_tools TOOL...: fails the session when one of the tools is missing.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+    done
+}
+
 # wait_for DESCRIPTION COMMAND...: polls COMMAND until it succeeds, 60 s at most.
 wait_for() {
     local what=$1
