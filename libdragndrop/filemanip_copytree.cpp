@@ -291,14 +291,17 @@ void TreeCopy::copyContent(
     // A dialog that went away with its window ends the copy as a cancel.
     for (int i = 0; i < listing.count() && m_dialog; ++i) {
         const char *const name = listing.name(i);
-        if (i >= runEnd)
+        if (i >= runEnd) {
             ahead.reset();
-        if (mayCopyAhead && i >= runEnd && isPlainFile(i)) {
-            ahead.emplace(source.fd(), target.fd(), created, [this] { m_pacer.tick(); });
-            for (runStart = runEnd = i; runEnd < listing.count() && isPlainFile(runEnd); ++runEnd)
-                ahead->add(listing.name(runEnd));
+            if (mayCopyAhead && isPlainFile(i)) {
+                ahead.emplace(source.fd(), target.fd(), created, [this] { m_pacer.tick(); });
+                for (runStart = runEnd = i; runEnd < listing.count() && isPlainFile(runEnd);
+                     ++runEnd)
+                    ahead->add(listing.name(runEnd));
+            }
         }
-        if (!isNameableInFramework(name))
+        // The entries of a run were found nameable when the run was made.
+        if (i >= runEnd && !isNameableInFramework(name))
             continue;
         observeWalk(WalkMoment::BeforeUse, source.fd(), name);
         unsigned char type = listing.type(i);
