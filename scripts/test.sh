@@ -8,7 +8,9 @@
 # desktop files, Debian packages).
 # Started as root, the suite runs as an unprivileged user (created when
 # missing), because root ignores permission bits and the permission cases
-# would prove nothing.
+# would prove nothing; first it mounts images of xfs, btrfs, FAT, exFAT and
+# NTFS for the suite's tables on those file systems (scripts/filesystems.sh),
+# and takes them down at the end.
 #
 # The last line counts every test case, fuzzer and packaging check of all
 # stages: "N passed, M failed"; the exit status is non-zero on any failure.
@@ -101,7 +103,7 @@ run_suite() {
         chown "$TEST_USER:" "$runtime"
         chmod 700 "$runtime"
         runuser -u "$TEST_USER" -- env HOME="/var/lib/$TEST_USER" XDG_RUNTIME_DIR="$runtime" \
-            ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@" | tee "$log" || status=1
+            DRAGNDROP_TEST_FILESYSTEMS="${DRAGNDROP_TEST_FILESYSTEMS:-}" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@" | tee "$log" || status=1
         rm -rf "$runtime"
     fi
     local summary
@@ -119,13 +121,14 @@ run_suite() {
     return $status
 }
 
-# The permission cases and the cases that need a second file system skip on
-# a developer's machine that cannot run them (tests/support/unprivileged.h,
-# tests/support/secondfilesystem.h); in CI they must have run.
+# The permission cases and the cases that need a second file system or a
+# mounted image skip on a developer's machine that cannot run them
+# (tests/support/unprivileged.h, secondfilesystem.h, realfilesystems.h); in CI
+# they must have run.
 check_no_required_skips() {
     local dir=$1 skips
     [ -n "${CI:-}" ] || return 0
-    skips=$(grep -E '^SKIP +:.*(permission bits do not take effect|no second file system)' \
+    skips=$(grep -E '^SKIP +:.*(permission bits do not take effect|no second file system|no [a-z]+ mount)' \
         "$dir/Testing/Temporary/LastTest.log" 2>/dev/null || true)
     [ -z "$skips" ] && return 0
     echo "FAILED: cases that must run in CI skipped in $dir:"
@@ -200,11 +203,25 @@ stage_build() {
     return 1
 }
 
+FILESYSTEMS_DIR="$DRAGNDROP_BUILD_ROOT/filesystems"
+mount_test_filesystems() {
+    local line
+    line=$(bash "$DRAGNDROP_SOURCE_DIR/scripts/filesystems.sh" mount "$FILESYSTEMS_DIR" "$TEST_USER" \
+        | tail -n 1)
+    export DRAGNDROP_TEST_FILESYSTEMS="${line#DRAGNDROP_TEST_FILESYSTEMS=}"
+    echo "File systems for the suite: ${DRAGNDROP_TEST_FILESYSTEMS:-none}"
+}
+end_of_run() {
+    bash "$DRAGNDROP_SOURCE_DIR/scripts/filesystems.sh" unmount "$FILESYSTEMS_DIR"
+    revoke_test_user_passage
+}
+
 mkdir -p "$DRAGNDROP_BUILD_ROOT"
 if [ "$(id -u)" -eq 0 ]; then
     ensure_test_user
-    trap revoke_test_user_passage EXIT
+    trap end_of_run EXIT
     grant_test_user_passage "$DRAGNDROP_BUILD_ROOT"
+    mount_test_filesystems
 fi
 status=0
 built=()
