@@ -81,11 +81,33 @@ void IconView::resizeEvent(QResizeEvent *event)
     m_notice->setGeometry(viewport()->rect());
 }
 
-QStringList IconView::selectedFiles() const
+void IconView::selectAll()
 {
-    QModelIndexList indexes = selectionModel()->selectedIndexes();
+    // The model has four columns; QListView's own selectAll selects each row
+    // in all of them, so that anything reading the selection model met every
+    // item four times.
+    const QModelIndex root = rootIndex();
+    const int rows = model()->rowCount(root);
+    if (rows == 0 || selectionMode() == NoSelection)
+        return;
+    const QItemSelection all(model()->index(0, modelColumn(), root),
+        model()->index(rows - 1, modelColumn(), root));
+    selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
+}
+
+QModelIndexList IconView::selectedItems() const
+{
+    // QListView's selectedIndexes holds only the shown column of the shown
+    // folder: each item once, whatever made the selection.
+    QModelIndexList indexes = selectedIndexes();
     std::sort(indexes.begin(), indexes.end(),
         [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    return indexes;
+}
+
+QStringList IconView::selectedFiles() const
+{
+    const QModelIndexList indexes = selectedItems();
     QStringList files;
     for (const QModelIndex &index : std::as_const(indexes))
         files.append(m_model->filePath(index));
@@ -102,11 +124,9 @@ QString IconView::dropFolderAt(const QPoint &pos) const
 
 void IconView::startDrag(Qt::DropActions supportedActions)
 {
-    QModelIndexList indexes = selectionModel()->selectedIndexes();
+    const QModelIndexList indexes = selectedItems();
     if (indexes.isEmpty())
         return;
-    std::sort(indexes.begin(), indexes.end(),
-        [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
 
     // Rectangles relative to the first icon, as the icon list expects them
     // relative to the place where the drag starts.

@@ -17,8 +17,13 @@ class IconView : public QListView {
 public:
     explicit IconView(QFileSystemModel *model, QWidget *parent = nullptr);
 
-    // Paths of the selected items, in the order of the view.
+    // Paths of the selected items, in the order of the view, each once.
     QStringList selectedFiles() const;
+    // The selected items of the shown folder, in the order of the view.
+    QModelIndexList selectedItems() const;
+
+    // Selects every item of the shown folder once (Ctrl+A).
+    void selectAll() override;
 
     // The folder that receives a drop at pos (viewport coordinates): the
     // folder icon under pos, else the folder that the view shows.

@@ -29,6 +29,7 @@ private slots:
     void init();
     void cleanup();
     void copyOffersBothFormats();
+    void selectAllHoldsEachItemOnce();
     void copyThenPasteCopies();
     void cutThenPasteMovesAndClearsClipboard();
     void pasteOfAnotherApplicationsListCopies();
@@ -138,6 +139,43 @@ void TestAppClipboard::copyOffersBothFormats()
     QCOMPARE(data->urls(),
         QList<QUrl>({ QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/sub"))),
             QUrl::fromLocalFile(m_tree->path(QStringLiteral("src/a b.txt"))) }));
+}
+
+void TestAppClipboard::selectAllHoldsEachItemOnce()
+{
+    m_tree->file(QStringLiteral("src/d.txt"), QByteArray("delta\n"));
+    m_tree->file(QStringLiteral("src/e.txt"), QByteArray("epsilon\n"));
+    const QString src = m_tree->path(QStringLiteral("src"));
+    QTRY_COMPARE(m_source->model()->rowCount(m_source->view()->rootIndex()), 4);
+    m_source->view()->setFocus();
+    QTest::keyClick(m_source->view(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(m_source->view()->selectionModel()->selectedIndexes().size(), 4);
+    QStringList expected;
+    for (const char *name : { "sub", "a b.txt", "d.txt", "e.txt" })
+        expected << src + QLatin1Char('/') + QLatin1String(name);
+    QCOMPARE(m_source->selectedFiles(), expected);
+
+    m_source->copySelection();
+    QByteArray uris;
+    for (const QString &file : std::as_const(expected))
+        uris += QUrl::fromLocalFile(file).toEncoded() + "\r\n";
+    QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/uri-list")), uris);
+
+    // Pasted into an empty folder: one batch question and no overwrite
+    // question against its own fresh copies.
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    m_target->paste();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(m_tree->list(QStringLiteral("dst")),
+        QStringList({ QStringLiteral("a b.txt"), QStringLiteral("d.txt"), QStringLiteral("e.txt"),
+            QStringLiteral("sub") }));
+
+    boxes.expect(QMessageBox::Cancel);
+    m_source->deleteSelection();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().last().text,
+        QStringLiteral("Do you really want to delete these 4 items?"));
 }
 
 void TestAppClipboard::copyThenPasteCopies()
