@@ -1,6 +1,7 @@
 #include "appsettings.h"
 
-#include <QFileInfo>
+#include "nearestfolder.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -64,11 +65,10 @@ QStringList AppSettings::existingPaneFolders()
     const QStringList folders = paneFolders();
     if (folders.size() != 2)
         return {};
-    for (const QString &folder : folders) {
-        if (!QFileInfo(folder).isDir())
-            return {};
-    }
-    return folders;
+    QStringList existing;
+    for (const QString &folder : folders)
+        existing << nearestExistingFolder(folder);
+    return existing;
 }
 
 bool AppSettings::showHidden()

@@ -30,8 +30,9 @@ public:
     // empty at first.
     static QStringList paneFolders();
     static void setPaneFolders(const QStringList &folders);
-    // paneFolders() when both are still folders, else empty (the program
-    // then opens its playground).
+    // paneFolders(), each folder that has gone since replaced by its nearest
+    // existing parent; empty when none were kept (the program then opens
+    // its playground).
     static QStringList existingPaneFolders();
 
     // "Show Hidden Files", off at first.

@@ -7,8 +7,10 @@
 #include "fileaction.h"
 #include "filemanip.h"
 #include "folderaccess.h"
+#include "folderwatch.h"
 #include "iconprovider.h"
 #include "iconview.h"
+#include "nearestfolder.h"
 #include "operationqueue.h"
 #include "panecontextmenu.h"
 #include "propertiesdialog.h"
@@ -66,6 +68,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     , m_location(new QLineEdit)
     , m_up(new QAction(style()->standardIcon(QStyle::SP_FileDialogToParent), tr("Up"), this))
     , m_view(nullptr)
+    , m_watch(new FolderWatch(this))
 {
     setObjectName(name + QStringLiteral("Pane"));
     // Writable so that names can be edited; the rename itself is the
@@ -108,6 +111,9 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &IconPane::selectionChanged);
     connect(m_view, &IconView::filesDropped, this, &IconPane::handleDrop);
+    // Queued: the pane changes what the watch watches while it reacts.
+    connect(
+        m_watch, &FolderWatch::folderGone, this, &IconPane::leaveGoneFolder, Qt::QueuedConnection);
     m_view->installEventFilter(this);
     m_location->installEventFilter(this);
 }
@@ -141,6 +147,7 @@ bool IconPane::setFolder(const QString &path)
     m_location->setText(QDir::toNativeSeparators(absolute));
     m_up->setEnabled(!QDir(absolute).isRoot());
     m_view->setNotice(folderUnreadableText(absolute));
+    m_watch->watch(absolute);
     emit folderChanged(absolute);
     emit selectionChanged();
     return true;
@@ -270,6 +277,17 @@ void IconPane::applyLocation()
     QMessageBox::warning(
         this, tr("Location"), tr("There is no folder %1.").arg(QDir::toNativeSeparators(typed)));
     m_location->setText(QDir::toNativeSeparators(folder()));
+}
+
+void IconPane::leaveGoneFolder(const QString &gone)
+{
+    // The watch may have been moved on meanwhile, or the folder be back.
+    if (gone != m_watch->path() || m_watch->stillThere())
+        return;
+    const QString parent = nearestExistingParent(gone);
+    setFolder(parent);
+    emit notice(tr("%1 is no longer there (removed, renamed or unmounted); showing %2.")
+                    .arg(QDir::toNativeSeparators(gone), QDir::toNativeSeparators(parent)));
 }
 
 void IconPane::handleDrop(const QStringList &files, const QString &folder,

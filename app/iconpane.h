@@ -17,6 +17,7 @@ namespace panes {
 
 class FileCommand;
 class FileHistory;
+class FolderWatch;
 struct ActionOutcome;
 enum class FileAction;
 class IconProvider;
@@ -86,6 +87,9 @@ public slots:
 
 signals:
     void folderChanged(const QString &path);
+    // Something the status bar should say about the pane, e.g. that the
+    // folder it showed has gone and where it went instead.
+    void notice(const QString &text);
     void selectionChanged();
     // The pane got the keyboard focus: the window's actions now act on it.
     void activated();
@@ -101,6 +105,8 @@ private:
     void open(const QModelIndex &index);
     void showContextMenu(const QPoint &pos);
     void applyLocation();
+    // The shown folder was removed, renamed or unmounted by someone else.
+    void leaveGoneFolder(const QString &gone);
     void handleDrop(const QStringList &files, const QString &folder,
         Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
     // Carries out action for a drop, through the queue.
@@ -120,6 +126,7 @@ private:
     QLineEdit *m_location;
     QAction *m_up;
     IconView *m_view;
+    FolderWatch *m_watch;
     bool m_active = false;
     FileHistory *m_history = nullptr;
     OperationQueue *m_queue = nullptr;

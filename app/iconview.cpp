@@ -90,8 +90,8 @@ void IconView::selectAll()
     const int rows = model()->rowCount(root);
     if (rows == 0 || selectionMode() == NoSelection)
         return;
-    const QItemSelection all(model()->index(0, modelColumn(), root),
-        model()->index(rows - 1, modelColumn(), root));
+    const QItemSelection all(
+        model()->index(0, modelColumn(), root), model()->index(rows - 1, modelColumn(), root));
     selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
 }
 

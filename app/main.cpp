@@ -80,8 +80,19 @@ int main(int argc, char **argv)
     }
 
     panes::MainWindow window;
-    if (folders.isEmpty())
+    if (folders.isEmpty()) {
+        // A remembered folder that has gone gives way to its nearest parent;
+        // the other pane keeps its own.
+        const QStringList remembered = panes::AppSettings::paneFolders();
         folders = panes::AppSettings::existingPaneFolders();
+        for (int i = 0; i < folders.size(); ++i) {
+            if (folders.at(i) != QDir::cleanPath(remembered.at(i)))
+                window.showNotice(QCoreApplication::translate(
+                    "main", "%1 of the last run is no longer there; showing %2.")
+                                      .arg(QDir::toNativeSeparators(remembered.at(i)),
+                                          QDir::toNativeSeparators(folders.at(i))));
+        }
+    }
     if (folders.isEmpty()) {
         const panes::Playground playground = panes::Playground::at(
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));

@@ -61,6 +61,7 @@ MainWindow::MainWindow(QWidget *parent)
         pane->setHistory(m_history);
         pane->setOperationQueue(m_operations);
         connect(pane, &IconPane::activated, this, [this, pane]() { activate(pane); });
+        connect(pane, &IconPane::notice, this, &MainWindow::showNotice);
         connect(pane, &IconPane::selectionChanged, this, [this, pane]() {
             if (pane == m_active)
                 updateSelectionSummary();
@@ -80,6 +81,12 @@ MainWindow::MainWindow(QWidget *parent)
 void MainWindow::setLocationNote(const QString &text)
 {
     m_note->setText(text);
+}
+
+void MainWindow::showNotice(const QString &text)
+{
+    // Long enough to be read; the next notice replaces it.
+    statusBar()->showMessage(text, 30000);
 }
 
 void MainWindow::activate(IconPane *pane)

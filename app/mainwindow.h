@@ -38,6 +38,8 @@ public:
 
     // A lasting note in the status bar, e.g. where the playground is.
     void setLocationNote(const QString &text);
+    // A passing note in the status bar, e.g. that a pane's folder has gone.
+    void showNotice(const QString &text);
 
 protected:
     // Asks first while a copy or move runs: on Yes it is cancelled, what

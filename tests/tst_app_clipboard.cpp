@@ -174,8 +174,8 @@ void TestAppClipboard::selectAllHoldsEachItemOnce()
     boxes.expect(QMessageBox::Cancel);
     m_source->deleteSelection();
     VERIFY_BOXES(boxes);
-    QCOMPARE(boxes.boxes().last().text,
-        QStringLiteral("Do you really want to delete these 4 items?"));
+    QCOMPARE(
+        boxes.boxes().last().text, QStringLiteral("Do you really want to delete these 4 items?"));
 }
 
 void TestAppClipboard::copyThenPasteCopies()

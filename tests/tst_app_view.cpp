@@ -167,8 +167,15 @@ void TestAppView::windowAndChoicesAreRestored()
     QVERIFY(again.leftPane()->showsHidden() && again.rightPane()->showsHidden());
     QCOMPARE(again.leftPane()->sortKey(), panes::IconPane::SortKey::Date);
 
-    // A remembered folder that is gone: the program opens its playground.
+    // A remembered folder that is gone gives way to its nearest existing
+    // parent; the other pane keeps its folder.
     QVERIFY(QDir(other).removeRecursively());
+    QCOMPARE(panes::AppSettings::existingPaneFolders(), QStringList({ shown, m_tree->root() }));
+    panes::AppSettings::setPaneFolders(
+        { m_tree->path(QStringLiteral("gone/deeper/still")), shown });
+    QCOMPARE(panes::AppSettings::existingPaneFolders(), QStringList({ m_tree->root(), shown }));
+    // Never kept: the program opens its playground.
+    QSettings().clear();
     QCOMPARE(panes::AppSettings::existingPaneFolders(), QStringList());
 }
 

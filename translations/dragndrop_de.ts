@@ -483,6 +483,10 @@ Dort ist ein anderes Dateisystem eingehängt.</translation>
       <source>One or two folders to open; without, those of the last run or the playground.</source>
       <translation>Ein oder zwei Ordner zum Öffnen; ohne Angabe die des letzten Laufs oder der Spielplatz.</translation>
     </message>
+    <message>
+      <source>%1 of the last run is no longer there; showing %2.</source>
+      <translation>%1 aus der letzten Sitzung gibt es nicht mehr; angezeigt wird %2.</translation>
+    </message>
   </context>
   <context>
     <name>panes::IconPane</name>
@@ -637,6 +641,10 @@ Endgültig löschen? Das kann nicht rückgängig gemacht werden.</translation>
     <message>
       <source>Move of %1 items into %2</source>
       <translation>Verschieben von %1 Elementen nach %2</translation>
+    </message>
+    <message>
+      <source>%1 is no longer there (removed, renamed or unmounted); showing %2.</source>
+      <translation>%1 gibt es nicht mehr (gelöscht, umbenannt oder ausgehängt); angezeigt wird %2.</translation>
     </message>
   </context>
   <context>
