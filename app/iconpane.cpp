@@ -492,6 +492,9 @@ void IconPane::removeForGood(const QStringList &files)
         if (!vo::FileManip::remove(file, this))
             failed << QDir::toNativeSeparators(file);
     }
+    // Steps of the history whose items these were cannot be undone now.
+    if (m_history)
+        m_history->dropGoneSteps();
     if (files.size() > 1 && !failed.isEmpty()) {
         QMessageBox::warning(this, tr("Delete"),
             tr("%1 of %2 items could not be deleted:\n%3")

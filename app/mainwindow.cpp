@@ -164,6 +164,7 @@ void MainWindow::createMenus()
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
     createUndoActions(edit);
     // Each action runs on the active pane. A plain function, not a pointer to
     // a member function: GCC's undefined-behaviour sanitizer reports a call
@@ -266,6 +267,9 @@ void MainWindow::createUndoActions(QMenu *edit)
     };
     connect(stack, &QUndoStack::indexChanged, this, update);
     connect(stack, &QUndoStack::cleanChanged, this, update);
+    connect(m_history, &FileHistory::stepsDropped, this, update);
+    // Items may have gone behind the window's back since the last step.
+    connect(edit, &QMenu::aboutToShow, m_history, &FileHistory::dropGoneSteps);
     update();
     connect(undo, &QAction::triggered, this, [this]() { m_history->undo(this); });
     connect(redo, &QAction::triggered, this, [this]() { m_history->redo(this); });

@@ -110,6 +110,15 @@ QStringList FileCommand::obstacles(bool forUndo) const
     return lines;
 }
 
+bool FileCommand::itemsGone() const
+{
+    for (const Item &item : m_items) {
+        if (!Fingerprint::of(item.here).exists)
+            return true;
+    }
+    return false;
+}
+
 void FileCommand::send(Way way, const QString &title)
 {
     QStringList failures;
@@ -181,6 +190,37 @@ FileHistory::FileHistory(QObject *parent)
 void FileHistory::record(FileCommand *command)
 {
     m_stack->push(command);
+    dropGoneSteps();
+}
+
+void FileHistory::dropGoneSteps()
+{
+    // QUndoStack deletes an obsolete command instead of undoing or redoing
+    // it. Only the next step either way can go: one below it is reached
+    // through it.
+    bool dropped = false;
+    for (;;) {
+        const int index = m_stack->index();
+        // The stack hands out its commands as const; these are ours.
+        auto *below = index > 0
+            ? static_cast<FileCommand *>(const_cast<QUndoCommand *>(m_stack->command(index - 1)))
+            : nullptr;
+        auto *above = index < m_stack->count()
+            ? static_cast<FileCommand *>(const_cast<QUndoCommand *>(m_stack->command(index)))
+            : nullptr;
+        if (below && below->itemsGone()) {
+            below->setObsolete(true);
+            m_stack->undo();
+        } else if (above && above->itemsGone()) {
+            above->setObsolete(true);
+            m_stack->redo();
+        } else {
+            break;
+        }
+        dropped = true;
+    }
+    if (dropped)
+        emit stepsDropped();
 }
 
 void FileHistory::undo(QWidget *dialogParent)
@@ -193,9 +233,11 @@ void FileHistory::undo(QWidget *dialogParent)
         QMessageBox::warning(dialogParent, FileCommand::tr("Undo"),
             FileCommand::tr("\"%1\" cannot be undone:\n%2")
                 .arg(command->text(), obstacles.join(QLatin1Char('\n'))));
+        dropGoneSteps();
         return;
     }
     m_stack->undo();
+    dropGoneSteps();
 }
 
 void FileHistory::redo(QWidget *dialogParent)
@@ -208,9 +250,11 @@ void FileHistory::redo(QWidget *dialogParent)
         QMessageBox::warning(dialogParent, FileCommand::tr("Redo"),
             FileCommand::tr("\"%1\" cannot be redone:\n%2")
                 .arg(command->text(), obstacles.join(QLatin1Char('\n'))));
+        dropGoneSteps();
         return;
     }
     m_stack->redo();
+    dropGoneSteps();
 }
 
 } // namespace panes

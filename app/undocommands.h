@@ -53,6 +53,10 @@ public:
     // no longer as the last step left it, or whose other place is taken.
     // Empty when it can.
     QStringList obstacles(bool forUndo) const;
+    // True when an item of the step is no longer where the step left it:
+    // deleted for good or moved away by someone else. Such a step can be
+    // neither undone nor done again.
+    bool itemsGone() const;
 
     void undo() override;
     void redo() override;
@@ -89,6 +93,13 @@ public:
 public slots:
     void undo(QWidget *dialogParent);
     void redo(QWidget *dialogParent);
+    // Drops the steps next in line for Undo and for Redo whose items are
+    // gone (itemsGone), so that the Edit menu never offers them.
+    void dropGoneSteps();
+
+signals:
+    // Steps were dropped; the stack's own signals may not say so.
+    void stepsDropped();
 
 private:
     QUndoStack *m_stack;

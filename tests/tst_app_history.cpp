@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -34,6 +35,8 @@ private slots:
     void trashThenUndoAndRedo();
     void undoTakesStepsBack_data();
     void undoTakesStepsBack();
+    void stepsOfGoneItemsLeave_data();
+    void stepsOfGoneItemsLeave();
     void undoRefusesChangedFiles_data();
     void undoRefusesChangedFiles();
     void deleteKeysAsk_data();
@@ -257,6 +260,42 @@ void TestAppHistory::undoTakesStepsBack()
         m_window->leftPane()->view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(m_tree->tree(), afterStep);
     QCOMPARE(QDir(trash(QStringLiteral("files"))).entryList(QDir::Files), QStringList());
+}
+
+void TestAppHistory::stepsOfGoneItemsLeave_data()
+{
+    QTest::addColumn<bool>("undoFirst");
+    QTest::newRow("copy, then the copy deleted for good: no Undo") << false;
+    QTest::newRow("copy undone, then the Trash emptied: no Redo") << true;
+}
+
+void TestAppHistory::stepsOfGoneItemsLeave()
+{
+    QFETCH(bool, undoFirst);
+    QAction *undo = action(QStringLiteral("undo"));
+    QAction *redo = action(QStringLiteral("redo"));
+    doStep(QStringLiteral("copy"));
+    if (undoFirst) {
+        undo->trigger();
+        QCOMPARE(redo->text(), QStringLiteral("Re&do Copy of \"a.txt\""));
+        QVERIFY(QDir(trash()).removeRecursively());
+        // Looked at again when the Edit menu opens.
+        auto *edit = m_window->findChild<QMenu *>(QStringLiteral("editMenu"));
+        QVERIFY(edit);
+        emit edit->aboutToShow();
+    } else {
+        select(m_window->rightPane(), { QStringLiteral("a.txt") });
+        BoxAnswerer boxes;
+        boxes.expect(QMessageBox::Yes);
+        m_window->rightPane()->deleteSelection();
+        VERIFY_BOXES(boxes);
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
+    }
+    QCOMPARE(m_window->history()->stack()->count(), 0);
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("&Undo"));
+    QCOMPARE(redo->text(), QStringLiteral("Re&do"));
 }
 
 void TestAppHistory::undoRefusesChangedFiles_data()
