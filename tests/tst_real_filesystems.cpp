@@ -55,14 +55,14 @@ void TestRealFileSystems::roundTrip()
         local.read(QStringLiteral("trip/inner/b.bin")));
     QCOMPARE(FileManip::size(medium.path(QStringLiteral("trip"))), qint64(300010));
 
-    items = { medium.path(QStringLiteral("trip/a.txt")) };
+    items = QStringList { medium.path(QStringLiteral("trip/a.txt")) };
     QVERIFY(FileManip::moveFileList(
         items, medium.path(QStringLiteral("trip/inner")), nullptr, false, false, true));
     QCOMPARE(
         medium.read(QStringLiteral("trip/inner/a.txt")), local.read(QStringLiteral("trip/a.txt")));
 
     TreeBuilder back;
-    items = { medium.path(QStringLiteral("trip")) };
+    items = QStringList { medium.path(QStringLiteral("trip")) };
     QVERIFY(FileManip::copyFileList(items, back.root(), nullptr, false));
     QCOMPARE(back.tree(),
         QStringList({ QStringLiteral("trip/"), QStringLiteral("trip/empty.txt"),

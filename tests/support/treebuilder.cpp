@@ -18,17 +18,21 @@ QByteArray encoded(const QString &path)
 }
 } // namespace
 
+// mkdtemp makes the folder with mode 0700 at once; Qt 5's QTemporaryDir
+// changes the mode afterwards and gives up where the file system has no modes
+// (the FAT driver answers ENOSYS), so the builder makes its folder itself.
 TreeBuilder::TreeBuilder(const QString &base)
-    : m_dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/dnd-XXXXXX")
-                           : base + QStringLiteral("/dnd-XXXXXX"))
 {
+    QByteArray folder = encoded(base.isEmpty() ? QDir::tempPath() : base) + "/dnd-XXXXXX";
+    if (::mkdtemp(folder.data()))
+        m_root = QFile::decodeName(folder);
 }
 
 TreeBuilder::~TreeBuilder()
 {
     restorePermissions();
-    // The framework's removal of the temporary folder cannot see such names.
-    if (m_hasUnnameable)
+    // nftw sees every name, also those that the framework cannot name.
+    if (isValid())
         ::nftw(
             encoded(root()).constData(),
             [](const char *entry, const struct stat *, int, struct FTW *) {
@@ -97,7 +101,6 @@ void TreeBuilder::unnameable(const QString &folder)
     FILE *const file = ::fopen(full.constData(), "wx");
     if (!file || ::fputs("kept", file) < 0 || ::fclose(file) != 0)
         qFatal("TreeBuilder: cannot write %s", full.constData());
-    m_hasUnnameable = true;
 }
 
 void TreeBuilder::chmod(const QString &relative, int mode)

@@ -5,7 +5,6 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 // Builds files and folders below a fresh temporary folder. Paths are relative
 // to root(). Permission changes are undone when the builder goes away, so the
@@ -19,8 +18,8 @@ public:
     TreeBuilder(const TreeBuilder &) = delete;
     TreeBuilder &operator=(const TreeBuilder &) = delete;
 
-    bool isValid() const { return m_dir.isValid(); }
-    QString root() const { return m_dir.path(); }
+    bool isValid() const { return !m_root.isEmpty(); }
+    QString root() const { return m_root; }
     QString path(const QString &relative) const;
 
     // A file of size bytes of a repeatable pattern (see pattern()); its
@@ -50,9 +49,8 @@ public:
     void restorePermissions();
 
 private:
-    QTemporaryDir m_dir;
+    QString m_root;
     QList<QPair<QString, int>> m_changedModes;
-    bool m_hasUnnameable = false;
 };
 
 // The lines with "<root>" replaced by the builder's root folder.
