@@ -153,7 +153,8 @@ void TestAppClipboard::selectAllHoldsEachItemOnce()
     QStringList expected;
     for (const char *name : { "sub", "a b.txt", "d.txt", "e.txt" })
         expected << src + QLatin1Char('/') + QLatin1String(name);
-    QCOMPARE(m_source->selectedFiles(), expected);
+    // The model sorts new rows a moment after it shows them.
+    QTRY_COMPARE(m_source->selectedFiles(), expected);
 
     m_source->copySelection();
     QByteArray uris;
