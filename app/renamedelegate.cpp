@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
 
 namespace panes {
 
@@ -47,6 +49,33 @@ RenameDelegate::RenameDelegate(QFileSystemModel *model, QWidget *dialogParent)
     , m_model(model)
     , m_dialogParent(dialogParent)
 {
+}
+
+QWidget *RenameDelegate::createEditor(
+    QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->setAccessibleName(tr("New name"));
+        connect(line, &QLineEdit::textEdited, line, [line]() { showProblem(line); });
+    }
+    return editor;
+}
+
+void RenameDelegate::showProblem(QLineEdit *editor)
+{
+    const QString problem = renameProblem(editor->text());
+    editor->setToolTip(problem);
+    editor->setAccessibleDescription(problem);
+    // The text turns red while it cannot be taken.
+    QPalette colours = editor->parentWidget() ? editor->parentWidget()->palette() : QPalette();
+    if (!problem.isEmpty())
+        colours.setColor(QPalette::Text, QColor(Qt::red).darker(130));
+    editor->setPalette(colours);
+    if (problem.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), problem, editor);
 }
 
 void RenameDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
@@ -89,8 +118,18 @@ bool RenameDelegate::acceptable(QLineEdit *editor) const
 bool RenameDelegate::eventFilter(QObject *object, QEvent *event)
 {
     auto *line = qobject_cast<QLineEdit *>(object);
-    if (line && m_refusing && event->type() == QEvent::FocusOut)
-        return true;
+    if (line && event->type() == QEvent::FocusOut) {
+        // The box of a refusal has the focus meanwhile.
+        if (m_refusing)
+            return true;
+        // A click elsewhere ends an edit that cannot be taken without
+        // renaming, and without a box that would take the next clicks.
+        if (!renameProblem(line->text()).isEmpty()) {
+            QToolTip::hideText();
+            emit closeEditor(line, QAbstractItemDelegate::RevertModelCache);
+            return true;
+        }
+    }
     if (line && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const bool commits = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab
@@ -112,14 +151,10 @@ void RenameDelegate::setModelData(
     if (newName == m_model->fileName(index))
         return;
     QWidget *parent = m_dialogParent;
-    // Committed some other way than by a key (the focus went elsewhere): the
-    // editor closes, so the refusal is all that is left to say.
-    const QString problem = renameProblem(newName);
-    if (!problem.isEmpty()) {
-        QTimer::singleShot(0, parent,
-            [parent, problem]() { QMessageBox::warning(parent, tr("Rename"), problem); });
+    // The keys that commit refuse such a name and the focus leaving reverts
+    // it; whatever else commits, nothing is renamed.
+    if (!renameProblem(newName).isEmpty())
         return;
-    }
     const QString newPath = QFileInfo(oldPath).path() + QLatin1Char('/') + newName;
     // After the editor has closed: a box shown while it commits would take
     // its focus and make it commit a second time.

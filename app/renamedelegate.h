@@ -20,13 +20,17 @@ int editableStemLength(const QString &name, bool isFolder);
 
 // Edits an icon's name in place and renames the file through the library,
 // which reports what goes wrong; the model itself never renames anything.
-// A name that is no plain name of one entry is refused with a box and the
-// editor stays open with the text.
+// While the text is no plain name of one entry the editor says why, in its
+// tooltip and description; Return then refuses it with a box and the editor
+// stays open with the text for a correction. Escape or a click elsewhere
+// ends such an edit without renaming.
 class RenameDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     RenameDelegate(QFileSystemModel *model, QWidget *dialogParent);
 
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(
         QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
@@ -41,6 +45,8 @@ protected:
 private:
     // Shows why the editor's text cannot be taken; true when it can.
     bool acceptable(QLineEdit *editor) const;
+    // Says in the editor what is wrong with its text, or nothing.
+    static void showProblem(QLineEdit *editor);
 
     QFileSystemModel *m_model;
     QWidget *m_dialogParent;

@@ -39,6 +39,8 @@ private slots:
     void renameRefusesWhatIsNoName_data();
     void renameRefusesWhatIsNoName();
     void renameKeepsWhatIsTyped();
+    void refusedRenameEndsWithAClickElsewhere_data();
+    void refusedRenameEndsWithAClickElsewhere();
     void renameSelectsTheStem_data();
     void renameSelectsTheStem();
     void folderChangeClearsSelection_data();
@@ -377,6 +379,62 @@ void TestAppClipboard::renameRefusesWhatIsNoName()
     QCOMPARE(m_tree->tree(),
         QStringList({ QStringLiteral("dst/"), QStringLiteral("src/"), QStringLiteral("src/a b.txt"),
             QStringLiteral("src/sub/"), QStringLiteral("src/sub/c.txt") }));
+}
+
+void TestAppClipboard::refusedRenameEndsWithAClickElsewhere_data()
+{
+    QTest::addColumn<bool>("returnFirst");
+    QTest::newRow("typed, then a click elsewhere") << false;
+    QTest::newRow("refused by Return, then a click elsewhere") << true;
+}
+
+void TestAppClipboard::refusedRenameEndsWithAClickElsewhere()
+{
+    QFETCH(bool, returnFirst);
+    const QStringList before = m_tree->tree();
+    m_source->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_source.get()));
+    QLineEdit *editor = openEditor(QStringLiteral("a b.txt"));
+    QVERIFY(editor);
+    const QString slash = QStringLiteral(
+        "A name cannot contain \"/\": renaming does not move an item into another folder.");
+    // Said in the editor as it is typed, before Return.
+    QTest::keyClicks(editor, QStringLiteral("../x"));
+    QCOMPARE(editor->toolTip(), slash);
+    QCOMPARE(editor->accessibleDescription(), slash);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, QStringLiteral("_x"));
+    QCOMPARE(editor->toolTip(), QString());
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, QStringLiteral("/x"));
+
+    BoxAnswerer boxes;
+    if (returnFirst) {
+        boxes.expect(QMessageBox::Ok);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(boxes.count(), 1);
+        // The window manager's part: the box's parent window is active again.
+        m_source->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_source.get()));
+        QTRY_VERIFY(editor->hasFocus());
+        QCOMPARE(editor->text(), QStringLiteral("../x"));
+    }
+    // Clicks on empty space beside the icons: the edit ends, no box comes,
+    // nothing is renamed.
+    QWidget *viewport = m_source->view()->viewport();
+    const QPoint empty(viewport->width() - 5, viewport->height() - 5);
+    QVERIFY(!m_source->view()->indexAt(empty).isValid());
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, empty);
+        QTest::qWait(50);
+    }
+    QTRY_VERIFY(!m_source->view()->findChild<QLineEdit *>()
+        || !m_source->view()->findChild<QLineEdit *>()->isVisible());
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.count(), returnFirst ? 1 : 0);
+    QCOMPARE(m_tree->tree(), before);
 }
 
 void TestAppClipboard::renameKeepsWhatIsTyped()

@@ -994,6 +994,10 @@ Funktion: %5</translation>
       <source>Rename</source>
       <translation>Umbenennen</translation>
     </message>
+    <message>
+      <source>New name</source>
+      <translation>Neuer Name</translation>
+    </message>
   </context>
   <context>
     <name>IconPane</name>
