@@ -5,6 +5,7 @@
 #include "clipboardformats.h"
 #include "droppedfiles.h"
 #include "fileaction.h"
+#include "filelauncher.h"
 #include "filemanip.h"
 #include "folderaccess.h"
 #include "folderwatch.h"
@@ -21,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -34,7 +34,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace panes {
@@ -69,6 +68,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     , m_up(new QAction(style()->standardIcon(QStyle::SP_FileDialogToParent), tr("Up"), this))
     , m_view(nullptr)
     , m_watch(new FolderWatch(this))
+    , m_launcher(new FileLauncher(this))
 {
     setObjectName(name + QStringLiteral("Pane"));
     // Writable so that names can be edited; the rename itself is the
@@ -191,7 +191,7 @@ void IconPane::open(const QModelIndex &index)
     if (m_model->isDir(index))
         setFolder(m_model->filePath(index));
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(m_model->filePath(index)));
+        m_launcher->open(m_model->filePath(index));
 }
 
 void IconPane::openSelection()

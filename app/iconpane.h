@@ -17,6 +17,7 @@ namespace panes {
 
 class FileCommand;
 class FileHistory;
+class FileLauncher;
 class FolderWatch;
 struct ActionOutcome;
 enum class FileAction;
@@ -41,6 +42,8 @@ public:
     IconView *view() const { return m_view; }
     QFileSystemModel *model() const { return m_model; }
     QStringList selectedFiles() const;
+    // What opens the pane's files in their applications.
+    FileLauncher *launcher() const { return m_launcher; }
 
     // Shows the folder path; false (and nothing changes) when it is no folder.
     bool setFolder(const QString &path);
@@ -127,6 +130,7 @@ private:
     QAction *m_up;
     IconView *m_view;
     FolderWatch *m_watch;
+    FileLauncher *m_launcher;
     bool m_active = false;
     FileHistory *m_history = nullptr;
     OperationQueue *m_queue = nullptr;

@@ -1080,4 +1080,39 @@ Funktion: %5</translation>
       <translation>%1 Vorgänge warten auf den laufenden; als nächster: %2</translation>
     </message>
   </context>
+  <context>
+    <name>panes::FileLauncher</name>
+    <message>
+      <source>Open</source>
+      <translation>Öffnen</translation>
+    </message>
+    <message>
+      <source>No application opens &quot;%1&quot;.</source>
+      <translation>Keine Anwendung öffnet „%1“.</translation>
+    </message>
+    <message>
+      <source>Choose one with Open With….</source>
+      <translation>Wählen Sie eine mit „Öffnen mit …“.</translation>
+    </message>
+    <message>
+      <source>The desktop said: %1</source>
+      <translation>Die Arbeitsumgebung meldete: %1</translation>
+    </message>
+    <message>
+      <source>Open &amp;With…</source>
+      <translation>Öffnen &amp;mit …</translation>
+    </message>
+    <message>
+      <source>Open With</source>
+      <translation>Öffnen mit</translation>
+    </message>
+    <message>
+      <source>Command that opens &quot;%1&quot; (the file is added at the end):</source>
+      <translation>Befehl, der „%1“ öffnet (die Datei wird am Ende angefügt):</translation>
+    </message>
+    <message>
+      <source>&quot;%1&quot; could not be started.</source>
+      <translation>„%1“ konnte nicht gestartet werden.</translation>
+    </message>
+  </context>
 </TS>
