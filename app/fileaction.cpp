@@ -2,10 +2,12 @@
 
 #include "crossdevicemove.h"
 #include "filemanip.h"
+#include "freename.h"
 #include "undocommands.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMenu>
@@ -70,8 +72,57 @@ QString targetOf(const QString &file, const QString &folder)
     return QDir(folder).filePath(QFileInfo(file).fileName());
 }
 
+bool liesIn(const QString &file, const QString &folder)
+{
+    const QString parent = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+    return !parent.isEmpty() && parent == QFileInfo(folder).canonicalFilePath();
+}
+
+// Copies each of files, which lie in folder, beside itself under a free
+// "NAME (copy)" name.
+ActionOutcome duplicateItems(const QStringList &files, const QString &folder, QWidget *pane)
+{
+    ActionOutcome outcome;
+    outcome.result = true;
+    for (const QString &file : files) {
+        // lstat: a link is duplicated as the file the library copies, never
+        // as a walk into the folder it may lead to.
+        struct stat info;
+        const bool isFolder
+            = ::lstat(QFile::encodeName(file).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        const QString copy
+            = QDir(folder).filePath(freeCopyName(folder, QFileInfo(file).fileName(), isFolder));
+        if (isFolder)
+            vo::FileManip::copyDirToDir(file, copy, pane, nullptr);
+        else if (!vo::FileManip::copyFileToFile(file, copy, pane, nullptr, true, false))
+            outcome.result = false;
+        if (Fingerprint::of(copy).exists)
+            outcome.placed.append({ file, copy });
+    }
+    return outcome;
+}
+
 ActionOutcome copyItems(QStringList files, const QString &folder, QWidget *pane, bool confirm)
 {
+    // Copies into the folder an item lies in already are duplicates beside
+    // it; the library would refuse them as copies onto themselves.
+    QStringList duplicates;
+    for (const QString &file : std::as_const(files)) {
+        if (liesIn(file, folder))
+            duplicates << file;
+    }
+    if (!duplicates.isEmpty()) {
+        for (const QString &file : std::as_const(duplicates))
+            files.removeAll(file);
+        const QPointer<QWidget> parent(pane);
+        ActionOutcome outcome = duplicateItems(duplicates, folder, pane);
+        if (files.isEmpty() || !parent)
+            return outcome;
+        const ActionOutcome rest = copyItems(files, folder, pane, confirm);
+        outcome.result = outcome.result && rest.result;
+        outcome.placed += rest.placed;
+        return outcome;
+    }
     QList<bool> taken;
     for (const QString &file : std::as_const(files))
         taken << Fingerprint::of(targetOf(file, folder)).exists;

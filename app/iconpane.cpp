@@ -9,6 +9,7 @@
 #include "filemanip.h"
 #include "folderaccess.h"
 #include "folderwatch.h"
+#include "freename.h"
 #include "iconprovider.h"
 #include "iconview.h"
 #include "nearestfolder.h"
@@ -35,6 +36,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace panes {
 
@@ -502,6 +508,25 @@ void IconPane::removeForGood(const QStringList &files)
                 .arg(files.size())
                 .arg(failed.join(QLatin1Char('\n'))));
     }
+}
+
+void IconPane::newFolder()
+{
+    const QString name = freeNumberedName(folder(), tr("New Folder"));
+    const QString path = QDir(folder()).filePath(name);
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+        QMessageBox::warning(this, tr("New Folder"),
+            tr("The folder %1 could not be made: %2")
+                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    record(FileCommand::made(path, this));
+    // The model looks the new entry up at once; the view lays it out later.
+    const QModelIndex index = m_model->index(path);
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_view->scrollTo(index);
+    m_view->setFocus(Qt::OtherFocusReason);
+    m_view->edit(index);
 }
 
 void IconPane::renameCurrent()

@@ -87,6 +87,9 @@ public slots:
     // Deletes the selected items for good after a question.
     void deleteSelection();
     void renameCurrent();
+    // Makes "New Folder" (numbered when the name is taken) in the folder
+    // shown, records it for Undo and opens its name for editing.
+    void newFolder();
 
 signals:
     void folderChanged(const QString &path);

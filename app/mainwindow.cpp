@@ -156,6 +156,10 @@ void MainWindow::updateSelectionSummary()
 void MainWindow::createMenus()
 {
     QMenu *file = menuBar()->addMenu(tr("&File"));
+    QAction *newFolder = file->addAction(tr("New &Folder"));
+    newFolder->setObjectName(QStringLiteral("newFolder"));
+    newFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    connect(newFolder, &QAction::triggered, this, [this]() { m_active->newFolder(); });
     QAction *properties = file->addAction(tr("P&roperties"));
     properties->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
     connect(properties, &QAction::triggered, this, [this]() { m_active->showProperties(); });

@@ -48,6 +48,9 @@ QMenu *buildPaneContextMenu(IconPane *pane, bool onItems)
     }
     addEntry(menu, "paste", IconPane::tr("&Paste"), QKeySequence::Paste, pane, &IconPane::paste)
         ->setEnabled(canPaste);
+    if (!onItems)
+        addEntry(menu, "newFolder", IconPane::tr("New &Folder"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), pane, &IconPane::newFolder);
     if (onItems) {
         menu->addSeparator();
         addEntry(menu, "rename", IconPane::tr("&Rename"), QKeySequence(Qt::Key_F2), pane,

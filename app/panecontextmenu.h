@@ -10,7 +10,7 @@ class IconPane;
 // The menu of a right click in pane. On icons (onItems): Open, Cut, Copy,
 // Paste, Rename, Move to Trash, Delete Permanently and Properties of the
 // selection; on empty space:
-// Paste into the folder shown and its Properties. Each entry calls the pane's
+// Paste into the folder shown, New Folder and its Properties. Each entry calls the pane's
 // own action, with the window's shortcut shown beside it; entries that have
 // nothing to act on are disabled. The entries' object names are their
 // actions' ("open", "cut", ...). The caller owns the menu.

@@ -94,6 +94,12 @@ FileCommand *FileCommand::trashed(const QList<Placement> &trashed, QWidget *dial
         trashed, Way::FromTrash, Way::ToTrash, dialogParent);
 }
 
+FileCommand *FileCommand::made(const QString &path, QWidget *dialogParent)
+{
+    return new FileCommand(tr("New Folder \"%1\"").arg(nameOf(path)), { { path, path } },
+        Way::ToTrash, Way::FromTrash, dialogParent);
+}
+
 QStringList FileCommand::obstacles(bool forUndo) const
 {
     const Way way = forUndo ? m_undoWay : m_redoWay;

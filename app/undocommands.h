@@ -48,6 +48,9 @@ public:
     static FileCommand *moved(const QList<Placement> &moves, QWidget *dialogParent);
     static FileCommand *renamed(const QString &from, const QString &to, QWidget *dialogParent);
     static FileCommand *trashed(const QList<Placement> &trashed, QWidget *dialogParent);
+    // A folder made at path; undone it goes to the Trash, done again it
+    // comes back.
+    static FileCommand *made(const QString &path, QWidget *dialogParent);
 
     // Why the next undo (or redo) cannot be done: one line per item that is
     // no longer as the last step left it, or whose other place is taken.

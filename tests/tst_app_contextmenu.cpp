@@ -5,6 +5,7 @@
 
 #include "appsettings.h"
 #include "boxanswerer.h"
+#include "filelauncher.h"
 #include "iconpane.h"
 #include "iconview.h"
 #include "menuanswerer.h"
@@ -14,7 +15,6 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -26,14 +26,15 @@
 
 namespace {
 
-// Receives what the pane hands to the desktop to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
+// The files that the pane handed to the desktop's opener, which the test
+// replaces with a command that writes each to a log.
+QStringList openedFiles(const QString &log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 } // namespace
 
@@ -41,7 +42,6 @@ class TestAppContextMenu : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void entriesOffered_data();
@@ -60,7 +60,7 @@ private:
     QTemporaryDir m_settingsDir;
     std::unique_ptr<TreeBuilder> m_tree;
     std::unique_ptr<panes::IconPane> m_pane;
-    UrlCatcher m_urls;
+    QString m_openLog;
 };
 
 void TestAppContextMenu::initTestCase()
@@ -70,14 +70,9 @@ void TestAppContextMenu::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_app_contextmenu"));
     panes::AppSettings::setAutoRename(false);
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
+    m_openLog = m_settingsDir.path() + QStringLiteral("/opened.log");
     // Nothing here may reach the user's Trash.
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_settingsDir.path() + QStringLiteral("/data")));
-}
-
-void TestAppContextMenu::cleanupTestCase()
-{
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 void TestAppContextMenu::init()
@@ -89,6 +84,9 @@ void TestAppContextMenu::init()
     m_tree->file(QStringLiteral("here/inner/c.txt"), QByteArray("gamma\n"));
     m_tree->file(QStringLiteral("elsewhere/d.txt"), QByteArray("delta\n"));
     m_pane.reset(new panes::IconPane(QStringLiteral("left")));
+    QFile::remove(m_openLog);
+    m_pane->launcher()->setOpener({ QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral("printf '%s\\n' \"$1\" >>\"$0\""), m_openLog });
     m_pane->resize(640, 480);
     QVERIFY(m_pane->setFolder(m_tree->path(QStringLiteral("here"))));
     m_pane->show();
@@ -96,7 +94,6 @@ void TestAppContextMenu::init()
     for (const char *name : { "a.txt", "b.bin", "inner" })
         QTRY_VERIFY(!iconPos(QString::fromUtf8(name)).isNull());
     QApplication::clipboard()->clear();
-    m_urls.opened.clear();
 }
 
 void TestAppContextMenu::cleanup()
@@ -168,9 +165,12 @@ void TestAppContextMenu::entriesOffered_data()
         << QStringList { QStringLiteral("a.txt"), QStringLiteral("b.bin") };
     QTest::newRow("empty space clears the selection")
         << QStringList { QStringLiteral("a.txt") } << QString() << true
-        << QStringList { QStringLiteral("&Paste"), QStringLiteral("P&roperties") } << QStringList();
+        << QStringList { QStringLiteral("&Paste"), QStringLiteral("New &Folder"),
+               QStringLiteral("P&roperties") }
+        << QStringList();
     QTest::newRow("empty space, nothing to paste")
-        << QStringList() << QString() << false << QStringList { QStringLiteral("P&roperties") }
+        << QStringList() << QString() << false
+        << QStringList { QStringLiteral("New &Folder"), QStringLiteral("P&roperties") }
         << QStringList();
 }
 
@@ -198,7 +198,8 @@ void TestAppContextMenu::entriesOffered()
         QStringLiteral("&Copy"), QStringLiteral("&Paste"), QStringLiteral("&Rename"),
         QStringLiteral("&Move to Trash"), QStringLiteral("&Delete Permanently"),
         QStringLiteral("P&roperties") };
-    const QStringList onEmpty { QStringLiteral("&Paste"), QStringLiteral("P&roperties") };
+    const QStringList onEmpty { QStringLiteral("&Paste"), QStringLiteral("New &Folder"),
+        QStringLiteral("P&roperties") };
     QCOMPARE(menu->offered, clicked.isEmpty() ? onEmpty : onItems);
     QCOMPARE(menu->enabled, enabled);
 
@@ -217,8 +218,8 @@ void TestAppContextMenu::entriesAct()
 
     // Open of a file hands it to the desktop's default application.
     QVERIFY(rightClick(QStringLiteral("b.bin"), QStringLiteral("&Open"))->answered());
-    QCOMPARE(m_urls.opened,
-        QList<QUrl> { QUrl::fromLocalFile(m_tree->path(QStringLiteral("here/b.bin"))) });
+    QTRY_COMPARE(
+        openedFiles(m_openLog), QStringList { m_tree->path(QStringLiteral("here/b.bin")) });
 
     // Rename opens the name's editor.
     QVERIFY(rightClick(QStringLiteral("a.txt"), QStringLiteral("&Rename"))->answered());
@@ -270,10 +271,10 @@ void TestAppContextMenu::entriesAct()
     properties->close();
 
     // Open of a folder shows it in the pane; nothing goes to the desktop.
-    m_urls.opened.clear();
+    QFile::remove(m_openLog);
     QVERIFY(rightClick(QStringLiteral("inner"), QStringLiteral("&Open"))->answered());
     QCOMPARE(m_pane->folder(), m_tree->path(QStringLiteral("here/inner")));
-    QVERIFY(m_urls.opened.isEmpty());
+    QVERIFY(openedFiles(m_openLog).isEmpty());
 }
 
 void TestAppContextMenu::propertiesShowWhatTheItemsHold_data()

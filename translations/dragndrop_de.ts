@@ -646,6 +646,18 @@ Endgültig löschen? Das kann nicht rückgängig gemacht werden.</translation>
       <source>%1 is no longer there (removed, renamed or unmounted); showing %2.</source>
       <translation>%1 gibt es nicht mehr (gelöscht, umbenannt oder ausgehängt); angezeigt wird %2.</translation>
     </message>
+    <message>
+      <source>New Folder</source>
+      <translation>Neuer Ordner</translation>
+    </message>
+    <message>
+      <source>New &amp;Folder</source>
+      <translation>Neuer &amp;Ordner</translation>
+    </message>
+    <message>
+      <source>The folder %1 could not be made: %2</source>
+      <translation>Der Ordner %1 kann nicht angelegt werden: %2</translation>
+    </message>
   </context>
   <context>
     <name>panes::LogDock</name>
@@ -848,6 +860,10 @@ Funktion: %5</translation>
       <source>A copy or move is still running. Stop it and quit?</source>
       <translation>Ein Kopier- oder Verschiebevorgang läuft noch. Abbrechen und beenden?</translation>
     </message>
+    <message>
+      <source>New &amp;Folder</source>
+      <translation>Neuer &amp;Ordner</translation>
+    </message>
   </context>
   <context>
     <name>CrossDeviceMove</name>
@@ -959,6 +975,10 @@ Funktion: %5</translation>
 %2</source>
       <translation>„%1“ kann nicht wiederholt werden:
 %2</translation>
+    </message>
+    <message>
+      <source>New Folder &quot;%1&quot;</source>
+      <translation>Neuer Ordner „%1“</translation>
     </message>
   </context>
   <context>
@@ -1113,6 +1133,17 @@ Funktion: %5</translation>
     <message>
       <source>&quot;%1&quot; could not be started.</source>
       <translation>„%1“ konnte nicht gestartet werden.</translation>
+    </message>
+  </context>
+  <context>
+    <name>Duplicate</name>
+    <message>
+      <source>%1 (copy)</source>
+      <translation>%1 (Kopie)</translation>
+    </message>
+    <message>
+      <source>%1 (copy %2)</source>
+      <translation>%1 (Kopie %2)</translation>
     </message>
   </context>
 </TS>
