@@ -88,6 +88,10 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     connect(
         renamer, &RenameDelegate::renamed, this, [this](const QString &from, const QString &to) {
             record(FileCommand::renamed(from, to, this));
+            // The old name's row goes and the new one's comes later: the
+            // renamed item stays the current one, not its neighbour.
+            m_wantedCurrent = to;
+            keepCurrentItem();
         });
 
     const PaneNames names = paneNames(name);
@@ -120,6 +124,19 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     // Queued: the pane changes what the watch watches while it reacts.
     connect(
         m_watch, &FolderWatch::folderGone, this, &IconPane::leaveGoneFolder, Qt::QueuedConnection);
+    // The model fills a folder in batches and sorts after them.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &into) {
+        if (into == m_view->rootIndex())
+            keepCurrentItem();
+    });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &IconPane::keepCurrentItem);
+    // A current item or a selection that the user chose stays.
+    auto userChose = [this]() {
+        if (!m_settingCurrent)
+            m_currentIsAutomatic = false;
+    };
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, userChose);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, userChose);
     m_view->installEventFilter(this);
     m_location->installEventFilter(this);
 }
@@ -149,14 +166,47 @@ bool IconPane::setFolder(const QString &path)
     // What was selected in the old folder is not shown in the new one: kept,
     // it would be what Delete, a drag or the status bar acts on.
     m_view->selectionModel()->clear();
+    m_wantedCurrent.clear();
+    m_currentIsAutomatic = true;
     m_view->setRootIndex(m_model->setRootPath(absolute));
     m_location->setText(QDir::toNativeSeparators(absolute));
     m_up->setEnabled(!QDir(absolute).isRoot());
     m_view->setNotice(folderUnreadableText(absolute));
     m_watch->watch(absolute);
+    keepCurrentItem();
     emit folderChanged(absolute);
     emit selectionChanged();
     return true;
+}
+
+void IconPane::keepCurrentItem()
+{
+    // A new current item would close the editor of a name.
+    if (m_view->isEditing())
+        return;
+    const QModelIndex root = m_view->rootIndex();
+    QModelIndex next;
+    if (!m_wantedCurrent.isEmpty()) {
+        next = m_model->index(m_wantedCurrent);
+        if (next.isValid() && next.parent() == root)
+            m_wantedCurrent.clear();
+        else
+            next = QModelIndex();
+    }
+    const bool automatic = !next.isValid();
+    if (automatic) {
+        const QModelIndex current = m_view->currentIndex();
+        const bool currentShown = current.isValid() && current.parent() == root;
+        if ((currentShown && !m_currentIsAutomatic) || m_model->rowCount(root) == 0)
+            return;
+        next = m_model->index(0, 0, root);
+        if (next == current)
+            return;
+    }
+    m_settingCurrent = true;
+    m_view->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+    m_settingCurrent = false;
+    m_currentIsAutomatic = automatic;
 }
 
 void IconPane::setShowHidden(bool show)
@@ -270,9 +320,14 @@ void IconPane::paintEvent(QPaintEvent *event)
 
 void IconPane::goUp()
 {
-    QDir dir(folder());
-    if (dir.cdUp())
-        setFolder(dir.absolutePath());
+    const QString left = folder();
+    QDir dir(left);
+    if (!dir.cdUp() || !setFolder(dir.absolutePath()))
+        return;
+    // On the folder just left, in the list, wherever Up was pressed.
+    m_wantedCurrent = left;
+    keepCurrentItem();
+    m_view->setFocus(Qt::OtherFocusReason);
 }
 
 void IconPane::applyLocation()

@@ -123,6 +123,9 @@ private:
     void putOnClipboard(bool cut);
     // Deletes files for good; says which could not be, when several were.
     void removeForGood(const QStringList &files);
+    // Gives the shown folder a current item once it shows items: the one at
+    // m_wantedCurrent when it is there, else the first, until the user moves.
+    void keepCurrentItem();
     void record(FileCommand *command);
     void recordOutcome(FileAction action, const ActionOutcome &outcome);
 
@@ -138,6 +141,12 @@ private:
     FileHistory *m_history = nullptr;
     OperationQueue *m_queue = nullptr;
     SortKey m_sortKey = SortKey::Name;
+    // The path to make current as soon as the folder shows it (the folder
+    // just left by Up, the new name of a renamed item).
+    QString m_wantedCurrent;
+    // The current item was chosen by keepCurrentItem, not by the user.
+    bool m_currentIsAutomatic = true;
+    bool m_settingCurrent = false;
 };
 
 } // namespace panes

@@ -2,12 +2,15 @@
 
 #include "droppedfiles.h"
 #include "filedrag.h"
+#include "folderviewaccessible.h"
 
+#include <QAccessible>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -53,6 +56,8 @@ IconView::IconView(QFileSystemModel *model, QWidget *parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 
+    exposeFolderItems(this);
+
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
@@ -79,6 +84,28 @@ void IconView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     m_notice->setGeometry(viewport()->rect());
+}
+
+void IconView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // QListView's own event numbers the item as Qt's interface does.
+    QAbstractItemView::currentChanged(current, previous);
+    announceCurrentItem(this, current);
+}
+
+void IconView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    announceSelectionChange(this, selected, deselected);
+}
+
+void IconView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // The focus event of the view itself comes after this handler; the
+    // current item's comes after that, so that a reader ends on the item.
+    if (QAccessible::isActive())
+        QTimer::singleShot(0, this, [this]() { announceCurrentItem(this, currentIndex()); });
 }
 
 void IconView::selectAll()

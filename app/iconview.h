@@ -34,6 +34,9 @@ public:
     void setNotice(const QString &text);
     QString notice() const;
 
+    // A name is being edited in place.
+    bool isEditing() const { return state() == EditingState; }
+
 signals:
     // files were dropped on folder with modifiers held; globalPos is where.
     void filesDropped(const QStringList &files, const QString &folder,
@@ -47,6 +50,12 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Screen readers hear the items of the folder shown (see
+    // folderviewaccessible.h), not the rows of the model's top level.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(
+        const QItemSelection &selected, const QItemSelection &deselected) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QFileSystemModel *m_model;

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "iconpane.h"
+#include "iconview.h"
 #include "logdock.h"
 #include "operationqueue.h"
 #include "progressfocus.h"
@@ -72,6 +73,9 @@ MainWindow::MainWindow(QWidget *parent)
             m_selection->setText(selectionSummary(int(files.size()), bytes, complete));
         });
     m_left->setActive(true);
+    // The work starts in the active pane's list, not in the first widget
+    // that takes the focus (the log's level box).
+    m_left->view()->setFocus(Qt::OtherFocusReason);
     new ProgressFocus(this);
     createMenus();
     if (!restoreGeometry(AppSettings::windowGeometry()))

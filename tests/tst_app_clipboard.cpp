@@ -505,7 +505,9 @@ void TestAppClipboard::folderChangeClearsSelection()
     }
     QVERIFY(changed.count() > 0);
     QCOMPARE(pane->selectedFiles(), QStringList());
-    QVERIFY(!pane->view()->selectionModel()->currentIndex().isValid());
+    // The keyboard's place is an item of the new folder, unselected.
+    const QModelIndex current = pane->view()->currentIndex();
+    QVERIFY(!current.isValid() || current.parent() == pane->view()->rootIndex());
     // Delete, Cut and a drag act on nothing now: no question, no clipboard.
     BoxAnswerer boxes;
     pane->deleteSelection();

@@ -1,0 +1,299 @@
+// What a screen reader finds in the window: each pane's list holds exactly
+// the items of the folder it shows, named by their names, with their
+// selected and focused states; the keyboard reaches everything from the
+// pane where the work is.
+
+#include "iconpane.h"
+#include "iconview.h"
+#include "mainwindow.h"
+#include "testmain.h"
+#include "treebuilder.h"
+
+#include <QAccessible>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// The names as the pane shows them, in the view's order.
+QStringList shownNames(panes::IconPane *pane)
+{
+    QFileSystemModel *model = pane->model();
+    const QModelIndex root = pane->view()->rootIndex();
+    QStringList names;
+    for (int row = 0; row < model->rowCount(root); ++row)
+        names << model->fileName(model->index(row, 0, root));
+    return names;
+}
+
+// The names of the accessible children of the pane's list, in their order.
+QStringList accessibleNames(panes::IconPane *pane)
+{
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(pane->view());
+    QStringList names;
+    for (int position = 0; position < list->childCount(); ++position) {
+        QAccessibleInterface *item = list->child(position);
+        names << (item ? item->text(QAccessible::Name) : QStringLiteral("<none>"));
+    }
+    return names;
+}
+
+QAccessibleInterface *accessibleItem(panes::IconPane *pane, const QString &name)
+{
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(pane->view());
+    for (int position = 0; position < list->childCount(); ++position) {
+        QAccessibleInterface *item = list->child(position);
+        if (item && item->text(QAccessible::Name) == name)
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestAppAccess : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void listHoldsExactlyTheShownItems_data();
+    void listHoldsExactlyTheShownItems();
+    void itemsFollowSortingAndFolders();
+    void itemStatesFollowSelectionAndFocus();
+    void focusStartsOnTheActivePanesFirstItem();
+    void upLandsOnTheFolderJustLeft();
+    void renamedItemStaysCurrent();
+
+private:
+    // A window whose left pane shows folder, shown and active.
+    void showWindow(panes::MainWindow &window, const QString &folder);
+
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<TreeBuilder> m_tree;
+};
+
+void TestAppAccess::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_app_access"));
+}
+
+void TestAppAccess::init()
+{
+    QSettings().clear();
+    m_tree.reset(new TreeBuilder);
+    QVERIFY(m_tree->isValid());
+    m_tree->file(QStringLiteral("files/report.txt"), 300);
+    m_tree->file(QStringLiteral("files/alpha.txt"), 5);
+    m_tree->file(QStringLiteral("files/notes.txt"), 20);
+    m_tree->file(QStringLiteral("files/beta.txt"), 4000);
+    m_tree->dir(QStringLiteral("files/Folder"));
+    m_tree->dir(QStringLiteral("empty"));
+}
+
+void TestAppAccess::showWindow(panes::MainWindow &window, const QString &folder)
+{
+    QVERIFY(window.leftPane()->setFolder(folder));
+    QVERIFY(window.rightPane()->setFolder(m_tree->path(QStringLiteral("empty"))));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+void TestAppAccess::listHoldsExactlyTheShownItems_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("names");
+    // The model is rooted at "/", with four columns: a list that counted its
+    // top level would hold one row of four cells whatever the folder holds.
+    QTest::newRow("files and a folder")
+        << QStringLiteral("files")
+        << QStringList { QStringLiteral("Folder"), QStringLiteral("alpha.txt"),
+               QStringLiteral("beta.txt"), QStringLiteral("notes.txt"),
+               QStringLiteral("report.txt") };
+    QTest::newRow("empty folder") << QStringLiteral("empty") << QStringList();
+}
+
+void TestAppAccess::listHoldsExactlyTheShownItems()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, names);
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(folder));
+    panes::IconPane *pane = window.leftPane();
+    QTRY_COMPARE(shownNames(pane), names);
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(pane->view());
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Files of the left pane"));
+    QCOMPARE(accessibleNames(pane), names);
+    QCOMPARE(list->child(int(names.size())), nullptr);
+    for (int position = 0; position < names.size(); ++position) {
+        QAccessibleInterface *item = list->child(position);
+        QCOMPARE(item->role(), QAccessible::ListItem);
+        QCOMPARE(item->parent(), list);
+        QCOMPARE(list->indexOfChild(item), position);
+        // The same object each time, so that a reader's events match it.
+        QCOMPARE(list->child(position), item);
+        const QRect shown = pane->view()->visualRect(
+            pane->model()->index(m_tree->path(folder + QLatin1Char('/') + names.at(position))));
+        QCOMPARE(list->childAt(item->rect().center().x(), item->rect().center().y()), item);
+        QCOMPARE(item->rect().size(), shown.size());
+    }
+    if (names.isEmpty())
+        return;
+    // Size, type and date are the description; a folder has no size.
+    QVERIFY2(accessibleItem(pane, QStringLiteral("alpha.txt"))
+                 ->text(QAccessible::Description)
+                 .startsWith(QStringLiteral("Size: 5 bytes, Type: ")),
+        qPrintable(
+            accessibleItem(pane, QStringLiteral("alpha.txt"))->text(QAccessible::Description)));
+    QVERIFY2(accessibleItem(pane, QStringLiteral("Folder"))
+                 ->text(QAccessible::Description)
+                 .startsWith(QStringLiteral("Type: ")),
+        qPrintable(accessibleItem(pane, QStringLiteral("Folder"))->text(QAccessible::Description)));
+}
+
+void TestAppAccess::itemsFollowSortingAndFolders()
+{
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(QStringLiteral("files")));
+    panes::IconPane *pane = window.leftPane();
+    QTRY_COMPARE(shownNames(pane).size(), 5);
+    QAccessibleInterface *report = accessibleItem(pane, QStringLiteral("report.txt"));
+    QVERIFY(report);
+
+    // The item keeps its name when the order changes, and its position
+    // follows it.
+    pane->setSortKey(panes::IconPane::SortKey::Size);
+    const QStringList bySize { QStringLiteral("Folder"), QStringLiteral("alpha.txt"),
+        QStringLiteral("notes.txt"), QStringLiteral("report.txt"), QStringLiteral("beta.txt") };
+    QTRY_COMPARE(shownNames(pane), bySize);
+    QCOMPARE(accessibleNames(pane), bySize);
+    QCOMPARE(report->text(QAccessible::Name), QStringLiteral("report.txt"));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(pane->view());
+    QCOMPARE(list->indexOfChild(report), 3);
+
+    // Another folder: its items, and the old ones are no longer the list's.
+    QVERIFY(pane->setFolder(m_tree->path(QStringLiteral("empty"))));
+    QCOMPARE(list->childCount(), 0);
+    QCOMPARE(list->child(0), nullptr);
+    QVERIFY(!report->isValid());
+    QCOMPARE(list->indexOfChild(report), -1);
+}
+
+void TestAppAccess::itemStatesFollowSelectionAndFocus()
+{
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(QStringLiteral("files")));
+    panes::IconPane *pane = window.leftPane();
+    QTRY_COMPARE(shownNames(pane).size(), 5);
+    QFileSystemModel *model = pane->model();
+    const QModelIndex beta = model->index(m_tree->path(QStringLiteral("files/beta.txt")));
+    const QModelIndex notes = model->index(m_tree->path(QStringLiteral("files/notes.txt")));
+    pane->view()->selectionModel()->select(beta, QItemSelectionModel::ClearAndSelect);
+    pane->view()->selectionModel()->setCurrentIndex(notes, QItemSelectionModel::NoUpdate);
+    window.rightPane()->view()->setFocus();
+    QTRY_VERIFY(window.rightPane()->view()->hasFocus());
+
+    QStringList selected;
+    QStringList focused;
+    auto readStates = [&]() {
+        selected.clear();
+        focused.clear();
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(pane->view());
+        for (int position = 0; position < list->childCount(); ++position) {
+            const QAccessibleInterface *item = list->child(position);
+            const QAccessible::State state = item->state();
+            QVERIFY(state.selectable && state.focusable);
+            if (state.selected)
+                selected << item->text(QAccessible::Name);
+            if (state.focused)
+                focused << item->text(QAccessible::Name);
+        }
+    };
+    readStates();
+    QCOMPARE(selected, QStringList { QStringLiteral("beta.txt") });
+    // The current item of a list without the focus is not focused.
+    QCOMPARE(focused, QStringList());
+    QCOMPARE(QAccessible::queryAccessibleInterface(pane->view())->focusChild(), nullptr);
+
+    pane->view()->setFocus();
+    QTRY_VERIFY(pane->view()->hasFocus());
+    readStates();
+    QCOMPARE(focused, QStringList { QStringLiteral("notes.txt") });
+    QCOMPARE(QAccessible::queryAccessibleInterface(pane->view())->focusChild(),
+        accessibleItem(pane, QStringLiteral("notes.txt")));
+    QVERIFY(QAccessible::queryAccessibleInterface(pane->view())->state().multiSelectable);
+}
+
+void TestAppAccess::focusStartsOnTheActivePanesFirstItem()
+{
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(QStringLiteral("files")));
+    panes::IconPane *pane = window.leftPane();
+    QVERIFY(pane->isActive());
+    QTRY_COMPARE(QApplication::focusWidget(), pane->view());
+    // The first item once the folder is loaded and sorted, none selected.
+    QTRY_COMPARE(shownNames(pane).size(), 5);
+    QTRY_COMPARE(pane->view()->currentIndex(),
+        pane->model()->index(m_tree->path(QStringLiteral("files/Folder"))));
+    QCOMPARE(pane->selectedFiles(), QStringList());
+}
+
+void TestAppAccess::upLandsOnTheFolderJustLeft()
+{
+    const QString inner = m_tree->dir(QStringLiteral("files/Folder/inner"));
+    panes::MainWindow window;
+    showWindow(window, inner);
+    panes::IconPane *pane = window.leftPane();
+    // From the location bar too: the keys go on in the list.
+    auto *location = pane->findChild<QLineEdit *>(QStringLiteral("location"));
+    location->setFocus();
+    QTRY_VERIFY(location->hasFocus());
+    QTest::keyClick(location, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(pane->folder(), m_tree->path(QStringLiteral("files/Folder")));
+    QTRY_COMPARE(QApplication::focusWidget(), pane->view());
+    QTRY_COMPARE(pane->view()->currentIndex(), pane->model()->index(inner));
+
+    QTest::keyClick(pane->view(), Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(pane->folder(), m_tree->path(QStringLiteral("files")));
+    QTRY_COMPARE(shownNames(pane).size(), 5);
+    QTRY_COMPARE(pane->view()->currentIndex(),
+        pane->model()->index(m_tree->path(QStringLiteral("files/Folder"))));
+    QCOMPARE(pane->selectedFiles(), QStringList());
+}
+
+void TestAppAccess::renamedItemStaysCurrent()
+{
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(QStringLiteral("files")));
+    panes::IconPane *pane = window.leftPane();
+    QTRY_COMPARE(shownNames(pane).size(), 5);
+    const QModelIndex beta = pane->model()->index(m_tree->path(QStringLiteral("files/beta.txt")));
+    pane->view()->selectionModel()->setCurrentIndex(beta, QItemSelectionModel::ClearAndSelect);
+    QTRY_COMPARE(QApplication::focusWidget(), pane->view());
+    QTest::keyClick(pane->view(), Qt::Key_F2);
+    auto *editor = pane->view()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->isVisible());
+    editor->setText(QStringLiteral("zeta.txt"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The old name's row goes, the new name's comes with the model's next
+    // look at the folder: the current item is the renamed one, not the
+    // neighbour that took its row.
+    QTRY_COMPARE(shownNames(pane).last(), QStringLiteral("zeta.txt"));
+    QTRY_COMPARE(pane->view()->currentIndex(),
+        pane->model()->index(m_tree->path(QStringLiteral("files/zeta.txt"))));
+    QTRY_COMPARE(QApplication::focusWidget(), pane->view());
+}
+
+DRAGNDROP_TEST_MAIN(TestAppAccess)
+#include "tst_app_access.moc"
