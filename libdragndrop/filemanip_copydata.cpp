@@ -1,6 +1,7 @@
 // The receiving file of a single-file copy and the mover of its bytes.
 
 #include "filemanip_copy_p.h"
+#include "filemanip_p.h"
 
 #include <atomic>
 #include <cerrno>
@@ -237,26 +238,8 @@ bool Destination::renameIntoPlace(bool mayReplace)
 {
     if (mayReplace)
         return ::renameat(m_dirFd, m_temporary.constData(), m_dirFd, m_final.constData()) == 0;
-    if (::renameat2(
-            m_dirFd, m_temporary.constData(), m_dirFd, m_final.constData(), RENAME_NOREPLACE)
-        == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link does not replace either.
-    if (::linkat(m_dirFd, m_temporary.constData(), m_dirFd, m_final.constData(), 0) == 0) {
-        ::unlinkat(m_dirFd, m_temporary.constData(), 0);
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    // Neither (a medium without links): test, then rename.
-    struct stat taken;
-    if (::fstatat(m_dirFd, m_final.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::renameat(m_dirFd, m_temporary.constData(), m_dirFd, m_final.constData()) == 0;
+    return filemanip_p::renameWithoutReplacing(
+        m_dirFd, m_temporary.constData(), m_dirFd, m_final.constData(), true);
 }
 
 Destination::Commit Destination::commit(const struct stat &source)

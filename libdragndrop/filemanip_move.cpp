@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include <unistd.h>
@@ -115,25 +116,48 @@ bool namesSameObject(const QString &destPath, const QString &itemPath)
         && destStatus.st_dev == itemStatus.st_dev && destStatus.st_ino == itemStatus.st_ino;
 }
 
+// The set-aside name of attempt n: "NAME~", "NAME~2", ..., with NAME cut
+// short where the whole would exceed maxLength bytes. The cut never splits a
+// character, so that the name can still be given to the removal as text.
+QByteArray asideName(const QByteArray &name, int n, int maxLength)
+{
+    const QByteArray mark = '~' + (n == 1 ? QByteArray() : QByteArray::number(n));
+    int keep = qMax(0, qMin(int(name.size()), maxLength - int(mark.size())));
+    while (keep > 0 && keep < name.size() && (uchar(name.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    return name.left(keep) + mark;
+}
+
 // Moves the folder-kind object at name out of the way under the visible name
 // "NAME~" (or "NAME~2", ...) beside it, relative to the receiving folder, so
-// that it can be put back when the item cannot take its place. Returns that
-// name, or a null array when the object stays where it is.
+// that it can be put back when the item cannot take its place. A name at the
+// file system's length limit is cut short for its mark. Returns that name,
+// or a null array with errno set when the object stays where it is.
 QByteArray setAside(int folderFd, const QByteArray &name)
 {
-    for (int n = 1; n <= 100; ++n) {
-        const QByteArray aside = name + '~' + (n == 1 ? QByteArray() : QByteArray::number(n));
-        if (::renameat2(folderFd, name.constData(), folderFd, aside.constData(), RENAME_NOREPLACE)
-            == 0)
+    const long limit = ::fpathconf(folderFd, _PC_NAME_MAX);
+    int maxLength = limit > 0 && limit < INT_MAX ? int(limit) : NAME_MAX;
+    for (int n = 1; n <= 100;) {
+        const QByteArray aside = asideName(name, n, maxLength);
+        if (renameWithoutReplacing(folderFd, name.constData(), folderFd, aside.constData(), false))
             return aside;
-        if (errno != EEXIST)
+        if (errno == EEXIST) {
+            ++n;
+        } else if (errno == ENAMETOOLONG && aside.lastIndexOf('~') > 0) {
+            // The file system counts its limit otherwise (in characters of
+            // its own encoding, say): one byte shorter each time, while
+            // something of NAME is left before the mark.
+            maxLength = int(aside.size()) - 1;
+        } else {
             return QByteArray();
+        }
     }
+    errno = EEXIST;
     return QByteArray();
 }
 
 // Puts the item at oldName in the place of the object called name in the
-// receiving folder. True when the item is there.
+// receiving folder. True when the item is there; false with errno set.
 bool replaceObject(
     const QString &destDir, const QByteArray &oldName, const QByteArray &name, bool itemIsFolder)
 {
@@ -153,15 +177,21 @@ bool replaceObject(
     // A rename cannot leave the file system: nothing is set aside for an
     // item that could not follow.
     struct stat item;
-    if (::lstat(oldName.constData(), &item) != 0 || item.st_dev != old.st_dev)
+    if (::lstat(oldName.constData(), &item) != 0)
         return false;
+    if (item.st_dev != old.st_dev) {
+        errno = EXDEV;
+        return false;
+    }
     const QByteArray aside = setAside(folderFd, name);
     if (aside.isNull())
         return false;
     if (::renameat(AT_FDCWD, oldName.constData(), folderFd, name.constData()) != 0) {
         // The name is free again since the item did not arrive; should even
         // this fail, the old object keeps its visible name beside it.
+        const int error = errno;
         ::renameat(folderFd, aside.constData(), folderFd, name.constData());
+        errno = error;
         return false;
     }
     // What cannot be removed stays under its visible name, and the removal's
@@ -308,6 +338,7 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         // it cannot be set aside, or the item cannot take its place, the old
         // object stays as it was and the item is reported as not moved.
         bool moved = false;
+        int error = 0;
         if (QFileInfo::exists(destPath)) {
             if (confirm
                 && !askConfirmation(boxParent, QObject::tr("Move warning!"),
@@ -317,20 +348,28 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
                 return false;
             if (nameable)
                 moved = replaceObject(destDir, oldName, exactName(name), info.isDir());
+            error = errno;
         } else if (nameable) {
             moved = std::rename(oldName.constData(), newName.constData()) == 0;
+            error = errno;
         }
         if (moved)
             continue;
 
+        // A name that is too long for the file system (or a path beyond the
+        // system's limit) says so: no permission would help.
+        const bool tooLong = nameable && error == ENAMETOOLONG;
         FILEMANIP_LOG_WARNING(moveFailedId,
-            QStringLiteral("Cannot move %1 %2. Check permission.")
-                .arg(
-                    info.isDir() ? QStringLiteral("directory") : QStringLiteral("file"), itemPath));
+            QStringLiteral("Cannot move %1 %2. %3")
+                .arg(info.isDir() ? QStringLiteral("directory") : QStringLiteral("file"), itemPath,
+                    tooLong ? QStringLiteral("Name too long.")
+                            : QStringLiteral("Check permission.")));
         const QString kind = info.isDir() ? QObject::tr("directory") : QObject::tr("file");
         WMsgBoxInformative::warning(liveWidget(boxParent), QObject::tr("Move failed"),
             QObject::tr("Cannot move %1 %2.").arg(kind, shownPath(itemPath, false)),
-            QObject::tr("Please check permissions of the %1 and its parents.").arg(kind),
+            tooLong ? QObject::tr("The name is too long for the target directory %1.")
+                          .arg(shownPath(destDir, false))
+                    : QObject::tr("Please check permissions of the %1 and its parents.").arg(kind),
             QMessageBox::Ok, QMessageBox::NoButton);
     }
     return true;

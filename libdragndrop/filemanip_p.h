@@ -133,6 +133,14 @@ bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath,
     const QByteArray &destName, const QString &destPath, QWidget *parent, QProgressDialog *progress,
     bool destFolderIsNew = false, copying::CopiedAhead *ahead = nullptr);
 
+// renameat2 with RENAME_NOREPLACE: from takes the name to only where that
+// name is free. Where the file system does not know the flag (the FUSE
+// drivers of FAT, exFAT and NTFS answer EINVAL), a hard link where mayLink
+// (a file: a link does not replace either), else a test that the name is
+// free and then a plain rename, which leaves the race that the framework's
+// own rename accepts. False with errno set (EEXIST for a taken name).
+bool renameWithoutReplacing(int fromFd, const char *from, int toFd, const char *to, bool mayLink);
+
 // The path with its trailing separators dropped ("/" stays "/"), so that "x/"
 // names x itself, also where x is a link.
 QString withoutTrailingSeparators(const QString &path);

@@ -16,10 +16,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 using vo::FileManip;
@@ -90,6 +92,22 @@ const QString containsText
 const QString containsRecord = QStringLiteral(
     "FILEMANIP_MOVEFAILED|Move failed. Source directory contains target directory");
 
+// The names in a folder as the system lists them, those that the framework
+// cannot decode included (its own listings leave them out).
+QList<QByteArray> rawNames(const QString &folder)
+{
+    QList<QByteArray> names;
+    DIR *const listing = ::opendir(QFile::encodeName(folder).constData());
+    while (const dirent *entry = listing ? ::readdir(listing) : nullptr) {
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    if (listing)
+        ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Makes a file or, for a name ending in "/", a folder holding "inner.txt";
 // either holds content. Returns the path without the trailing "/".
 QString makeItem(TreeBuilder &tree, const QString &relative, const QByteArray &content)
@@ -135,7 +153,10 @@ private slots:
     void crossFileSystemOverwriteKeepsBoth();
     void replacedObjectThatCannotBeDeletedIsReported_data();
     void replacedObjectThatCannotBeDeletedIsReported();
-    void oldObjectThatCannotBeSetAsideStays();
+    void longestNameReplacesFolder_data();
+    void longestNameReplacesFolder();
+    void nameTooLongIsSaid_data();
+    void nameTooLongIsSaid();
     void overwriteWhereNothingCanBeSetAside();
     void numberedNames_data();
     void numberedNames();
@@ -756,26 +777,98 @@ void TestMove::replacedObjectThatCannotBeDeletedIsReported()
     QVERIFY(tree.exists(kept.replace(QStringLiteral("dest/x/"), QStringLiteral("dest/x~/"))));
 }
 
-void TestMove::oldObjectThatCannotBeSetAsideStays()
+void TestMove::longestNameReplacesFolder_data()
 {
-    // An item whose name is as long as a name may be: the name that the old
-    // folder would be set aside under is one character too long.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("asideTaken"); // "NAME~" cut short is taken already
+
+    const QString ascii(255, QLatin1Char('n'));
+    // 255 bytes: cut at 254 for the mark, the name would end inside an "é".
+    const QString accents = QLatin1Char('a') + QString(127, QChar(0xE9));
+    QTest::newRow("255 ASCII characters") << ascii << false;
+    QTest::newRow("255 bytes ending in two-byte characters") << accents << false;
+    QTest::newRow("255 bytes, first set-aside name taken") << ascii << true;
+}
+
+// The old folder is set aside under a name cut short for its mark, and
+// removed once the item is in its place.
+void TestMove::longestNameReplacesFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, asideTaken);
+
     TreeBuilder tree;
-    const QString name(255, QLatin1Char('n'));
+    QCOMPARE(QFile::encodeName(name).size(), 255);
     const QString dest = tree.dir(QStringLiteral("dest"));
     tree.file(QStringLiteral("dest/") + name + QStringLiteral("/old.txt"), QByteArray("old"));
+    QString taken;
+    if (asideTaken)
+        taken = tree.file(QStringLiteral("dest/") + name.left(254) + QLatin1Char('~'),
+            QByteArray("someone's file"));
     QStringList files { makeItem(tree, QStringLiteral("src/") + name + QLatin1Char('/'), "new") };
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, false, false));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(log.count(), 0);
+    QList<QByteArray> expected { QFile::encodeName(name) };
+    if (asideTaken)
+        expected.append(QFile::encodeName(QFileInfo(taken).fileName()));
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(rawNames(dest), expected);
+    QCOMPARE(tree.list(QStringLiteral("dest/") + name), QStringList { "inner.txt" });
+    QCOMPARE(contentOf(dest + QLatin1Char('/') + name + QStringLiteral("/inner.txt")),
+        QByteArray("new"));
+    if (asideTaken)
+        QCOMPARE(contentOf(taken), QByteArray("someone's file"));
+    QCOMPARE(tree.list(QStringLiteral("src")), QStringList());
+}
+
+void TestMove::nameTooLongIsSaid_data()
+{
+    QTest::addColumn<bool>("deep"); // the receiving folder's path leaves no room
+
+    QTest::newRow("numbered name beyond the file system's limit") << false;
+    QTest::newRow("path beyond the system's limit") << true;
+}
+
+// Where the name cannot be made, the box says why; no permission would help.
+void TestMove::nameTooLongIsSaid()
+{
+    QFETCH(bool, deep);
+
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    QString relative = QStringLiteral("dest");
+    const int targetLength = 4090; // + "/report.txt" would not fit below PATH_MAX
+    while (deep && tree.root().size() + 1 + relative.size() < targetLength) {
+        const int room = targetLength - int(tree.root().size()) - 2 - int(relative.size());
+        relative += QLatin1Char('/') + QString(qMin(200, room), QLatin1Char('d'));
+    }
+    const QString dest = tree.dir(relative);
+    QVERIFY(!deep || dest.size() == targetLength);
+    // A file whose numbered name "NAME_2" would be two bytes too long.
+    const QString name = deep ? QStringLiteral("report.txt") : QString(255, QLatin1Char('r'));
+    if (!deep)
+        tree.file(relative + QLatin1Char('/') + name, QByteArray("old"));
+    QStringList files { tree.file(QStringLiteral("src/") + name, QByteArray("new")) };
     const auto before = snapshot(tree);
 
     LogCapture log;
     BoxAnswerer answerer(&log);
     answerer.expect(QMessageBox::Ok);
-    QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, false, false));
+    QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, true, false));
 
     VERIFY_BOXES(answerer);
-    QCOMPARE(seen(answerer), QStringList { rowNine(QStringLiteral("directory"), files.first()) });
-    QCOMPARE(
-        log.summaries(), QStringList { rowNineRecord(QStringLiteral("directory"), files.first()) });
+    QCOMPARE(seen(answerer),
+        QStringList { QStringLiteral("Move failed | Cannot move file %1. | The name is too long "
+                                     "for the target directory %2.")
+                          .arg(files.first(), dest) });
+    QCOMPARE(log.summaries(),
+        QStringList { QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move file %1. Name too long.")
+                          .arg(files.first()) });
     QCOMPARE(snapshot(tree), before);
 }
 

@@ -177,7 +177,7 @@ void HostileNamesTest::everyOperation()
 void HostileNamesTest::longestNameCannotBeNumbered()
 {
     // A taken 255-byte name has no numbered form that fits: the rename is
-    // reported as failed and both objects stay as they were.
+    // reported as failed for its name and both objects stay as they were.
     const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".txt");
     TreeBuilder tree;
     const QString item = tree.file(QStringLiteral("src/") + name, QByteArray("item"));
@@ -192,9 +192,8 @@ void HostileNamesTest::longestNameCannotBeNumbered()
 
     VERIFY_BOXES(boxes);
     QCOMPARE(log.summaries(),
-        QStringList { QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move file %1. Check "
-                                     "permission.")
-                          .arg(item) });
+        QStringList {
+            QStringLiteral("FILEMANIP_MOVEFAILED|Cannot move file %1. Name too long.").arg(item) });
     QCOMPARE(tree.read(QStringLiteral("src/") + name), QByteArray("item"));
     QCOMPARE(tree.read(QStringLiteral("dest/") + name), QByteArray("taken"));
     QCOMPARE(tree.list(QStringLiteral("dest")), QStringList { name });

@@ -404,6 +404,10 @@ enthält das Zielverzeichnis:
       <translation>Bitte prüfen Sie die Berechtigungen für %1 und die übergeordneten Verzeichnisse.</translation>
     </message>
     <message>
+      <source>The name is too long for the target directory %1.</source>
+      <translation>Der Name ist für das Zielverzeichnis %1 zu lang.</translation>
+    </message>
+    <message>
       <source>Remove failed</source>
       <translation>Löschen fehlgeschlagen</translation>
     </message>
