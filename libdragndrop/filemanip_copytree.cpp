@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
@@ -34,20 +35,6 @@ namespace vo {
 using namespace filemanip_p;
 
 namespace {
-
-// True when targetDir is srcDir or lies inside it. The target folder need not
-// exist yet, so only the folder that holds it is made canonical; the trailing
-// "/" keeps a sibling such as /a/bc from counting as inside /a/b.
-bool containsTarget(const QString &srcDir, const QString &targetDir)
-{
-    const QString sourceSide = canonicalPath(QDir(srcDir));
-    // A missing source has no canonical path; the existence test reports it.
-    if (sourceSide.isEmpty())
-        return false;
-    const QString targetSide = canonicalPath(QFileInfo(targetDir).dir()) + QLatin1Char('/')
-        + QDir(targetDir).dirName() + QLatin1Char('/');
-    return targetSide.startsWith(sourceSide + QLatin1Char('/'), Qt::CaseSensitive);
-}
 
 QProgressDialog *treeProgress(const QString &srcDir, QWidget *boxParent)
 {
@@ -90,6 +77,21 @@ struct FolderPair {
     bool top;
 };
 
+// The folders that a copy into pair's target writes into or below: the
+// target folder where it exists already (followed as its rule says), else
+// its holder, and every folder above it up to the root, by device and inode.
+// A source among them would receive its own copy, whatever path (a link, a
+// bind mount, "..") leads from the one to the other.
+std::vector<FolderKey> foldersAboveTarget(const FolderPair &pair)
+{
+    if (pair.targetHolder == -1)
+        return {};
+    const int noFollow = pair.targetRule == OpenFolder::RefuseLink ? O_NOFOLLOW : 0;
+    const copying::Descriptor target(
+        ::openat(pair.targetHolder, pair.targetName, O_PATH | O_DIRECTORY | O_CLOEXEC | noFollow));
+    return foldersUpToRoot(target.isValid() ? target.get() : pair.targetHolder);
+}
+
 // The walk of one folder copy. Its reports are those of copyDirToDir, at
 // every level, as they would be if the walk called it for every sub-folder.
 class TreeCopy {
@@ -123,6 +125,7 @@ private:
     const char *m_reporter;
     QPointer<QProgressDialog> m_dialog;
     std::vector<FolderKey> m_targets; // the target folders from the top down
+    std::vector<FolderKey> m_aboveTop; // the top target (or its holder) up to the root
     EventPacer m_pacer;
     bool m_lost = false; // a folder the walk left could not be found again
 };
@@ -157,12 +160,12 @@ bool TreeCopy::openFolders(
             "FILEMANIP_COPYFAILED",
             QStringLiteral("Cannot copy directory %1. This directory doesn't exist.").arg(srcDir));
     };
+    // A source folder that is a target folder of this copy or lies above
+    // one would receive its own copy.
     const auto isTargetInside = [&](const FolderKey &sourceKey) {
-        for (const FolderKey &key : m_targets) {
-            if (key == sourceKey)
-                return true;
-        }
-        return false;
+        const auto isSource = [&sourceKey](const FolderKey &key) { return key == sourceKey; };
+        return std::any_of(m_targets.begin(), m_targets.end(), isSource)
+            || std::any_of(m_aboveTop.begin(), m_aboveTop.end(), isSource);
     };
 
     // A folder reached through a link is never entered.
@@ -173,9 +176,12 @@ bool TreeCopy::openFolders(
         refuseLink();
         return false;
     }
-    // At the top by the paths; below it the target lies inside the source
-    // only where a target folder on the way is the source itself.
-    if (pair.top ? containsTarget(srcDir, targetDir) : present && isTargetInside(keyOf(status))) {
+    // Tested before anything is written: at the top against the folders
+    // above the target, below it also against the target folders made on
+    // the way.
+    if (pair.top)
+        m_aboveTop = foldersAboveTarget(pair);
+    if (present && isTargetInside(keyOf(status))) {
         refuseContainment();
         return false;
     }
@@ -200,7 +206,7 @@ bool TreeCopy::openFolders(
         }
         return false;
     }
-    if (!pair.top && !(source->key() == keyOf(status)) && isTargetInside(source->key())) {
+    if (!(source->key() == keyOf(status)) && isTargetInside(source->key())) {
         refuseContainment();
         return false;
     }

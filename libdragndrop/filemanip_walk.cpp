@@ -248,6 +248,30 @@ bool entryStatus(int folder, const char *name, struct stat *status, bool follow)
     return ::fstatat(folder, name, status, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+std::vector<FolderKey> foldersUpToRoot(int folder)
+{
+    std::vector<FolderKey> keys;
+    struct stat status;
+    if (folder < 0 || ::fstat(folder, &status) != 0)
+        return keys;
+    keys.push_back(keyOf(status));
+    int current = -1;
+    for (;;) {
+        const int above
+            = ::openat(current >= 0 ? current : folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (current >= 0)
+            ::close(current);
+        current = above;
+        // The root is its own "..".
+        if (current < 0 || ::fstat(current, &status) != 0 || keyOf(status) == keys.back())
+            break;
+        keys.push_back(keyOf(status));
+    }
+    if (current >= 0)
+        ::close(current);
+    return keys;
+}
+
 bool isNameableInFramework(const char *name)
 {
     for (const char *c = name; *c; ++c) {

@@ -20,6 +20,11 @@
 //   trailing separator never changes what is acted on: "x/" is x itself.
 // - Removal never enters another file system mounted inside the tree: the
 //   mount point is reported and what is mounted there stays whole.
+// - A copy never writes into its own source: before the target folder is
+//   made, the source is looked for among the target's folders up to the
+//   root, and every source folder below among those and the target folders
+//   made since, by device and inode, so that no link, bind mount or ".."
+//   hides the one inside the other.
 // - Any depth: no path is ever handed to the system below the caller's
 //   folder. One descriptor is held per level (two for a copy, one per tree)
 //   up to a fixed depth; below it a level gives up its descriptor while a
@@ -180,6 +185,12 @@ void splitPath(const QString &path, QByteArray *holder, QByteArray *name);
 
 // An entry's status, links not followed (follow false) or followed.
 bool entryStatus(int folder, const char *name, struct stat *status, bool follow);
+
+// The open folder and every folder above it up to the root, by device and
+// inode, found through each one's "..": what lies above it on disk and across
+// mounts, whatever path (a link, a bind mount) it was reached by. Empty when
+// folder is not open.
+std::vector<FolderKey> foldersUpToRoot(int folder);
 
 // False for a name that the file name encoding cannot decode exactly (the
 // framework leaves such entries out of its listings and names them wrongly).

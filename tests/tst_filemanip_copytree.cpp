@@ -4,6 +4,7 @@
 
 #include "boxanswerer.h"
 #include "logcapture.h"
+#include "mountnamespace.h"
 #include "progressobserver.h"
 #include "testmain.h"
 #include "treebuilder.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QWidget>
+
+#include <sys/mount.h>
 
 using vo::FileManip;
 
@@ -56,6 +59,7 @@ private slots:
     void refusals();
     void containment_data();
     void containment();
+    void subfolderMountedAboveTargetIsRefused();
     void siblingWithLongerNameIsNotInside();
     void emptySource();
     void walkGoesOnAfterFailure_data();
@@ -277,29 +281,52 @@ void TestCopyTree::refusals()
 
 void TestCopyTree::containment_data()
 {
+    QTest::addColumn<QString>("bound"); // bound onto "mnt" in a mount namespace of its own
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("destination");
     QTest::addColumn<QString>("target");
 
-    QTest::newRow("into the folder that holds it") << "a/b"
+    QTest::newRow("into the folder that holds it") << ""
+                                                   << "a/b"
                                                    << "a"
                                                    << "a/b";
-    QTest::newRow("into its own sub-folder") << "a/b"
+    QTest::newRow("into its own sub-folder") << ""
+                                             << "a/b"
                                              << "a/b/c"
                                              << "a/b/c/b";
-    QTest::newRow("into itself through a link") << "a/b"
+    QTest::newRow("into itself through a link") << ""
+                                                << "a/b"
                                                 << "blink"
                                                 << "blink/b";
+    QTest::newRow("into its own sub-folder through a bind mount") << "a/b"
+                                                                  << "a/b"
+                                                                  << "mnt/c"
+                                                                  << "mnt/c/b";
+    QTest::newRow("from a bind mount into the source's own sub-folder") << "a/b"
+                                                                        << "mnt"
+                                                                        << "a/b/c"
+                                                                        << "a/b/c/mnt";
+    QTest::newRow("into a folder above which the source is bound") << "a"
+                                                                   << "a/b"
+                                                                   << "mnt/b/c"
+                                                                   << "mnt/b/c/b";
 }
 
 void TestCopyTree::containment()
 {
+    QFETCH(QString, bound);
     QFETCH(QString, source);
     QFETCH(QString, destination);
     QFETCH(QString, target);
+    if (!bound.isEmpty())
+        RUN_IN_MOUNT_NAMESPACE();
 
     TreeBuilder tree;
-    buildTree(tree, { "a/b/c/f.txt", "a/b/g.txt", "blink->a/b" });
+    buildTree(tree, { "a/b/c/f.txt", "a/b/g.txt", "blink->a/b", "mnt/" });
+    if (!bound.isEmpty())
+        QCOMPARE(::mount(QFile::encodeName(tree.path(bound)).constData(),
+                     QFile::encodeName(tree.path("mnt")).constData(), nullptr, MS_BIND, nullptr),
+            0);
     const auto before = snapshot(tree);
     LogCapture log;
     BoxAnswerer boxes(&log);
@@ -317,6 +344,37 @@ void TestCopyTree::containment()
         QStringList { "FILEMANIP_COPYFAILED|Copy failed. Source directory contains target "
                       "directory" });
     QCOMPARE(snapshot(tree), before);
+}
+
+// A folder of the source that is mounted above the target is refused before
+// anything is written into it; the rest of the source is copied.
+void TestCopyTree::subfolderMountedAboveTargetIsRefused()
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    TreeBuilder tree;
+    buildTree(tree, { "src/g.txt", "src/m/", "src/z.txt", "other/inner/h.txt" });
+    QCOMPARE(::mount(QFile::encodeName(tree.path("other")).constData(),
+                 QFile::encodeName(tree.path("src/m")).constData(), nullptr, MS_BIND, nullptr),
+        0);
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    FileManip::copyDirIntoDir(tree.path("src"), tree.path("other/inner"), nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        rooted({ "Copy failed|Source directory: \n<root>/src/m \ncontains target directory: "
+                 "\n<root>/other/inner/src/m\n\nCannot copy an object into itself!" },
+            tree));
+    QCOMPARE(log.summaries(),
+        QStringList { "FILEMANIP_COPYFAILED|Copy failed. Source directory contains target "
+                      "directory" });
+    ::umount2(QFile::encodeName(tree.path("src/m")).constData(), MNT_DETACH);
+    QCOMPARE(tree.tree("other"),
+        (QStringList {
+            "inner/", "inner/h.txt", "inner/src/", "inner/src/g.txt", "inner/src/z.txt" }));
+    QCOMPARE(tree.read("other/inner/src/z.txt"), tree.read("src/z.txt"));
 }
 
 void TestCopyTree::siblingWithLongerNameIsNotInside()
