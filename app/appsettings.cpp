@@ -13,6 +13,8 @@ const char geometryKey[] = "window/geometry";
 const char foldersKey[] = "window/paneFolders";
 const char hiddenKey[] = "view/showHidden";
 const char sortKeyKey[] = "view/sortKey";
+const char sortDescendingKey[] = "view/sortDescending";
+const char detailsKey[] = "view/details";
 
 QVariant read(const char *key, const QVariant &fallback)
 {
@@ -89,6 +91,26 @@ int AppSettings::sortKey()
 void AppSettings::setSortKey(int key)
 {
     write(sortKeyKey, key);
+}
+
+bool AppSettings::sortDescending()
+{
+    return read(sortDescendingKey, false).toBool();
+}
+
+void AppSettings::setSortDescending(bool descending)
+{
+    write(sortDescendingKey, descending);
+}
+
+bool AppSettings::showDetails()
+{
+    return read(detailsKey, false).toBool();
+}
+
+void AppSettings::setShowDetails(bool details)
+{
+    write(detailsKey, details);
 }
 
 bool AppSettings::askBeforeCopyMove()

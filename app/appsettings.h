@@ -39,9 +39,16 @@ public:
     static bool showHidden();
     static void setShowHidden(bool show);
 
-    // The icons' order: 0 name, 1 size, 2 date (IconPane::SortKey).
+    // The items' order: 0 name, 1 size, 2 date, 3 type (IconPane::SortKey),
+    // ascending unless sortDescending.
     static int sortKey();
     static void setSortKey(int key);
+    static bool sortDescending();
+    static void setSortDescending(bool descending);
+
+    // The panes show details instead of icons; off at first.
+    static bool showDetails();
+    static void setShowDetails(bool details);
 };
 
 } // namespace panes

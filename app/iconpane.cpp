@@ -3,15 +3,20 @@
 #include "appsettings.h"
 #include "clipboardfiles.h"
 #include "clipboardformats.h"
+#include "cutmarks.h"
+#include "detailsview.h"
 #include "droppedfiles.h"
 #include "fileaction.h"
+#include "fileitemdelegate.h"
 #include "filelauncher.h"
 #include "filemanip.h"
+#include "filemodel.h"
 #include "folderaccess.h"
 #include "folderwatch.h"
 #include "freename.h"
 #include "iconprovider.h"
 #include "iconview.h"
+#include "nameselectionmodel.h"
 #include "nearestfolder.h"
 #include "operationqueue.h"
 #include "panecontextmenu.h"
@@ -28,10 +33,12 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -49,6 +56,7 @@ namespace {
 struct PaneNames {
     QString pane;
     QString view;
+    QString details;
     QString location;
 };
 
@@ -56,11 +64,14 @@ PaneNames paneNames(const QString &name)
 {
     if (name == QLatin1String("left"))
         return { IconPane::tr("Left pane"), IconPane::tr("Files of the left pane"),
+            IconPane::tr("File details of the left pane"),
             IconPane::tr("Location of the left pane") };
     if (name == QLatin1String("right"))
         return { IconPane::tr("Right pane"), IconPane::tr("Files of the right pane"),
+            IconPane::tr("File details of the right pane"),
             IconPane::tr("Location of the right pane") };
     return { IconPane::tr("Pane %1").arg(name), IconPane::tr("Files of pane %1").arg(name),
+        IconPane::tr("File details of pane %1").arg(name),
         IconPane::tr("Location of pane %1").arg(name) };
 }
 } // namespace
@@ -69,12 +80,15 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     : QWidget(parent)
     , m_name(name)
     , m_icons(new IconProvider)
-    , m_model(new QFileSystemModel(this))
+    , m_model(new FileModel(this))
     , m_location(new QLineEdit)
     , m_up(new QAction(style()->standardIcon(QStyle::SP_FileDialogToParent), tr("Up"), this))
     , m_view(nullptr)
     , m_watch(new FolderWatch(this))
     , m_launcher(new FileLauncher(this))
+    , m_details(nullptr)
+    , m_views(new QStackedWidget)
+    , m_cutMarks(new CutMarks(this))
 {
     setObjectName(name + QStringLiteral("Pane"));
     // Writable so that names can be edited; the rename itself is the
@@ -83,20 +97,60 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     m_model->setIconProvider(m_icons.get());
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     m_view = new IconView(m_model);
-    auto *renamer = new RenameDelegate(m_model, this);
-    m_view->setItemDelegate(renamer);
-    connect(
-        renamer, &RenameDelegate::renamed, this, [this](const QString &from, const QString &to) {
-            record(FileCommand::renamed(from, to, this));
-            // The old name's row goes and the new one's comes later: the
-            // renamed item stays the current one, not its neighbour.
-            m_wantedCurrent = to;
-            keepCurrentItem();
+    m_details = new DetailsView(m_model);
+    // One selection for both views: what is selected in the icons is
+    // selected in the details, and the other way round.
+    QItemSelectionModel *ownSelection = m_details->selectionModel();
+    auto *selection = new NameSelectionModel(m_model, this);
+    m_view->setSelectionModel(selection);
+    m_details->setSelectionModel(selection);
+    delete ownSelection;
+    for (QAbstractItemView *view :
+        { static_cast<QAbstractItemView *>(m_view), static_cast<QAbstractItemView *>(m_details) }) {
+        // A delegate for each view: one shared would close the other's editor.
+        RenameDelegate *renamer = view == m_view ? new IconItemDelegate(m_model, m_cutMarks, this)
+                                                 : new FileItemDelegate(m_model, m_cutMarks, this);
+        view->setItemDelegate(renamer);
+        connect(renamer, &RenameDelegate::renamed, this,
+            [this](const QString &from, const QString &to) {
+                record(FileCommand::renamed(from, to, this));
+                // The old name's row goes and the new one's comes later: the
+                // renamed item stays the current one, not its neighbour.
+                m_wantedCurrent = to;
+                keepCurrentItem();
+            });
+        connect(view, &QAbstractItemView::activated, this, &IconPane::open);
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, &IconPane::showContextMenu);
+        view->installEventFilter(this);
+        m_views->addWidget(view);
+    }
+    connect(m_details->header(), &QHeaderView::sortIndicatorChanged, this,
+        [this](int column, Qt::SortOrder order) {
+            const SortKey keys[] = { SortKey::Name, SortKey::Size, SortKey::Type, SortKey::Date };
+            const SortKey key = column >= 0 && column < 4 ? keys[column] : SortKey::Name;
+            if (key == m_sortKey && order == m_sortOrder)
+                return;
+            // The details view sorts the model itself.
+            m_sortKey = key;
+            m_sortOrder = order;
+            emit sortChanged(key, order);
         });
+    {
+        // The header's first order is descending: start as the pane does.
+        const QSignalBlocker quiet(m_details->header());
+        m_details->header()->setSortIndicator(0, m_sortOrder);
+    }
+    m_details->setSortingEnabled(true);
+    connect(m_cutMarks, &CutMarks::changed, this, [this]() {
+        m_view->viewport()->update();
+        m_details->viewport()->update();
+    });
 
     const PaneNames names = paneNames(name);
     setAccessibleName(names.pane);
     m_view->setAccessibleName(names.view);
+    m_details->setAccessibleName(names.details);
     m_location->setAccessibleName(names.location);
     m_location->setObjectName(QStringLiteral("location"));
     m_location->setToolTip(tr("The folder this pane shows; type a path and press Return."));
@@ -111,15 +165,11 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addLayout(bar);
-    layout->addWidget(m_view);
+    layout->addWidget(m_views);
 
     connect(m_up, &QAction::triggered, this, &IconPane::goUp);
     connect(m_location, &QLineEdit::returnPressed, this, &IconPane::applyLocation);
-    connect(m_view, &QAbstractItemView::activated, this, &IconPane::open);
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_view, &QWidget::customContextMenuRequested, this, &IconPane::showContextMenu);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        &IconPane::selectionChanged);
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &IconPane::selectionChanged);
     connect(m_view, &IconView::filesDropped, this, &IconPane::handleDrop);
     // Queued: the pane changes what the watch watches while it reacts.
     connect(
@@ -137,7 +187,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     };
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, userChose);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, userChose);
-    m_view->installEventFilter(this);
+    connect(m_details, &DetailsView::filesDropped, this, &IconPane::handleDrop);
     m_location->installEventFilter(this);
 }
 
@@ -168,10 +218,14 @@ bool IconPane::setFolder(const QString &path)
     m_view->selectionModel()->clear();
     m_wantedCurrent.clear();
     m_currentIsAutomatic = true;
-    m_view->setRootIndex(m_model->setRootPath(absolute));
+    const QModelIndex root = m_model->setRootPath(absolute);
+    m_view->setRootIndex(root);
+    m_details->setRootIndex(root);
     m_location->setText(QDir::toNativeSeparators(absolute));
     m_up->setEnabled(!QDir(absolute).isRoot());
-    m_view->setNotice(folderUnreadableText(absolute));
+    const QString notice = folderUnreadableText(absolute);
+    m_view->setNotice(notice);
+    m_details->setNotice(notice);
     m_watch->watch(absolute);
     keepCurrentItem();
     emit folderChanged(absolute);
@@ -221,23 +275,63 @@ bool IconPane::showsHidden() const
     return m_model->filter().testFlag(QDir::Hidden);
 }
 
+QAbstractItemView *IconPane::shownView() const
+{
+    return static_cast<QAbstractItemView *>(m_views->currentWidget());
+}
+
+void IconPane::setViewMode(ViewMode mode)
+{
+    const bool hadFocus = shownView()->hasFocus();
+    QAbstractItemView *shown = mode == ViewMode::Details
+        ? static_cast<QAbstractItemView *>(m_details)
+        : static_cast<QAbstractItemView *>(m_view);
+    m_views->setCurrentWidget(shown);
+    if (hadFocus)
+        shown->setFocus();
+    if (shown->currentIndex().isValid())
+        shown->scrollTo(shown->currentIndex());
+}
+
+IconPane::ViewMode IconPane::viewMode() const
+{
+    return m_views->currentWidget() == m_details ? ViewMode::Details : ViewMode::Icons;
+}
+
 void IconPane::setSortKey(SortKey key)
 {
     m_sortKey = key;
-    // The model's columns: name, size, type, date modified.
+    applySort();
+}
+
+void IconPane::setSortOrder(Qt::SortOrder order)
+{
+    m_sortOrder = order;
+    applySort();
+}
+
+void IconPane::applySort()
+{
+    // The model's columns: name, size, type, date modified. The model sorts
+    // names with a numeric collator, so that f2 comes before f10.
     int column = 0;
-    switch (key) {
+    switch (m_sortKey) {
     case SortKey::Name:
         column = 0;
         break;
     case SortKey::Size:
         column = 1;
         break;
+    case SortKey::Type:
+        column = 2;
+        break;
     case SortKey::Date:
         column = 3;
         break;
     }
-    m_model->sort(column, Qt::AscendingOrder);
+    const QSignalBlocker quiet(m_details->header());
+    m_details->header()->setSortIndicator(column, m_sortOrder);
+    m_model->sort(column, m_sortOrder);
 }
 
 void IconPane::open(const QModelIndex &index)
@@ -278,7 +372,8 @@ void IconPane::showProperties()
 
 QMenu *IconPane::createContextMenu(const QPoint &pos)
 {
-    const QModelIndex index = m_view->indexAt(pos);
+    const QModelIndex at = shownView()->indexAt(pos);
+    const QModelIndex index = at.isValid() ? at.sibling(at.row(), 0) : at;
     QItemSelectionModel *selection = m_view->selectionModel();
     // As in other file managers: a right click on an icon outside the
     // selection selects that icon alone; on empty space, nothing.
@@ -295,7 +390,7 @@ void IconPane::showContextMenu(const QPoint &pos)
 {
     QMenu *menu = createContextMenu(pos);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(m_view->viewport()->mapToGlobal(pos));
+    menu->popup(shownView()->viewport()->mapToGlobal(pos));
 }
 
 void IconPane::setActive(bool active)
@@ -578,17 +673,18 @@ void IconPane::newFolder()
     record(FileCommand::made(path, this));
     // The model looks the new entry up at once; the view lays it out later.
     const QModelIndex index = m_model->index(path);
-    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    m_view->scrollTo(index);
-    m_view->setFocus(Qt::OtherFocusReason);
-    m_view->edit(index);
+    QAbstractItemView *view = shownView();
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    view->scrollTo(index);
+    view->setFocus(Qt::OtherFocusReason);
+    view->edit(index);
 }
 
 void IconPane::renameCurrent()
 {
     const QModelIndex index = m_view->currentIndex();
     if (index.isValid())
-        m_view->edit(index);
+        shownView()->edit(index.sibling(index.row(), 0));
 }
 
 bool IconPane::eventFilter(QObject *watched, QEvent *event)

@@ -10,11 +10,15 @@
 class QAction;
 class QFileSystemModel;
 class QLineEdit;
+class QAbstractItemView;
 class QMenu;
 class QPoint;
+class QStackedWidget;
 
 namespace panes {
 
+class CutMarks;
+class DetailsView;
 class FileCommand;
 class FileHistory;
 class FileLauncher;
@@ -26,7 +30,8 @@ class IconView;
 class OperationQueue;
 
 // One pane of the window: a location bar with an Up action over an icon view
-// of one folder. Drops and pastes into the pane go to the library's copy and
+// or a details view of one folder; both views share the model and the
+// selection. Drops and pastes into the pane go to the library's copy and
 // move operations; Delete and Rename to its remove and rename; Move to Trash
 // to the desktop's Trash. Each step that can be taken back is recorded in the
 // history set with setHistory.
@@ -40,6 +45,9 @@ public:
     QString name() const { return m_name; }
     QString folder() const;
     IconView *view() const { return m_view; }
+    DetailsView *detailsView() const { return m_details; }
+    // The view that is shown: the icons or the details.
+    QAbstractItemView *shownView() const;
     QFileSystemModel *model() const { return m_model; }
     QStringList selectedFiles() const;
     // What opens the pane's files in their applications.
@@ -55,10 +63,19 @@ public:
     void setOperationQueue(OperationQueue *queue) { m_queue = queue; }
     bool showsHidden() const;
 
-    // The order of the icons; folders come first when sorted by name or size.
-    enum class SortKey { Name, Size, Date };
+    enum class ViewMode { Icons, Details };
+    void setViewMode(ViewMode mode);
+    ViewMode viewMode() const;
+
+    // The order of the items, in both views; ascending, folders come first
+    // when sorted by name or size. Names are in natural order (f2 before
+    // f10). A click on a header of the details view changes it too, and
+    // says so with sortChanged.
+    enum class SortKey { Name, Size, Date, Type };
     void setSortKey(SortKey key);
     SortKey sortKey() const { return m_sortKey; }
+    void setSortOrder(Qt::SortOrder order);
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     // The menu of a right click at pos (viewport coordinates): the entries
     // for the selected icons when pos is on one, else those of the folder.
@@ -102,6 +119,8 @@ signals:
     // A drop or paste has been carried out (or declined: action None);
     // result is the library operation's.
     void fileActionFinished(const QString &action, bool result);
+    // The user sorted the details view by clicking a header.
+    void sortChanged(SortKey key, Qt::SortOrder order);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -113,6 +132,7 @@ private:
     void applyLocation();
     // The shown folder was removed, renamed or unmounted by someone else.
     void leaveGoneFolder(const QString &gone);
+    void applySort();
     void handleDrop(const QStringList &files, const QString &folder,
         Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
     // Carries out action for a drop, through the queue.
@@ -137,6 +157,9 @@ private:
     IconView *m_view;
     FolderWatch *m_watch;
     FileLauncher *m_launcher;
+    DetailsView *m_details;
+    QStackedWidget *m_views;
+    CutMarks *m_cutMarks;
     bool m_active = false;
     FileHistory *m_history = nullptr;
     OperationQueue *m_queue = nullptr;
@@ -147,6 +170,7 @@ private:
     // The current item was chosen by keepCurrentItem, not by the user.
     bool m_currentIsAutomatic = true;
     bool m_settingCurrent = false;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 } // namespace panes

@@ -1,45 +1,23 @@
 #include "iconview.h"
 
-#include "droppedfiles.h"
-#include "filedrag.h"
+#include "fileitemdelegate.h"
+#include "fileviewsupport.h"
 #include "folderviewaccessible.h"
 
 #include <QAccessible>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileSystemModel>
-#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace panes {
-
-namespace {
-QPoint eventPos(const QDropEvent *event)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    return event->position().toPoint();
-#else
-    return event->pos();
-#endif
-}
-
-Qt::KeyboardModifiers eventModifiers(const QDropEvent *event)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    return event->modifiers();
-#else
-    return event->keyboardModifiers();
-#endif
-}
-} // namespace
 
 IconView::IconView(QFileSystemModel *model, QWidget *parent)
     : QListView(parent)
     , m_model(model)
-    , m_notice(new QLabel(viewport()))
+    , m_notice(nullptr)
 {
     setModel(model);
     setViewMode(QListView::IconMode);
@@ -47,9 +25,14 @@ IconView::IconView(QFileSystemModel *model, QWidget *parent)
     setResizeMode(QListView::Adjust);
     setWrapping(true);
     setUniformItemSizes(true);
-    setGridSize(QSize(112, 80));
     setIconSize(QSize(40, 40));
+    // Room for the icon and three lines of its name.
+    setGridSize(QSize(112,
+        4 * IconItemDelegate::margin + iconSize().height()
+            + IconItemDelegate::nameLines * fontMetrics().lineSpacing()));
     setWordWrap(true);
+    setTextElideMode(Qt::ElideMiddle);
+    setMouseTracking(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed);
     setDragEnabled(true);
@@ -58,32 +41,23 @@ IconView::IconView(QFileSystemModel *model, QWidget *parent)
 
     exposeFolderItems(this);
 
-    m_notice->setObjectName(QStringLiteral("notice"));
-    m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setWordWrap(true);
-    m_notice->setMargin(24);
-    m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_notice->hide();
+    m_notice = new ViewNotice(this);
+    m_drops.reset(new FileDropTarget(
+        this, model, [](const QAbstractItemView *view, const QModelIndex &index) {
+            return view->visualRect(index);
+        }));
 }
+
+IconView::~IconView() = default;
 
 void IconView::setNotice(const QString &text)
 {
     m_notice->setText(text);
-    m_notice->setVisible(!text.isEmpty());
-    m_notice->setGeometry(viewport()->rect());
-    // Screen readers hear the notice as the view's description.
-    setAccessibleDescription(text);
 }
 
 QString IconView::notice() const
 {
-    return m_notice->isHidden() ? QString() : m_notice->text();
-}
-
-void IconView::resizeEvent(QResizeEvent *event)
-{
-    QListView::resizeEvent(event);
-    m_notice->setGeometry(viewport()->rect());
+    return m_notice->text();
 }
 
 void IconView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -124,94 +98,116 @@ void IconView::selectAll()
 
 QModelIndexList IconView::selectedItems() const
 {
-    // QListView's selectedIndexes holds only the shown column of the shown
-    // folder: each item once, whatever made the selection.
-    QModelIndexList indexes = selectedIndexes();
-    std::sort(indexes.begin(), indexes.end(),
-        [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
-    return indexes;
+    return selectedFileIndexes(this);
 }
 
 QStringList IconView::selectedFiles() const
 {
-    const QModelIndexList indexes = selectedItems();
-    QStringList files;
-    for (const QModelIndex &index : std::as_const(indexes))
-        files.append(m_model->filePath(index));
-    return files;
+    return selectedFilePaths(this, m_model);
 }
 
 QString IconView::dropFolderAt(const QPoint &pos) const
 {
-    const QModelIndex index = indexAt(pos);
-    if (index.isValid() && m_model->isDir(index))
-        return m_model->filePath(index);
-    return m_model->filePath(rootIndex());
+    return panes::dropFolderAt(this, m_model, pos);
 }
 
 void IconView::startDrag(Qt::DropActions supportedActions)
 {
-    const QModelIndexList indexes = selectedItems();
-    if (indexes.isEmpty())
-        return;
+    startFileDrag(this, m_model, supportedActions);
+}
 
-    // Rectangles relative to the first icon, as the icon list expects them
-    // relative to the place where the drag starts.
-    const QPoint origin = visualRect(indexes.first()).topLeft();
-    QStringList files;
-    for (const QModelIndex &index : std::as_const(indexes))
-        files.append(m_model->filePath(index));
-    auto *payload = new FileDrag(files, this);
-    for (const QModelIndex &index : std::as_const(indexes)) {
-        const QRect cell = visualRect(index).translated(-origin);
-        const QRect pixmapRect(cell.left() + (cell.width() - iconSize().width()) / 2, cell.top(),
-            iconSize().width(), iconSize().height());
-        const QRect textRect(cell.left(), pixmapRect.bottom() + 1, cell.width(),
-            cell.bottom() - pixmapRect.bottom());
-        vo::IconDragItem item;
-        item.setData(m_model->fileName(index).toUtf8());
-        payload->append(item, pixmapRect, textRect, m_model->filePath(index));
-    }
-
-    auto *drag = new QDrag(this);
-    drag->setMimeData(payload);
-    const QIcon icon = m_model->fileIcon(indexes.first());
-    drag->setPixmap(icon.pixmap(iconSize()));
-    drag->exec(supportedActions & (Qt::CopyAction | Qt::MoveAction), Qt::CopyAction);
+QModelIndex IconView::dropTarget() const
+{
+    return m_drops->target();
 }
 
 void IconView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (offersFiles(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    m_drops->enter(event);
 }
 
 void IconView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!offersFiles(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    // A drop anywhere has a folder: the icon under it or the view's own.
-    event->acceptProposedAction();
-    emit dragAccepted(eventPos(event));
+    if (m_drops->move(event))
+        emit dragAccepted(dropEventPos(event));
+}
+
+void IconView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_drops->leave();
+    QListView::dragLeaveEvent(event);
 }
 
 void IconView::dropEvent(QDropEvent *event)
 {
-    const QStringList files = droppedFiles(event->mimeData());
-    if (files.isEmpty()) {
-        event->ignore();
-        return;
+    QString folder;
+    const QStringList files = m_drops->drop(event, &folder);
+    if (!files.isEmpty())
+        emit filesDropped(
+            files, folder, dropEventModifiers(event), viewport()->mapToGlobal(dropEventPos(event)));
+}
+
+QStyleOptionViewItem IconView::itemOption(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    initViewItemOption(&option);
+#else
+    option = viewOptions();
+#endif
+    option.rect = visualRect(index);
+    return option;
+}
+
+QModelIndex IconView::wholeNameIndex() const
+{
+    auto *delegate = qobject_cast<IconItemDelegate *>(itemDelegate());
+    QModelIndex index = m_hovered;
+    if (!index.isValid() && selectionModel()->isSelected(currentIndex()))
+        index = currentIndex();
+    if (!delegate || !index.isValid() || index.parent() != rootIndex())
+        return QModelIndex();
+    return delegate->nameIsCut(itemOption(index), index) ? index : QModelIndex();
+}
+
+void IconView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    // Painted last, the whole name lies over the labels below it.
+    const QModelIndex whole = wholeNameIndex();
+    if (whole.isValid() && state() != EditingState) {
+        QStyleOptionViewItem option = itemOption(whole);
+        if (selectionModel()->isSelected(whole))
+            option.state |= QStyle::State_Selected;
+        if (whole == QModelIndex(m_hovered))
+            option.state |= QStyle::State_MouseOver;
+        if (whole == currentIndex() && hasFocus())
+            option.state |= QStyle::State_HasFocus;
+        QPainter painter(viewport());
+        static_cast<IconItemDelegate *>(itemDelegate())->paintWholeName(&painter, option, whole);
     }
-    // The pane carries out a move itself: telling the source "moved" could
-    // make it remove what it sent.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    emit filesDropped(files, dropFolderAt(eventPos(event)), eventModifiers(event),
-        viewport()->mapToGlobal(eventPos(event)));
+    m_drops->paint();
+}
+
+bool IconView::viewportEvent(QEvent *event)
+{
+    QModelIndex hovered = m_hovered;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        hovered = indexAt(static_cast<QMouseEvent *>(event)->pos());
+        break;
+    case QEvent::Leave:
+        hovered = QModelIndex();
+        break;
+    default:
+        break;
+    }
+    if (hovered != QModelIndex(m_hovered)) {
+        m_hovered = hovered;
+        // A whole name reaches beyond its item.
+        viewport()->update();
+    }
+    return QListView::viewportEvent(event);
 }
 
 } // namespace panes

@@ -2,12 +2,18 @@
 #define PANES_ICONVIEW_H
 
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <QStringList>
+#include <QStyleOptionViewItem>
+
+#include <memory>
 
 class QFileSystemModel;
-class QLabel;
 
 namespace panes {
+
+class FileDropTarget;
+class ViewNotice;
 
 // The icon view of a pane. Drags of its icons carry a WFileIconDrag; drops
 // of files are taken apart here and handed on by filesDropped, since what
@@ -16,6 +22,7 @@ class IconView : public QListView {
     Q_OBJECT
 public:
     explicit IconView(QFileSystemModel *model, QWidget *parent = nullptr);
+    ~IconView() override;
 
     // Paths of the selected items, in the order of the view, each once.
     QStringList selectedFiles() const;
@@ -28,6 +35,15 @@ public:
     // The folder that receives a drop at pos (viewport coordinates): the
     // folder icon under pos, else the folder that the view shows.
     QString dropFolderAt(const QPoint &pos) const;
+
+    // The folder icon that a drag over the view would drop into, shown
+    // highlighted; invalid when there is none.
+    QModelIndex dropTarget() const;
+
+    // The item whose whole name is shown over its neighbours: the one under
+    // the pointer, else the current one when it is selected; invalid when
+    // its name fits its label.
+    QModelIndex wholeNameIndex() const;
 
     // A text shown across the view instead of its icons, e.g. why a folder
     // shows nothing; empty hides it. Drops still reach the view.
@@ -48,8 +64,10 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     // Screen readers hear the items of the folder shown (see
     // folderviewaccessible.h), not the rows of the model's top level.
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -58,8 +76,13 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    // The view's options for painting index, placed on it.
+    QStyleOptionViewItem itemOption(const QModelIndex &index) const;
+
     QFileSystemModel *m_model;
-    QLabel *m_notice;
+    ViewNotice *m_notice;
+    std::unique_ptr<FileDropTarget> m_drops;
+    QPersistentModelIndex m_hovered;
 };
 
 } // namespace panes

@@ -212,34 +212,8 @@ void MainWindow::createMenus()
     });
     hidden->setChecked(AppSettings::showHidden());
 
-    QMenu *sort = view->addMenu(tr("&Sort By"));
-    auto *sortKeys = new QActionGroup(this);
-    const struct {
-        IconPane::SortKey key;
-        QString text;
-        const char *name;
-    } sortEntries[] = { { IconPane::SortKey::Name, tr("&Name"), "sortByName" },
-        { IconPane::SortKey::Size, tr("&Size"), "sortBySize" },
-        { IconPane::SortKey::Date, tr("&Date Modified"), "sortByDate" } };
-    const int savedKey = AppSettings::sortKey();
-    for (const auto &entry : sortEntries) {
-        QAction *action = sort->addAction(entry.text);
-        action->setObjectName(QLatin1String(entry.name));
-        action->setCheckable(true);
-        sortKeys->addAction(action);
-        const IconPane::SortKey key = entry.key;
-        connect(action, &QAction::toggled, this, [this, key](bool on) {
-            if (!on)
-                return;
-            m_left->setSortKey(key);
-            m_right->setSortKey(key);
-            AppSettings::setSortKey(int(key));
-        });
-        if (int(key) == savedKey)
-            action->setChecked(true);
-    }
-    if (!sortKeys->checkedAction())
-        sortKeys->actions().first()->setChecked(true);
+    createViewModeActions(view);
+    createSortActions(view);
     view->addAction(m_log->toggleViewAction());
 
     QMenu *settings = menuBar()->addMenu(tr("&Settings"));
@@ -256,6 +230,97 @@ void MainWindow::createMenus()
     ask->setToolTip(tr("Drops and pastes ask once more before they copy or move, although the "
                        "keys or the drop menu chose already."));
     connect(ask, &QAction::toggled, this, &AppSettings::setAskBeforeCopyMove);
+}
+
+void MainWindow::createViewModeActions(QMenu *view)
+{
+    auto *modes = new QActionGroup(this);
+    const struct {
+        IconPane::ViewMode mode;
+        QString text;
+        const char *name;
+        QKeySequence key;
+    } entries[] = { { IconPane::ViewMode::Icons, tr("&Icons"), "viewIcons",
+                        QKeySequence(Qt::CTRL | Qt::Key_1) },
+        { IconPane::ViewMode::Details, tr("&Details"), "viewDetails",
+            QKeySequence(Qt::CTRL | Qt::Key_2) } };
+    const IconPane::ViewMode saved
+        = AppSettings::showDetails() ? IconPane::ViewMode::Details : IconPane::ViewMode::Icons;
+    for (const auto &entry : entries) {
+        QAction *action = view->addAction(entry.text);
+        action->setObjectName(QLatin1String(entry.name));
+        action->setShortcut(entry.key);
+        action->setCheckable(true);
+        modes->addAction(action);
+        const IconPane::ViewMode mode = entry.mode;
+        connect(action, &QAction::toggled, this, [this, mode](bool on) {
+            if (!on)
+                return;
+            m_left->setViewMode(mode);
+            m_right->setViewMode(mode);
+            AppSettings::setShowDetails(mode == IconPane::ViewMode::Details);
+        });
+        if (mode == saved)
+            action->setChecked(true);
+    }
+    view->addSeparator();
+}
+
+void MainWindow::createSortActions(QMenu *view)
+{
+    QMenu *sort = view->addMenu(tr("&Sort By"));
+    auto *sortKeys = new QActionGroup(this);
+    const struct {
+        IconPane::SortKey key;
+        QString text;
+        const char *name;
+    } sortEntries[] = { { IconPane::SortKey::Name, tr("&Name"), "sortByName" },
+        { IconPane::SortKey::Size, tr("&Size"), "sortBySize" },
+        { IconPane::SortKey::Type, tr("&Type"), "sortByType" },
+        { IconPane::SortKey::Date, tr("&Date Modified"), "sortByDate" } };
+    const int savedKey = AppSettings::sortKey();
+    for (const auto &entry : sortEntries) {
+        QAction *action = sort->addAction(entry.text);
+        action->setObjectName(QLatin1String(entry.name));
+        action->setCheckable(true);
+        action->setData(int(entry.key));
+        sortKeys->addAction(action);
+        const IconPane::SortKey key = entry.key;
+        connect(action, &QAction::toggled, this, [this, key](bool on) {
+            if (!on)
+                return;
+            m_left->setSortKey(key);
+            m_right->setSortKey(key);
+            AppSettings::setSortKey(int(key));
+        });
+        if (int(key) == savedKey)
+            action->setChecked(true);
+    }
+    if (!sortKeys->checkedAction())
+        sortKeys->actions().first()->setChecked(true);
+    sort->addSeparator();
+    QAction *descending = sort->addAction(tr("D&escending"));
+    descending->setObjectName(QStringLiteral("sortDescending"));
+    descending->setCheckable(true);
+    connect(descending, &QAction::toggled, this, [this](bool on) {
+        const Qt::SortOrder order = on ? Qt::DescendingOrder : Qt::AscendingOrder;
+        m_left->setSortOrder(order);
+        m_right->setSortOrder(order);
+        AppSettings::setSortDescending(on);
+    });
+    descending->setChecked(AppSettings::sortDescending());
+
+    // A click on a header of a details view sorts both panes, as the menu does.
+    for (IconPane *pane : { m_left, m_right }) {
+        connect(pane, &IconPane::sortChanged, this,
+            [sortKeys, descending](IconPane::SortKey key, Qt::SortOrder order) {
+                for (QAction *action : sortKeys->actions()) {
+                    if (action->data().toInt() == int(key))
+                        action->setChecked(true);
+                }
+                descending->setChecked(order == Qt::DescendingOrder);
+            });
+    }
 }
 
 void MainWindow::createUndoActions(QMenu *edit)

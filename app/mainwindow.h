@@ -50,6 +50,8 @@ protected:
 private:
     void createMenus();
     void createUndoActions(QMenu *edit);
+    void createViewModeActions(QMenu *view);
+    void createSortActions(QMenu *view);
     void activate(IconPane *pane);
     void updateSelectionSummary();
 

@@ -1,8 +1,11 @@
 // The window's view choices and what it keeps between runs: the icons'
-// order by name, size and date, Ctrl+H for hidden files, and the window's
-// size, the panes' folders and those choices restored by the next window.
+// order by name, size and date, both ways and in natural order, the details
+// view with its sorting headers and the selection it shares with the icons,
+// Ctrl+H for hidden files, and the window's size, the panes' folders and
+// those choices restored by the next window.
 
 #include "appsettings.h"
+#include "detailsview.h"
 #include "iconpane.h"
 #include "iconview.h"
 #include "mainwindow.h"
@@ -11,11 +14,13 @@
 
 #include <QAction>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <utime.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -46,6 +51,9 @@ private slots:
     void init();
     void sortsByNameSizeAndDate_data();
     void sortsByNameSizeAndDate();
+    void namesInNaturalOrderBothWays_data();
+    void namesInNaturalOrderBothWays();
+    void detailsShareTheSelectionAndSortByHeader();
     void controlHTogglesHiddenFiles();
     void windowAndChoicesAreRestored();
 
@@ -121,6 +129,91 @@ void TestAppView::sortsByNameSizeAndDate()
         QTRY_COMPARE(shownNames(pane), order);
 }
 
+void TestAppView::namesInNaturalOrderBothWays_data()
+{
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("ascending") << false
+                               << QStringList { QStringLiteral("f1"), QStringLiteral("f2"),
+                                      QStringLiteral("F3"), QStringLiteral("f10") };
+    QTest::newRow("descending") << true
+                                << QStringList { QStringLiteral("f10"), QStringLiteral("F3"),
+                                       QStringLiteral("f2"), QStringLiteral("f1") };
+}
+
+void TestAppView::namesInNaturalOrderBothWays()
+{
+    QFETCH(bool, descending);
+    QFETCH(QStringList, order);
+    for (const char *name : { "f10", "f2", "F3", "f1" })
+        m_tree->file(QStringLiteral("numbered/") + QLatin1String(name), 1);
+    panes::MainWindow window;
+    QVERIFY(window.leftPane()->setFolder(m_tree->path(QStringLiteral("numbered"))));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *descendingAction = window.findChild<QAction *>(QStringLiteral("sortDescending"));
+    QVERIFY(descendingAction);
+    descendingAction->setChecked(descending);
+    QTRY_COMPARE(shownNames(window.leftPane()), order);
+    QCOMPARE(window.leftPane()->sortOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TestAppView::detailsShareTheSelectionAndSortByHeader()
+{
+    panes::MainWindow window;
+    for (panes::IconPane *pane : { window.leftPane(), window.rightPane() })
+        QVERIFY(pane->setFolder(m_tree->path(QStringLiteral("shown"))));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    panes::IconPane *pane = window.leftPane();
+    pane->view()->setFocus();
+    QTRY_COMPARE(shownNames(pane).size(), 4);
+
+    QTest::keyClick(pane->view(), Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(pane->viewMode(), panes::IconPane::ViewMode::Details);
+    panes::DetailsView *details = pane->detailsView();
+    QCOMPARE(pane->shownView(), details);
+    QVERIFY(details->hasFocus());
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("viewDetails"))->isChecked());
+
+    // Everything selected in the details is each file once, and the icons
+    // show the same selection.
+    QTest::keyClick(details, Qt::Key_A, Qt::ControlModifier);
+    const QString shown = m_tree->path(QStringLiteral("shown"));
+    QStringList expected;
+    for (const QString &name : shownNames(pane))
+        expected << shown + QLatin1Char('/') + name;
+    QCOMPARE(pane->selectedFiles(), expected);
+    QCOMPARE(pane->view()->selectedFiles(), expected);
+
+    // A click on a header sorts by its column, a second the other way; the
+    // other pane and the menu follow.
+    QHeaderView *header = details->header();
+    const QPoint sizeHeader(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+    const QStringList bySize { QStringLiteral("folder"), QStringLiteral("c-small.txt"),
+        QStringLiteral("b-middle.txt"), QStringLiteral("a-large.bin") };
+    QTRY_COMPARE(shownNames(pane), bySize);
+    QTRY_COMPARE(shownNames(window.rightPane()), bySize);
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("sortBySize"))->isChecked());
+    QVERIFY(!window.findChild<QAction *>(QStringLiteral("sortDescending"))->isChecked());
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+    QStringList reversed = bySize;
+    std::reverse(reversed.begin(), reversed.end());
+    QTRY_COMPARE(shownNames(pane), reversed);
+    QTRY_COMPARE(shownNames(window.rightPane()), reversed);
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("sortDescending"))->isChecked());
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Back to the icons with the selection kept.
+    QTest::keyClick(details, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(pane->shownView(), pane->view());
+    QCOMPARE(pane->selectedFiles().size(), expected.size());
+}
+
 void TestAppView::controlHTogglesHiddenFiles()
 {
     panes::MainWindow window;
@@ -156,6 +249,8 @@ void TestAppView::windowAndChoicesAreRestored()
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.findChild<QAction *>(QStringLiteral("showHidden"))->trigger();
         window.findChild<QAction *>(QStringLiteral("sortByDate"))->trigger();
+        window.findChild<QAction *>(QStringLiteral("sortDescending"))->trigger();
+        window.findChild<QAction *>(QStringLiteral("viewDetails"))->trigger();
         QVERIFY(window.close());
     }
     QCOMPARE(panes::AppSettings::existingPaneFolders(), QStringList({ shown, other }));
@@ -166,6 +261,8 @@ void TestAppView::windowAndChoicesAreRestored()
     QVERIFY(again.findChild<QAction *>(QStringLiteral("sortByDate"))->isChecked());
     QVERIFY(again.leftPane()->showsHidden() && again.rightPane()->showsHidden());
     QCOMPARE(again.leftPane()->sortKey(), panes::IconPane::SortKey::Date);
+    QCOMPARE(again.rightPane()->sortOrder(), Qt::DescendingOrder);
+    QCOMPARE(again.rightPane()->viewMode(), panes::IconPane::ViewMode::Details);
 
     // A remembered folder that is gone gives way to its nearest existing
     // parent; the other pane keeps its folder.

@@ -662,6 +662,18 @@ Endgültig löschen? Das kann nicht rückgängig gemacht werden.</translation>
       <source>The folder %1 could not be made: %2</source>
       <translation>Der Ordner %1 kann nicht angelegt werden: %2</translation>
     </message>
+    <message>
+      <source>File details of the left pane</source>
+      <translation>Dateidetails des linken Bereichs</translation>
+    </message>
+    <message>
+      <source>File details of the right pane</source>
+      <translation>Dateidetails des rechten Bereichs</translation>
+    </message>
+    <message>
+      <source>File details of pane %1</source>
+      <translation>Dateidetails des Bereichs %1</translation>
+    </message>
   </context>
   <context>
     <name>panes::LogDock</name>
@@ -867,6 +879,22 @@ Funktion: %5</translation>
     <message>
       <source>New &amp;Folder</source>
       <translation>Neuer &amp;Ordner</translation>
+    </message>
+    <message>
+      <source>&amp;Icons</source>
+      <translation>&amp;Symbole</translation>
+    </message>
+    <message>
+      <source>&amp;Details</source>
+      <translation>&amp;Details</translation>
+    </message>
+    <message>
+      <source>&amp;Type</source>
+      <translation>&amp;Typ</translation>
+    </message>
+    <message>
+      <source>D&amp;escending</source>
+      <translation>&amp;Absteigend</translation>
     </message>
   </context>
   <context>
@@ -1148,6 +1176,25 @@ Funktion: %5</translation>
     <message>
       <source>%1 (copy %2)</source>
       <translation>%1 (Kopie %2)</translation>
+    </message>
+  </context>
+  <context>
+    <name>FileToolTip</name>
+    <message>
+      <source>Size: %1</source>
+      <translation>Größe: %1</translation>
+    </message>
+    <message>
+      <source>Folder</source>
+      <translation>Ordner</translation>
+    </message>
+    <message>
+      <source>Type: %1</source>
+      <translation>Typ: %1</translation>
+    </message>
+    <message>
+      <source>Modified: %1</source>
+      <translation>Geändert: %1</translation>
     </message>
   </context>
 </TS>

@@ -1,0 +1,53 @@
+#ifndef PANES_DETAILSVIEW_H
+#define PANES_DETAILSVIEW_H
+
+#include <QStringList>
+#include <QTreeView>
+
+#include <memory>
+
+class QFileSystemModel;
+
+namespace panes {
+
+class FileDropTarget;
+class ViewNotice;
+
+// The details view of a pane: one row for each item of the folder, with
+// its name, size, type and date of change; a click on a column's header
+// sorts by that column, a second click the other way round. It shares the
+// pane's model and selection with the icon view, and drags and drops files
+// as that does.
+class DetailsView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit DetailsView(QFileSystemModel *model, QWidget *parent = nullptr);
+    ~DetailsView() override;
+
+    QStringList selectedFiles() const;
+    QModelIndex dropTarget() const;
+    void setNotice(const QString &text);
+    QString notice() const;
+
+signals:
+    void filesDropped(const QStringList &files, const QString &folder,
+        Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QFileSystemModel *m_model;
+    ViewNotice *m_notice;
+    std::unique_ptr<FileDropTarget> m_drops;
+};
+
+} // namespace panes
+
+#endif

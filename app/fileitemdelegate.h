@@ -1,0 +1,60 @@
+#ifndef PANES_FILEITEMDELEGATE_H
+#define PANES_FILEITEMDELEGATE_H
+
+#include "renamedelegate.h"
+
+class QFileSystemModel;
+
+namespace panes {
+
+class CutMarks;
+
+// The items of the details view: the rename editor, a tooltip with the
+// item's whole name, size, type and date, and cut items dimmed.
+class FileItemDelegate : public RenameDelegate {
+    Q_OBJECT
+public:
+    FileItemDelegate(QFileSystemModel *model, const CutMarks *cutMarks, QWidget *dialogParent);
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override;
+    // The tooltip of index, as rich text that shows the name as it is.
+    QString toolTip(const QModelIndex &index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+    QFileSystemModel *files() const { return m_files; }
+
+private:
+    QFileSystemModel *m_files;
+    const CutMarks *m_cutMarks;
+};
+
+// The items of the icon view: the icon over its name in up to three lines,
+// the end of a longer name kept (the extension), the rest elided in the
+// middle; paintWholeName shows every line of it over what lies around.
+class IconItemDelegate : public FileItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int nameLines = 3;
+    static constexpr int margin = 3;
+
+    using FileItemDelegate::FileItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paintWholeName(
+        QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // True when the name needs more lines than the icon's label shows.
+    bool nameIsCut(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+private:
+    void paintItem(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+        int maxLines, bool opaque) const;
+};
+
+} // namespace panes
+
+#endif
