@@ -11,12 +11,17 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPoint>
 #include <QPointer>
 
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace panes {
 
@@ -27,6 +32,8 @@ QString actionName(FileAction action)
         return QStringLiteral("copy");
     case FileAction::Move:
         return QStringLiteral("move");
+    case FileAction::Link:
+        return QStringLiteral("link");
     case FileAction::None:
         break;
     }
@@ -51,6 +58,8 @@ QMenu *createDropMenu(QWidget *parent)
     copy->setData(int(FileAction::Copy));
     menu->addAction(QCoreApplication::translate("DropMenu", "&Move Here"))
         ->setData(int(FileAction::Move));
+    menu->addAction(QCoreApplication::translate("DropMenu", "&Link Here"))
+        ->setData(int(FileAction::Link));
     menu->addSeparator();
     menu->addAction(QCoreApplication::translate("DropMenu", "C&ancel"))
         ->setData(int(FileAction::None));
@@ -189,6 +198,32 @@ ActionOutcome moveItems(
     return outcome;
 }
 
+ActionOutcome linkItems(const QStringList &files, const QString &folder, QWidget *pane)
+{
+    ActionOutcome outcome;
+    QStringList refused;
+    for (const QString &file : files) {
+        const QString source = QFileInfo(file).absoluteFilePath();
+        const QString target = targetOf(file, folder);
+        // symlink refuses a taken name itself, links and dangling links too:
+        // nothing there is ever replaced.
+        if (::symlink(QFile::encodeName(source).constData(), QFile::encodeName(target).constData())
+            != 0) {
+            refused << QCoreApplication::translate("LinkHere", "%1: %2")
+                           .arg(QDir::toNativeSeparators(target),
+                               QString::fromLocal8Bit(std::strerror(errno)));
+            continue;
+        }
+        outcome.placed.append({ file, target });
+    }
+    outcome.result = refused.isEmpty();
+    if (!refused.isEmpty())
+        QMessageBox::warning(pane, QCoreApplication::translate("LinkHere", "Link Here"),
+            QCoreApplication::translate("LinkHere", "These links could not be made:\n%1")
+                .arg(refused.join(QLatin1Char('\n'))));
+    return outcome;
+}
+
 } // namespace
 
 ActionOutcome runFileAction(FileAction action, QStringList files, const QString &folder,
@@ -199,6 +234,8 @@ ActionOutcome runFileAction(FileAction action, QStringList files, const QString 
         return copyItems(files, folder, pane, confirm);
     case FileAction::Move:
         return moveItems(files, folder, pane, autoRename, confirm);
+    case FileAction::Link:
+        return linkItems(files, folder, pane);
     case FileAction::None:
         break;
     }

@@ -12,16 +12,17 @@ class QWidget;
 
 namespace panes {
 
-enum class FileAction { None, Copy, Move };
+enum class FileAction { None, Copy, Move, Link };
 
-// "copy", "move" or "none", for reports.
+// "copy", "move", "link" or "none", for reports.
 QString actionName(FileAction action);
 
 // The action that the keys held at a drop ask for: Ctrl copies, Shift moves;
 // None when neither (or both) is held, so that the user is asked.
 FileAction actionForModifiers(Qt::KeyboardModifiers modifiers);
 
-// The small menu of a drop without keys: "Copy Here", "Move Here", "Cancel".
+// The small menu of a drop without keys: "Copy Here", "Move Here", "Link
+// Here", "Cancel".
 // Returns the chosen action, None for Cancel or when the menu is closed.
 FileAction askDropAction(QWidget *parent, const QPoint &globalPos);
 
@@ -45,7 +46,10 @@ struct ActionOutcome {
 // questions before replacing an item always are. Moves number taken names
 // when autoRename is set. A move of items that lie on another file system
 // than folder copies them, checks and flushes the copies and only then
-// removes the originals (moveAcrossFileSystems).
+// removes the originals (moveAcrossFileSystems). A link puts a symbolic link
+// to each file (by its absolute path) into folder under the file's name; a
+// name that is taken there is left alone, and a box names what could not be
+// linked.
 ActionOutcome runFileAction(FileAction action, QStringList files, const QString &folder,
     QWidget *pane, bool autoRename, bool confirm);
 

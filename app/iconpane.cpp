@@ -478,6 +478,13 @@ void IconPane::runDrop(FileAction action, const QStringList &files, const QStrin
         emit fileActionFinished(actionName(action), false);
         return;
     }
+    if (action == FileAction::Link) {
+        // Links are made at once, without the queue: nothing is copied.
+        const ActionOutcome outcome = runFileAction(action, files, folder, this, false, false);
+        recordOutcome(action, outcome);
+        emit fileActionFinished(actionName(action), outcome.result);
+        return;
+    }
     const QPointer<IconPane> self(this);
     runQueued(action, files, folder, [self, action, files, folder]() {
         if (!self)
@@ -527,8 +534,19 @@ void IconPane::recordOutcome(FileAction action, const ActionOutcome &outcome)
 {
     if (outcome.placed.isEmpty())
         return;
-    record(action == FileAction::Copy ? FileCommand::copied(outcome.placed, this)
-                                      : FileCommand::moved(outcome.placed, this));
+    switch (action) {
+    case FileAction::Copy:
+        record(FileCommand::copied(outcome.placed, this));
+        break;
+    case FileAction::Move:
+        record(FileCommand::moved(outcome.placed, this));
+        break;
+    case FileAction::Link:
+        record(FileCommand::linked(outcome.placed, this));
+        break;
+    case FileAction::None:
+        break;
+    }
 }
 
 void IconPane::putOnClipboard(bool cut)

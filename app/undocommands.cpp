@@ -74,6 +74,14 @@ FileCommand *FileCommand::copied(const QList<Placement> &copies, QWidget *dialog
         Way::ToTrash, Way::FromTrash, dialogParent);
 }
 
+FileCommand *FileCommand::linked(const QList<Placement> &links, QWidget *dialogParent)
+{
+    // Undone, the links go to the Trash as copies do; what they point to stays.
+    return new FileCommand(
+        describe(QT_TR_NOOP("Link to \"%1\""), QT_TR_NOOP("Links to %1 items"), links), links,
+        Way::ToTrash, Way::FromTrash, dialogParent);
+}
+
 FileCommand *FileCommand::moved(const QList<Placement> &moves, QWidget *dialogParent)
 {
     return new FileCommand(

@@ -45,6 +45,7 @@ public:
     enum class Way { Move, ToTrash, FromTrash };
 
     static FileCommand *copied(const QList<Placement> &copies, QWidget *dialogParent);
+    static FileCommand *linked(const QList<Placement> &links, QWidget *dialogParent);
     static FileCommand *moved(const QList<Placement> &moves, QWidget *dialogParent);
     static FileCommand *renamed(const QString &from, const QString &to, QWidget *dialogParent);
     static FileCommand *trashed(const QList<Placement> &trashed, QWidget *dialogParent);

@@ -26,7 +26,7 @@ namespace {
 
 enum class Payload { Ours, Icons, Standard };
 enum class Spot { EmptySpace, FolderIcon };
-enum class Outcome { Copied, Moved, Nothing };
+enum class Outcome { Copied, Moved, Linked, Nothing };
 
 } // namespace
 
@@ -73,6 +73,7 @@ private slots:
     void dropCopiesOrMoves_data();
     void dropCopiesOrMoves();
     void refusesDataWithoutFiles();
+    void linkHereLeavesTakenNamesAlone();
     void moveHonoursNumberingSetting_data();
     void moveHonoursNumberingSetting();
 
@@ -191,6 +192,12 @@ void TestAppDrop::dropCopiesOrMoves_data()
     QTest::newRow("icon drag, no key, menu Move Here on a folder icon")
         << Payload::Icons << Spot::FolderIcon << none << QStringLiteral("&Move Here")
         << Outcome::Moved << true;
+    QTest::newRow("icon drag, no key, menu Link Here on a folder icon links without a question")
+        << Payload::Icons << Spot::FolderIcon << none << QStringLiteral("&Link Here")
+        << Outcome::Linked << true;
+    QTest::newRow("standard list, no key, menu Link Here links")
+        << Payload::Standard << Spot::EmptySpace << none << QStringLiteral("&Link Here")
+        << Outcome::Linked << false;
     QTest::newRow("standard list, no key, menu Cancel")
         << Payload::Standard << Spot::EmptySpace << none << QStringLiteral("C&ancel")
         << Outcome::Nothing << true;
@@ -226,7 +233,7 @@ void TestAppDrop::dropCopiesOrMoves()
     const QByteArray bigContent = m_tree->read(QStringLiteral("src/b.bin"));
 
     BoxAnswerer boxes;
-    const bool question = ask && outcome != Outcome::Nothing;
+    const bool question = ask && (outcome == Outcome::Copied || outcome == Outcome::Moved);
     if (question)
         boxes.expect(QMessageBox::Yes);
     std::unique_ptr<MenuAnswerer> menu;
@@ -241,7 +248,7 @@ void TestAppDrop::dropCopiesOrMoves()
     if (menu) {
         QCOMPARE(menu->offered,
             QStringList({ QStringLiteral("&Copy Here"), QStringLiteral("&Move Here"),
-                QStringLiteral("C&ancel") }));
+                QStringLiteral("&Link Here"), QStringLiteral("C&ancel") }));
     }
     if (!question) {
         // Nothing may be asked later either: wait until the pane is done.
@@ -267,6 +274,15 @@ void TestAppDrop::dropCopiesOrMoves()
     }
     expected.sort();
     QCOMPARE(m_tree->list(target), expected);
+    if (outcome == Outcome::Linked) {
+        // Each a link to its item, by absolute path, the items where they were.
+        for (const QString &source : sources()) {
+            const QFileInfo link(
+                m_tree->path(target) + QLatin1Char('/') + QFileInfo(source).fileName());
+            QVERIFY2(link.isSymLink(), qPrintable(link.filePath()));
+            QCOMPARE(QFile::symLinkTarget(link.filePath()), source);
+        }
+    }
     if (outcome != Outcome::Nothing) {
         QCOMPARE(m_tree->read(target + QStringLiteral("/a.txt")), QByteArray("alpha\n"));
         QCOMPARE(m_tree->read(target + QStringLiteral("/b.bin")), bigContent);
@@ -276,6 +292,31 @@ void TestAppDrop::dropCopiesOrMoves()
         ? QStringList()
         : QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.bin"), QStringLiteral("sub") });
     QCOMPARE(m_tree->list(QStringLiteral("src")), leftInSource);
+}
+
+void TestAppDrop::linkHereLeavesTakenNamesAlone()
+{
+    // A file and a dangling link hold two of the names already.
+    m_tree->file(QStringLiteral("dst/a.txt"), QByteArray("kept\n"));
+    const QString dangling = m_tree->path(QStringLiteral("dst/sub"));
+    QVERIFY(QFile::link(m_tree->path(QStringLiteral("gone")), dangling));
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Ok);
+    MenuAnswerer menu(QStringLiteral("&Link Here"));
+    QSignalSpy finished(m_pane.get(), &panes::IconPane::fileActionFinished);
+    std::unique_ptr<QMimeData> data(makePayload(Payload::Standard, sources()));
+    deliverDrop(data.get(), spotPos(Spot::EmptySpace), Qt::NoModifier);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first(), QVariantList({ QStringLiteral("link"), false }));
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().title, QStringLiteral("Link Here"));
+    QCOMPARE(boxes.boxes().first().text,
+        QStringLiteral("These links could not be made:\n%1: File exists\n%2: File exists")
+            .arg(m_tree->path(QStringLiteral("dst/a.txt")), dangling));
+    QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("kept\n"));
+    QCOMPARE(QFile::symLinkTarget(dangling), m_tree->path(QStringLiteral("gone")));
+    QCOMPARE(QFile::symLinkTarget(m_tree->path(QStringLiteral("dst/b.bin"))),
+        m_tree->path(QStringLiteral("src/b.bin")));
 }
 
 void TestAppDrop::refusesDataWithoutFiles()

@@ -15,6 +15,10 @@
       <source>C&amp;ancel</source>
       <translation>&amp;Abbrechen</translation>
     </message>
+    <message>
+      <source>&amp;Link Here</source>
+      <translation>Hierher &amp;verknüpfen</translation>
+    </message>
   </context>
   <context>
     <name>Playground</name>
@@ -1012,6 +1016,14 @@ Funktion: %5</translation>
       <source>New Folder &quot;%1&quot;</source>
       <translation>Neuer Ordner „%1“</translation>
     </message>
+    <message>
+      <source>Link to &quot;%1&quot;</source>
+      <translation>Verknüpfung mit „%1“</translation>
+    </message>
+    <message>
+      <source>Links to %1 items</source>
+      <translation>Verknüpfungen mit %1 Elementen</translation>
+    </message>
   </context>
   <context>
     <name>Trash</name>
@@ -1195,6 +1207,23 @@ Funktion: %5</translation>
     <message>
       <source>Modified: %1</source>
       <translation>Geändert: %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>LinkHere</name>
+    <message>
+      <source>%1: %2</source>
+      <translation>%1: %2</translation>
+    </message>
+    <message>
+      <source>Link Here</source>
+      <translation>Hierher verknüpfen</translation>
+    </message>
+    <message>
+      <source>These links could not be made:
+%1</source>
+      <translation>Diese Verknüpfungen konnten nicht angelegt werden:
+%1</translation>
     </message>
   </context>
 </TS>
