@@ -28,6 +28,8 @@ public:
     QModelIndex dropTarget() const;
     void setNotice(const QString &text);
     QString notice() const;
+    // A name is being edited in place.
+    bool isEditing() const { return state() == EditingState; }
 
 signals:
     void filesDropped(const QStringList &files, const QString &folder,

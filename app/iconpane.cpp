@@ -122,7 +122,6 @@ IconPane::IconPane(const QString &name, QWidget *parent)
         connect(view, &QAbstractItemView::activated, this, &IconPane::open);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, &IconPane::showContextMenu);
-        view->installEventFilter(this);
         m_views->addWidget(view);
     }
     connect(m_details->header(), &QHeaderView::sortIndicatorChanged, this,
@@ -156,6 +155,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     m_location->setToolTip(tr("The folder this pane shows; type a path and press Return."));
     m_up->setToolTip(tr("Show the folder that holds this one"));
     auto *upButton = new QToolButton;
+    upButton->setObjectName(QStringLiteral("up"));
     upButton->setDefaultAction(m_up);
 
     auto *bar = new QHBoxLayout;
@@ -188,7 +188,12 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, userChose);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, userChose);
     connect(m_details, &DetailsView::filesDropped, this, &IconPane::handleDrop);
-    m_location->installEventFilter(this);
+    // Whatever part of the pane takes the focus (the list, the location
+    // bar, the Up button, the name editor) makes it the active pane.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && isAncestorOf(now))
+            emit activated();
+    });
 }
 
 IconPane::~IconPane()
@@ -236,7 +241,7 @@ bool IconPane::setFolder(const QString &path)
 void IconPane::keepCurrentItem()
 {
     // A new current item would close the editor of a name.
-    if (m_view->isEditing())
+    if (m_view->isEditing() || m_details->isEditing())
         return;
     const QModelIndex root = m_view->rootIndex();
     QModelIndex next;
@@ -422,14 +427,16 @@ void IconPane::goUp()
     // On the folder just left, in the list, wherever Up was pressed.
     m_wantedCurrent = left;
     keepCurrentItem();
-    m_view->setFocus(Qt::OtherFocusReason);
+    focusList();
 }
 
 void IconPane::applyLocation()
 {
     const QString typed = QDir::fromNativeSeparators(m_location->text().trimmed());
-    if (setFolder(typed))
+    if (setFolder(typed)) {
+        focusList();
         return;
+    }
     QMessageBox::warning(
         this, tr("Location"), tr("There is no folder %1.").arg(QDir::toNativeSeparators(typed)));
     m_location->setText(QDir::toNativeSeparators(folder()));
@@ -705,11 +712,9 @@ void IconPane::renameCurrent()
         shownView()->edit(index.sibling(index.row(), 0));
 }
 
-bool IconPane::eventFilter(QObject *watched, QEvent *event)
+void IconPane::focusList()
 {
-    if (event->type() == QEvent::FocusIn)
-        emit activated();
-    return QWidget::eventFilter(watched, event);
+    shownView()->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace panes

@@ -88,6 +88,8 @@ public:
     bool isActive() const { return m_active; }
 
 public slots:
+    // Puts the keyboard focus in the pane's list, on its current item.
+    void focusList();
     void goUp();
     // Opens the selected folder in the pane, or the selected files with the
     // desktop's default applications.
@@ -123,7 +125,6 @@ signals:
     void sortChanged(SortKey key, Qt::SortOrder order);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

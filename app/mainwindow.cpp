@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "appsettings.h"
+#include "detailsview.h"
 #include "iconpane.h"
 #include "iconview.h"
 #include "logdock.h"
@@ -14,6 +15,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +26,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUndoStack>
+
+#include <iterator>
 
 namespace panes {
 
@@ -62,6 +66,8 @@ MainWindow::MainWindow(QWidget *parent)
         pane->setHistory(m_history);
         pane->setOperationQueue(m_operations);
         connect(pane, &IconPane::activated, this, [this, pane]() { activate(pane); });
+        pane->view()->installEventFilter(this);
+        pane->detailsView()->installEventFilter(this);
         connect(pane, &IconPane::notice, this, &MainWindow::showNotice);
         connect(pane, &IconPane::selectionChanged, this, [this, pane]() {
             if (pane == m_active)
@@ -101,6 +107,43 @@ void MainWindow::activate(IconPane *pane)
     m_active = pane;
     m_active->setActive(true);
     updateSelectionSummary();
+    // Tab from one list to the other must not turn the order round, or the
+    // next Tab would go back instead of on to the location bars.
+    if (!pane->shownView()->hasFocus()
+        || (m_listFocusReason != Qt::TabFocusReason && m_listFocusReason != Qt::BacktabFocusReason))
+        arrangeTabOrder();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        m_listFocusReason = static_cast<QFocusEvent *>(event)->reason();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // An order set while the window is being built is lost by the time it
+    // is first shown (Qt 6.4); set again here, it holds.
+    arrangeTabOrder();
+}
+
+void MainWindow::arrangeTabOrder()
+{
+    IconPane *other = m_active == m_left ? m_right : m_left;
+    QWidget *order[] = { m_active->shownView(), other->shownView(),
+        m_left->findChild<QWidget *>(QStringLiteral("location")),
+        m_right->findChild<QWidget *>(QStringLiteral("location")),
+        m_left->findChild<QWidget *>(QStringLiteral("up")),
+        m_right->findChild<QWidget *>(QStringLiteral("up")) };
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void MainWindow::switchPane()
+{
+    (m_active == m_left ? m_right : m_left)->focusList();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -199,6 +242,13 @@ void MainWindow::createMenus()
     QAction *up = go->addAction(tr("&Up"));
     up->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
     connect(up, &QAction::triggered, this, [this]() { m_active->goUp(); });
+    QAction *otherPane = go->addAction(tr("&Other Pane"));
+    otherPane->setObjectName(QStringLiteral("otherPane"));
+    // Backtab is what Shift+Tab arrives as.
+    otherPane->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab) });
+    connect(otherPane, &QAction::triggered, this, &MainWindow::switchPane);
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
     QAction *hidden = view->addAction(tr("Show &Hidden Files"));
@@ -258,6 +308,7 @@ void MainWindow::createViewModeActions(QMenu *view)
                 return;
             m_left->setViewMode(mode);
             m_right->setViewMode(mode);
+            arrangeTabOrder();
             AppSettings::setShowDetails(mode == IconPane::ViewMode::Details);
         });
         if (mode == saved)

@@ -46,6 +46,9 @@ protected:
     // waits is dropped, and the window closes once the operation has ended.
     // Keeps the window's size and the panes' folders for the next run.
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // Notes why a pane's list got the focus.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createMenus();
@@ -53,6 +56,11 @@ private:
     void createViewModeActions(QMenu *view);
     void createSortActions(QMenu *view);
     void activate(IconPane *pane);
+    // Tab goes from the active pane's list to the other's, then to the
+    // location bars, the Up buttons and the rest.
+    void arrangeTabOrder();
+    // Ctrl+Tab: the keyboard goes to the other pane's list.
+    void switchPane();
     void updateSelectionSummary();
 
     IconPane *m_left;
@@ -66,6 +74,7 @@ private:
     bool m_closeWhenIdle = false;
     QLabel *m_selection;
     QLabel *m_note;
+    Qt::FocusReason m_listFocusReason = Qt::OtherFocusReason;
 };
 
 } // namespace panes

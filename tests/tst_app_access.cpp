@@ -3,6 +3,7 @@
 // selected and focused states; the keyboard reaches everything from the
 // pane where the work is.
 
+#include "detailsview.h"
 #include "iconpane.h"
 #include "iconview.h"
 #include "mainwindow.h"
@@ -10,10 +11,12 @@
 #include "treebuilder.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <memory>
 
@@ -67,6 +70,9 @@ private slots:
     void focusStartsOnTheActivePanesFirstItem();
     void upLandsOnTheFolderJustLeft();
     void renamedItemStaysCurrent();
+    void focusMakesItsPaneActive_data();
+    void focusMakesItsPaneActive();
+    void tabGoesFromListToListToLocationBars();
 
 private:
     // A window whose left pane shows folder, shown and active.
@@ -93,7 +99,7 @@ void TestAppAccess::init()
     m_tree->file(QStringLiteral("files/alpha.txt"), 5);
     m_tree->file(QStringLiteral("files/notes.txt"), 20);
     m_tree->file(QStringLiteral("files/beta.txt"), 4000);
-    m_tree->dir(QStringLiteral("files/Folder"));
+    m_tree->file(QStringLiteral("files/Folder/inside.txt"), 1);
     m_tree->dir(QStringLiteral("empty"));
 }
 
@@ -293,6 +299,93 @@ void TestAppAccess::renamedItemStaysCurrent()
     QTRY_COMPARE(pane->view()->currentIndex(),
         pane->model()->index(m_tree->path(QStringLiteral("files/zeta.txt"))));
     QTRY_COMPARE(QApplication::focusWidget(), pane->view());
+}
+
+void TestAppAccess::focusMakesItsPaneActive_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("folder");
+    // The left pane is active and has the focus; each way ends in the right
+    // pane's list, which Edit's actions then act on.
+    QTest::newRow("click on the right pane's Up button")
+        << QStringLiteral("up") << QStringLiteral("files");
+    QTest::newRow("Ctrl+Tab") << QStringLiteral("ctrl+tab") << QStringLiteral("files/Folder");
+    QTest::newRow("Ctrl+Shift+Tab")
+        << QStringLiteral("ctrl+shift+tab") << QStringLiteral("files/Folder");
+    QTest::newRow("Return in the right location bar")
+        << QStringLiteral("location") << QStringLiteral("files");
+}
+
+void TestAppAccess::focusMakesItsPaneActive()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, folder);
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(QStringLiteral("files")));
+    panes::IconPane *right = window.rightPane();
+    QVERIFY(right->setFolder(m_tree->path(QStringLiteral("files/Folder"))));
+    QTRY_COMPARE(QApplication::focusWidget(), window.leftPane()->view());
+    QWidget *focus = window.leftPane()->view();
+    if (how == QLatin1String("up")) {
+        // A tool button takes no focus from a click.
+        QTest::mouseClick(right->findChild<QToolButton *>(QStringLiteral("up")), Qt::LeftButton);
+    } else if (how == QLatin1String("location")) {
+        auto *location = right->findChild<QLineEdit *>(QStringLiteral("location"));
+        location->setText(m_tree->path(QStringLiteral("files")));
+        location->setFocus();
+        QTRY_VERIFY(right->isActive());
+        QTest::keyClick(location, Qt::Key_Return);
+    } else {
+        const Qt::KeyboardModifiers keys = how == QLatin1String("ctrl+tab")
+            ? Qt::ControlModifier
+            : Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::keyClick(focus, Qt::Key_Tab, keys);
+    }
+    QCOMPARE(right->folder(), m_tree->path(folder));
+    QTRY_COMPARE(QApplication::focusWidget(), right->view());
+    QVERIFY(right->isActive());
+    QVERIFY(!window.leftPane()->isActive());
+    QCOMPARE(window.activePane(), right);
+    QTRY_VERIFY(right->view()->currentIndex().isValid());
+}
+
+void TestAppAccess::tabGoesFromListToListToLocationBars()
+{
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(QStringLiteral("files")));
+    auto location = [](panes::IconPane *pane) {
+        return pane->findChild<QLineEdit *>(QStringLiteral("location"));
+    };
+    auto tabs = [](int count) {
+        QStringList reached;
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->accessibleName();
+        }
+        return reached;
+    };
+    QTRY_COMPARE(QApplication::focusWidget(), window.leftPane()->view());
+    QCOMPARE(tabs(3),
+        QStringList({ QStringLiteral("Files of the right pane"),
+            QStringLiteral("Location of the left pane"),
+            QStringLiteral("Location of the right pane") }));
+    QCOMPARE(window.activePane(), window.rightPane());
+
+    // The right pane made active another way: its list comes first.
+    QTest::mouseClick(window.rightPane()->view()->viewport(), Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), window.rightPane()->view());
+    QCOMPARE(tabs(2),
+        QStringList({ QStringLiteral("Files of the left pane"),
+            QStringLiteral("Location of the left pane") }));
+    QVERIFY(location(window.leftPane())->hasFocus());
+
+    // The details views take the icon views' places.
+    window.findChild<QAction *>(QStringLiteral("viewDetails"))->trigger();
+    window.leftPane()->focusList();
+    QTRY_COMPARE(QApplication::focusWidget(), window.leftPane()->detailsView());
+    QCOMPARE(tabs(2),
+        QStringList({ QStringLiteral("File details of the right pane"),
+            QStringLiteral("Location of the left pane") }));
 }
 
 DRAGNDROP_TEST_MAIN(TestAppAccess)

@@ -900,6 +900,10 @@ Funktion: %5</translation>
       <source>D&amp;escending</source>
       <translation>&amp;Absteigend</translation>
     </message>
+    <message>
+      <source>&amp;Other Pane</source>
+      <translation>&amp;Anderer Bereich</translation>
+    </message>
   </context>
   <context>
     <name>CrossDeviceMove</name>
