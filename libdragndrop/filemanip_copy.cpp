@@ -118,8 +118,35 @@ bool sameObject(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A link at the destination named by the caller leads to the file that is
-// overwritten: the destination is then that file, by its own path.
+// The same entry at the name: nothing there in both, or one object of one
+// kind (a link stays a link, a file a file).
+bool isSameEntry(const DestinationStatus &a, const DestinationStatus &b)
+{
+    return a.present == b.present
+        && (!a.present
+            || (sameObject(a.entry_, b.entry_)
+                && (a.entry_.st_mode & S_IFMT) == (b.entry_.st_mode & S_IFMT)));
+}
+
+// The side that failed names the file: the source for a read, the
+// destination for a write or a close. reporter: the operation that records it.
+void reportCopyFault(const char *reporter, QWidget *boxParent, const CopyFault &fault,
+    const QString &srcPath, const QString &destPath)
+{
+    const bool reading = fault.side == CopyFault::Reading;
+    const QString &path = reading ? srcPath : destPath;
+    const QString reason = qt_error_string(fault.error);
+    FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Copy failed"),
+        (reading ? QObject::tr("Cannot read file %1.\n") : QObject::tr("Cannot write file %1.\n"))
+                .arg(shownPath(path, false))
+            + QObject::tr("The file was not copied: %1.").arg(reason),
+        "FILEMANIP_COPYFAILED",
+        (reading ? QStringLiteral("Copy failed. Cannot read file %1: %2")
+                 : QStringLiteral("Copy failed. Cannot write file %1: %2"))
+            .arg(path, reason));
+}
+
+// The path of the file that a link named by the caller leads to.
 Entry resolvedDestination(const Entry &entry)
 {
     char resolved[PATH_MAX];
@@ -194,60 +221,90 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
             return false;
         }
 
+        // What the destination's name holds. A link named by the caller
+        // leads to the file that is overwritten: the destination is then that
+        // file, by its own path.
+        const auto lookAtDestination = [&destEntry, handed] {
+            DestinationStatus status(destEntry);
+            if (!handed && status.isLink() && status.exists) {
+                destEntry = resolvedDestination(destEntry);
+                status = DestinationStatus(destEntry);
+            }
+            return status;
+        };
         // In a folder the caller has just made nothing needs looking up: a name
         // taken meanwhile is met when the copy is put in place, and asked about.
-        DestinationStatus destStatus
-            = newFolder ? DestinationStatus() : DestinationStatus(destEntry);
-        if (!handed && destStatus.isLink() && destStatus.exists) {
-            destEntry = resolvedDestination(destEntry);
-            destStatus = DestinationStatus(destEntry);
-        }
+        DestinationStatus destStatus = newFolder ? DestinationStatus() : lookAtDestination();
         // The same file under another path (a hard link, a linked folder on the
-        // way, a link to it) would be emptied by writing it.
-        if (srcInfo.absoluteFilePath() == destInfo.absoluteFilePath()
-            || (destStatus.exists && sameObject(source.status, destStatus.target))) {
+        // way, a link to it) would be overwritten by itself.
+        const auto isSourceItself = [&] {
+            if (srcInfo.absoluteFilePath() != destInfo.absoluteFilePath()
+                && !(destStatus.exists && sameObject(source.status, destStatus.target)))
+                return false;
             showFailureBox(boxParent, QObject::tr("Paste warning"),
                 QObject::tr("Source %1\nand destination %2\nare identical. \nItem not pasted.")
                     .arg(shownPath(srcInfo.absoluteFilePath(), false),
                         shownPath(destInfo.absoluteFilePath(), false)));
+            return true;
+        };
+        if (isSourceItself())
             return false;
-        }
 
-        if (confirmOverwrite && destStatus.exists) {
-            if (!askConfirmation(boxParent, QObject::tr("Copy warning!"), question()))
-                return false;
-            // Then the copy ends as a cancel before it writes anything.
-            if (progress && !given)
-                return true;
-            // Events were processed while the question was open: the source is
-            // opened anew (a pipe put in its place is refused, never waited for)
-            // and the destination looked at again.
-            source.fd.reset();
-            openSource(sourceEntry, &source);
-            destStatus = DestinationStatus(destEntry);
-            if (!handed && destStatus.isLink() && destStatus.exists) {
-                destEntry = resolvedDestination(destEntry);
-                destStatus = DestinationStatus(destEntry);
+        // The answer holds for the object the user was asked about, up to the
+        // open: where another one has taken the name meanwhile (events are
+        // processed while the question is open), the question comes again.
+        bool changed = false;
+        for (;;) {
+            if (confirmOverwrite && (destStatus.exists || (changed && destStatus.present))) {
+                if (!askConfirmation(boxParent, QObject::tr("Copy warning!"), question()))
+                    return false;
+                // Then the copy ends as a cancel before it writes anything.
+                if (progress && !given)
+                    return true;
+                // The source is opened anew (a pipe put in its place is
+                // refused, never waited for) and the destination looked at
+                // again.
+                const DestinationStatus asked = destStatus;
+                destStatus = lookAtDestination();
+                source.fd.reset();
+                openSource(sourceEntry, &source);
+                if (destStatus.present && !isSameEntry(asked, destStatus)) {
+                    changed = true;
+                    continue;
+                }
+            } else if (source.outcome == OpenedSource::NotOpened) {
+                openSource(sourceEntry, &source);
             }
-        } else if (source.outcome == OpenedSource::NotOpened) {
-            openSource(sourceEntry, &source);
-        }
-
-        if (source.outcome != OpenedSource::Opened) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-                QObject::tr("Cannot open file %1 for reading. Check permission.")
-                    .arg(shownPath(srcPath, false)),
-                "FILEMANIP_COPYFAILED",
-                QStringLiteral("Copy failed. Cannot open file %1 for reading.").arg(srcPath));
-            return false;
-        }
-        if (!destination.open(destEntry, destStatus.existing())) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-                QObject::tr("Cannot open file %1 for writing. Check permission.")
-                    .arg(shownPath(destPath, false)),
-                "FILEMANIP_COPYFAILED",
-                QStringLiteral("Copy failed. Cannot open file %1 for writing.").arg(destPath));
-            return false;
+            if (source.outcome != OpenedSource::Opened) {
+                FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+                    QObject::tr("Cannot open file %1 for reading. Check permission.")
+                        .arg(shownPath(srcPath, false)),
+                    "FILEMANIP_COPYFAILED",
+                    QStringLiteral("Copy failed. Cannot open file %1 for reading.").arg(srcPath));
+                return false;
+            }
+            if (changed && isSourceItself())
+                return false;
+            const Destination::Opened opened
+                = destination.open(destEntry, destStatus.existing(), qint64(source.status.st_size));
+            if (opened == Destination::Opened::Yes)
+                break;
+            if (opened == Destination::Opened::NoRoom) {
+                // Refused before anything was written: the old file is as it was.
+                reportCopyFault(
+                    Q_FUNC_INFO, boxParent, { CopyFault::Writing, errno }, srcPath, destPath);
+                return false;
+            }
+            if (opened == Destination::Opened::No) {
+                FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+                    QObject::tr("Cannot open file %1 for writing. Check permission.")
+                        .arg(shownPath(destPath, false)),
+                    "FILEMANIP_COPYFAILED",
+                    QStringLiteral("Copy failed. Cannot open file %1 for writing.").arg(destPath));
+                return false;
+            }
+            destStatus = lookAtDestination();
+            changed = true;
         }
     }
 
@@ -272,8 +329,8 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
     // window and the cancel button stay alive.
     std::optional<ChunkCopier> copier;
     if (!ahead)
-        copier.emplace(source.fd.get(), source.status, destination.fd(), destination.isSeekable(),
-            [&cancelled] {
+        copier.emplace(
+            source.fd.get(), source.status, destination.fd(), destination.target(), [&cancelled] {
                 QCoreApplication::processEvents();
                 return !cancelled();
             });
@@ -298,21 +355,26 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
     bool declined = false;
     if (fault.side == CopyFault::None && copier)
         copier->finish(&fault);
-    if (fault.side != CopyFault::None) {
+    if (fault.side == CopyFault::Cancelled) {
         destination.discard();
+    } else if (fault.side != CopyFault::None) {
+        // A failure is no cancel: an old file keeps what it holds.
+        destination.abandon();
     } else {
         Destination::Commit commit = destination.commit(source.status);
-        if (commit == Destination::Commit::NameTaken) {
-            // Something took the name while the file was copied: it is
-            // overwritten only as an existing file would have been.
-            if (confirmOverwrite
+        while (commit == Destination::Commit::NameTaken) {
+            // Something took the name while the file was copied, or another
+            // object than the one agreed to has it: it is overwritten only as
+            // an existing file would have been.
+            const DestinationStatus now(destEntry);
+            if (confirmOverwrite && now.present
                 && !askConfirmation(boxParent, QObject::tr("Copy warning!"), question())) {
                 destination.discard();
                 declined = true;
-            } else {
-                commit = destination.replace() ? Destination::Commit::Done
-                                               : Destination::Commit::Failed;
+                break;
             }
+            destination.replaceInstead(now.existing());
+            commit = destination.commit(source.status);
         }
         if (commit == Destination::Commit::Failed)
             fault = { CopyFault::Writing, errno };
@@ -322,20 +384,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         finishOwnProgress(live);
 
     if (fault.side == CopyFault::Reading || fault.side == CopyFault::Writing) {
-        // The side that failed names the file: the source for a read, the
-        // destination for a write or a close.
-        const bool reading = fault.side == CopyFault::Reading;
-        const QString &path = reading ? srcPath : destPath;
-        const QString reason = qt_error_string(fault.error);
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            (reading ? QObject::tr("Cannot read file %1.\n")
-                     : QObject::tr("Cannot write file %1.\n"))
-                    .arg(shownPath(path, false))
-                + QObject::tr("The file was not copied: %1.").arg(reason),
-            "FILEMANIP_COPYFAILED",
-            (reading ? QStringLiteral("Copy failed. Cannot read file %1: %2")
-                     : QStringLiteral("Copy failed. Cannot write file %1: %2"))
-                .arg(path, reason));
+        reportCopyFault(Q_FUNC_INFO, boxParent, fault, srcPath, destPath);
         return false;
     }
     return !declined;

@@ -61,65 +61,108 @@ struct CopyFault {
     int error = 0;
 };
 
+// What the bytes of a copy are written into: a pipe or a device, a new file
+// that starts empty, or an old file written over in place, whose old bytes
+// must be overwritten everywhere (no holes skipped) and whose length is set
+// at the end.
+enum class Target { Stream, NewFile, OldFile };
+
+// The mode bits a copy of source gets (fd: the copy, a file or a folder): the
+// permission bits and the sticky bit; setuid only where the copy has the
+// source's owner, setgid only where it has, or may be given, the source's
+// group. Kept where the file system can hold them; one without modes (a FAT
+// medium, say) still has the content.
+void giveModeOf(int fd, const struct stat &source);
+
 // The file that receives the bytes.
 //
-// A new file is written under a temporary name beside its final one
-// (".NAME.part", created exclusively) and renamed into place only when it is
-// whole, without replacing anything that took the name meanwhile; a crash
-// leaves at most the temporary file, never a partial file under the final
-// name. An existing regular file is replaced the same way only where that
-// loses nothing: one link, owned by the running user, no extended attributes
-// beyond the security label, in a folder that takes the temporary file.
-// Otherwise it is emptied and written in place, so that its owner, its mode,
-// its other hard links and everything else attached to it stay. A folder, a
-// device, a pipe or a socket is opened where it is, non-blocking, and never
-// renamed over or removed: a pipe without a reader refuses at once.
+// A new file is written as an unnamed file of its folder (O_TMPFILE) and
+// linked in under its final name only when it is whole; where the file
+// system has no unnamed files, under a temporary name beside the final one
+// (".NAME.part", created exclusively and locked while it is written), which a
+// later copy of the same name removes when no copy holds it any more. It is
+// put in place without replacing anything that took the name meanwhile; a
+// crash leaves no partial file under the final name. An existing regular
+// file is replaced the same way only where that loses nothing (see
+// mayReplaceByNewFile). Otherwise it is written in place, so that its owner,
+// its mode, its other hard links and everything else attached to it stay:
+// its new length is reserved first (a refusal changes nothing), the copy is
+// made into a new file beside it, and only the whole copy is written over
+// the old bytes; where the folder takes no new file, the bytes go over the
+// old ones directly. A folder, a device, a pipe or a socket is opened where
+// it is, non-blocking, and never renamed over or removed: a pipe without a
+// reader refuses at once.
+//
+// What the user agreed to replace is what is replaced: the object at the
+// final name when the copy was opened (device and inode) is held until the
+// copy is put in place; another object found there is never replaced
+// without a new answer (commit() gives NameTaken).
 class Destination {
 public:
+    enum class Opened {
+        Yes,
+        No, // errno set
+        NoRoom, // the old file's new length cannot be reserved; errno set
+        Changed, // the final name no longer holds the existing object
+    };
     enum class Commit { Done, Failed, NameTaken };
 
     ~Destination() { discard(); }
 
-    // existing: what the final name holds now (lstat), or null when nothing.
-    // A link at the final name is replaced as an entry of its own, never
-    // written through. False, with errno set, when nothing can be written.
-    bool open(const Entry &entry, const struct stat *existing);
+    // existing: what the final name holds now (lstat), the object the user
+    // agreed to replace, or null when nothing. newSize: the bytes that are
+    // going to be written. A link at the final name is replaced as an entry
+    // of its own, never written through.
+    Opened open(const Entry &entry, const struct stat *existing, qint64 newSize);
     // Takes an unnamed file (O_TMPFILE) of the entry's folder that holds the
     // whole copy, its permission bits and modification time, as a new file
-    // for the entry: commit() gives it the final name without replacing
-    // anything, replace() puts it in place of what took the name meanwhile,
-    // discard() drops it.
+    // for the entry.
     void adopt(int unnamedFd, const Entry &entry);
     int fd() const { return m_fd.get(); }
-    // A regular file, so that holes can be left in it.
-    bool isSeekable() const { return m_seekable; }
+    Target target() const { return m_target; }
 
-    // Gives a file made from the temporary name the source's permission bits
-    // and modification time, closes it and puts it in place. NameTaken when
-    // a new file's name was taken by something else meanwhile; the copy then
-    // waits under its temporary name for replace() or discard(). Failed with
-    // errno set when the close or the rename fails; the copy is then removed.
+    // Gives a new file the source's mode and modification time and puts it
+    // in place, or writes the whole copy over an old file. NameTaken when
+    // the final name holds another object than the one this copy replaces
+    // (something, where it replaces nothing); the copy then waits for
+    // replaceInstead() or discard(). Failed with errno set when a write, the
+    // close or the rename fails; what this copy made is then dropped.
     Commit commit(const struct stat &source);
-    // Puts a waiting copy in place of whatever took its name.
-    bool replace();
+    // After NameTaken: the copy is to replace this object (lstat of the
+    // final name; null: nothing) instead; commit() again to put it there.
+    void replaceInstead(const struct stat *existing);
 
-    // Closes and removes what this copy wrote: the temporary file, or a file
-    // emptied in place. A device or a pipe is only closed.
+    // After a cancel: drops what this copy made; an old file whose bytes
+    // were already written over is removed, as it holds no whole content.
     void discard();
+    // After a failure: drops what this copy made; an old file stays.
+    void abandon();
 
 private:
+    bool createUnnamed(const Entry &entry);
     bool createTemporary(const Entry &entry);
-    bool renameIntoPlace(bool mayReplace);
-    Commit linkIntoPlace();
-    bool closeUnnamed();
+    bool createNewFile(const Entry &entry);
+    Opened openInPlace(const Entry &entry, const struct stat &existing, qint64 newSize);
+    Commit putIntoPlace();
+    Commit exchangeIntoPlace();
+    bool writeOverOldFile();
+    bool nameNewFile();
+    void drop(bool removeOldFile);
 
-    enum class Kind { None, New, Unnamed, Replacing, InPlaceFile, InPlaceOther };
+    enum class Kind { None, New, Unnamed, InPlaceFile, InPlaceOther };
     Descriptor m_fd;
+    Descriptor m_oldFile; // an old file written over from the copy in m_fd
     Kind m_kind = Kind::None;
+    Target m_target = Target::NewFile;
     int m_dirFd = -1;
     QByteArray m_final;
     QByteArray m_temporary;
-    bool m_seekable = false;
+    bool m_attributesGiven = false; // adopted: mode and time are set
+    bool m_replaces = false; // the final name holds the object below
+    dev_t m_replacedDevice = 0;
+    ino_t m_replacedInode = 0;
+    qint64 m_reservedEnd = 0; // an old file's blocks are reserved up to here
+    bool m_oldWritten = false; // its bytes have been written over
 };
 
 // Moves the bytes one chunk at a time. The kernel copies the file without
@@ -140,7 +183,7 @@ class ChunkCopier {
 public:
     // waitForReader is called while a pipe does not take bytes yet; it
     // processes events and returns false to give up (a cancel).
-    ChunkCopier(int in, const struct stat &source, int out, bool outSeekable,
+    ChunkCopier(int in, const struct stat &source, int out, Target target,
         std::function<bool()> waitForReader);
 
     // The bytes of the next chunk (0 at the end of the file), or -1 with
@@ -159,6 +202,7 @@ private:
     int m_out;
     qint64 m_size;
     bool m_sparse;
+    bool m_overwriting; // an old file: every byte is written, the length set
     Mode m_mode = Mode::Kernel;
     bool m_atEnd = false;
     qint64 m_handedOut = 0; // bytes of the chunks returned so far

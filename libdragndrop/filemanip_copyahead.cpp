@@ -123,7 +123,7 @@ bool copyInto(CopyAhead::Shared &shared, CopyAheadJob &job)
         return false;
     }
     // A regular file never waits for a reader.
-    ChunkCopier copier(in.get(), status, out.get(), true, [] { return false; });
+    ChunkCopier copier(in.get(), status, out.get(), Target::NewFile, [] { return false; });
     CopyFault fault;
     qint64 total = 0;
     for (;;) {
@@ -140,7 +140,7 @@ bool copyInto(CopyAhead::Shared &shared, CopyAheadJob &job)
     }
     if (total != status.st_size || !copier.finish(&fault))
         return false;
-    ::fchmod(out.get(), status.st_mode & 0777);
+    giveModeOf(out.get(), status);
     const struct timespec times[2] = { { 0, UTIME_OMIT }, status.st_mtim };
     ::futimens(out.get(), times);
     job.copy.file.reset(out.release());

@@ -342,9 +342,7 @@ void TreeCopy::copyContent(
     m_targets.pop_back();
 
     if (created) {
-        // Kept where the file system can hold them; a medium without modes
-        // (FAT, say) still has the content.
-        ::fchmod(target.fd(), source.status().st_mode & 0777);
+        copying::giveModeOf(target.fd(), source.status());
         const struct timespec times[2] = { { 0, UTIME_OMIT }, source.status().st_mtim };
         ::futimens(target.fd(), times);
     }

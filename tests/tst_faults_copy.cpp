@@ -7,6 +7,7 @@
 
 #include "boxanswerer.h"
 #include "logcapture.h"
+#include "mountnamespace.h"
 #include "progressobserver.h"
 #include "testmain.h"
 #include "treebuilder.h"
@@ -22,8 +23,11 @@
 
 #include <csignal>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 using vo::FileManip;
 
@@ -91,6 +95,8 @@ private slots:
     void faultsInsideABatch_data();
     void faultsInsideABatch();
     void fileSizeLimitInsideATree();
+    void failedOverwriteKeepsTheOldFile_data();
+    void failedOverwriteKeepsTheOldFile();
     void sourceEntriesVanishOrAppear();
     void sourceEntriesLosePermission();
     void entryAppearsAtTheDestination();
@@ -272,6 +278,102 @@ void FaultsCopyTest::fileSizeLimitInsideATree()
         { QStringLiteral("a.bin"), QStringLiteral("sub/c.bin"), QStringLiteral("z.bin") })
         QCOMPARE(tree.read(QStringLiteral("dest/src/") + file),
             tree.read(QStringLiteral("src/") + file));
+}
+
+void FaultsCopyTest::failedOverwriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("kept"); // what makes the old file be written in place
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("size"); // of the new content
+    QTest::addColumn<QString>("box"); // empty: the copy succeeds
+
+    const QString noSpace = "Cannot write file <old>.\nThe file was not copied: No space left on "
+                            "device.";
+    for (const QString kept : { "hard link", "attribute" }) {
+        // A medium of 1 MiB that holds the old file: the new content's
+        // length cannot be reserved, or is reserved but the copy beside the
+        // old file does not fit.
+        QTest::addRow("%s, no room for the new length", qPrintable(kept))
+            << kept << "full" << (2 << 20) << noSpace;
+        // Room for the new length but not for a copy beside the old file:
+        // written straight over it, into the reserved blocks.
+        QTest::addRow("%s, room for the new length only", qPrintable(kept))
+            << kept << "full" << 600000 << QString();
+        QTest::addRow("%s, file size limit", qPrintable(kept))
+            << kept << "limit" << 300000
+            << "Cannot write file <old>.\nThe file was not copied: File too large.";
+        QTest::addRow("%s, read error", qPrintable(kept))
+            << kept << "read" << 0
+            << "Cannot read file /proc/self/mem.\nThe file was not copied: Input/output error.";
+    }
+}
+
+void FaultsCopyTest::failedOverwriteKeepsTheOldFile()
+{
+    QFETCH(QString, kept);
+    QFETCH(QString, fault);
+    QFETCH(int, size);
+    QFETCH(QString, box);
+    if (fault == QLatin1String("full"))
+        RUN_IN_MOUNT_NAMESPACE();
+
+    TreeBuilder tree;
+    const QString source = fault == QLatin1String("read")
+        ? QStringLiteral("/proc/self/mem")
+        : tree.file(QStringLiteral("new.bin"), size);
+    const QString medium = tree.dir(QStringLiteral("medium"));
+    if (fault == QLatin1String("full"))
+        QCOMPARE(::mount("none", QFile::encodeName(medium).constData(), "tmpfs", 0, "size=1m"), 0);
+    QByteArray oldContent = TreeBuilder::pattern(300000, 5);
+    const QString old = tree.file(QStringLiteral("medium/old.bin"), oldContent);
+    const QByteArray oldName = QFile::encodeName(old);
+    if (kept == QLatin1String("hard link"))
+        QCOMPARE(::link(oldName.constData(), QFile::encodeName(medium + "/other").constData()), 0);
+    else if (::setxattr(oldName.constData(), "user.note", "kept", 4, 0) != 0)
+        QSKIP("this file system keeps no user attributes");
+    struct stat before;
+    QCOMPARE(::stat(oldName.constData(), &before), 0);
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Yes);
+    if (!box.isEmpty())
+        boxes.expect(QMessageBox::Ok);
+    box.replace(QLatin1String("<old>"), old);
+
+    bool result;
+    {
+        FileSizeLimit limit(fault == QLatin1String("limit") ? 200000 : RLIM_INFINITY);
+        QVERIFY(limit.isActive());
+        result = FileManip::copyFileToFile(source, old, nullptr, nullptr, false, true);
+    }
+
+    // Reported as a failure, and the old file is as it was: its content, its
+    // inode and its links, its attribute, no blocks more. Or the whole new
+    // content in the same file.
+    QCOMPARE(result, box.isEmpty());
+    VERIFY_BOXES(boxes);
+    QCOMPARE(log.count(), box.isEmpty() ? 0 : 1);
+    if (box.isEmpty())
+        oldContent = tree.read(QStringLiteral("new.bin"));
+    else
+        QCOMPARE(boxLines(boxes).last(), QStringLiteral("Copy failed|") + box);
+    QCOMPARE(tree.read(QStringLiteral("medium/old.bin")), oldContent);
+    struct stat after;
+    QCOMPARE(::stat(oldName.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    if (!box.isEmpty())
+        QCOMPARE(after.st_blocks, before.st_blocks);
+    QStringList expected { QStringLiteral("old.bin") };
+    if (kept == QLatin1String("hard link")) {
+        QCOMPARE(tree.read(QStringLiteral("medium/other")), oldContent);
+        expected.append(QStringLiteral("other"));
+    } else {
+        char value[8] = {};
+        QCOMPARE(int(::getxattr(oldName.constData(), "user.note", value, sizeof value)), 4);
+    }
+    QCOMPARE(tree.list(QStringLiteral("medium")), expected);
+    if (fault == QLatin1String("full"))
+        ::umount2(QFile::encodeName(medium).constData(), MNT_DETACH);
 }
 
 void FaultsCopyTest::sourceEntriesVanishOrAppear()

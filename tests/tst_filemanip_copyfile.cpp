@@ -115,6 +115,8 @@ private slots:
     void brokenLinkDestinationIsReplaced();
     void keepsModeAndModificationTime_data();
     void keepsModeAndModificationTime();
+    void setIdBitsNeedTheOwner_data();
+    void setIdBitsNeedTheOwner();
     void intoDirNames_data();
     void intoDirNames();
     void intoDirCreatesMissingFolder();
@@ -670,6 +672,40 @@ void TestCopyFile::keepsModeAndModificationTime_data()
     QTest::newRow("0640, new file") << 0640 << false;
     QTest::newRow("0444, read-only source") << 0444 << false;
     QTest::newRow("0755 over an existing 0600 file") << 0755 << true;
+    // The copy has the owner and the group of the source: its own files.
+    QTest::newRow("setuid program") << 04755 << false;
+    QTest::newRow("setgid program") << 02755 << false;
+    QTest::newRow("sticky file") << 01644 << false;
+}
+
+void TestCopyFile::setIdBitsNeedTheOwner_data()
+{
+    QTest::addColumn<QString>("program"); // a setuid or setgid file of the system
+
+    QTest::newRow("setuid, owned by root") << "/usr/bin/passwd";
+    QTest::newRow("setgid, group shadow") << "/usr/bin/chage";
+}
+
+void TestCopyFile::setIdBitsNeedTheOwner()
+{
+    QFETCH(QString, program);
+    const struct stat source = statusOf(program);
+    if (!(source.st_mode & (S_ISUID | S_ISGID)))
+        QSKIP("this system's program has no setuid or setgid bit");
+
+    TreeBuilder tree;
+    QVERIFY(FileManip::copyFileToFile(program, tree.path("copy"), nullptr, nullptr, false, false));
+
+    // A copy that runs with the rights of someone else than the source's
+    // owner or group loses the bit: the user's own copy is no setuid-root
+    // program. Root's copy has root as owner and may be given the group.
+    const struct stat copy = statusOf(tree.path("copy"));
+    const bool kept = copy.st_uid == source.st_uid && copy.st_gid == source.st_gid;
+    QCOMPARE(kept, ::geteuid() == 0);
+    QCOMPARE(int(copy.st_mode & 07777), int(source.st_mode & (kept ? 07777 : 0777)));
+    QFile original(program);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(tree.read("copy"), original.readAll());
 }
 
 void TestCopyFile::keepsModeAndModificationTime()

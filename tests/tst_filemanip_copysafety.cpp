@@ -113,8 +113,12 @@ private slots:
     void sourceChangesLengthDuringTheCopy();
     void killedCopyLeavesNoPartialFile_data();
     void killedCopyLeavesNoPartialFile();
+    void staleTemporaryIsTakenBack_data();
+    void staleTemporaryIsTakenBack();
     void nameTakenDuringTheCopy_data();
     void nameTakenDuringTheCopy();
+    void agreedObjectIsWhatIsReplaced_data();
+    void agreedObjectIsWhatIsReplaced();
     void replacedInPlace_data();
     void replacedInPlace();
     void pipesNeverBlock_data();
@@ -253,13 +257,56 @@ void TestCopySafety::killedCopyLeavesNoPartialFile()
 
     QVERIFY(inTheMiddle);
     QVERIFY(WIFSIGNALED(status));
-    // The copy so far lies under a name that says it is unfinished; the final
-    // name is either free or holds the old file, whole.
-    const QStringList left = existing.isEmpty() ? QStringList { ".big.bin.part" }
-                                                : QStringList { ".big.bin.part", "big.bin" };
-    QCOMPARE(tree.list("sub"), left);
-    QVERIFY(tree.read("sub/.big.bin.part").size() < (qint64(16) << 20));
+    // The copy so far had no name: nothing is left of it, and the final name
+    // is either free or holds the old file, whole.
+    QCOMPARE(tree.list("sub"), existing.isEmpty() ? QStringList() : QStringList { "big.bin" });
     QCOMPARE(tree.read("sub/big.bin"), existing);
+}
+
+void TestCopySafety::staleTemporaryIsTakenBack_data()
+{
+    QTest::addColumn<QString>("left"); // how ".copy.bin.part" was left
+    QTest::addColumn<bool>("taken"); // the copy removes it
+
+    QTest::newRow("by a copy that ended") << "ended" << true;
+    QTest::newRow("by a copy still running") << "locked" << false;
+    QTest::newRow("with a second link") << "linked" << false;
+}
+
+void TestCopySafety::staleTemporaryIsTakenBack()
+{
+    QFETCH(QString, left);
+    QFETCH(bool, taken);
+
+    TreeBuilder tree;
+    const QString src = tree.file("source.bin", 150000);
+    tree.file("sub/copy.bin", QByteArray("old"));
+    const QString part = tree.file("sub/.copy.bin.part", QByteArray("an earlier copy's start"));
+    // Another copy that holds its temporary file open has it locked.
+    const int held = ::open(QFile::encodeName(part).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (left == "locked")
+        QCOMPARE(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    if (left == "linked")
+        QCOMPARE(::link(QFile::encodeName(part).constData(),
+                     QFile::encodeName(tree.path("elsewhere")).constData()),
+            0);
+    BoxAnswerer boxes;
+
+    QVERIFY(
+        FileManip::copyFileToFile(src, tree.path("sub/copy.bin"), nullptr, nullptr, false, false));
+
+    ::close(held);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(tree.read("sub/copy.bin"), tree.read("source.bin"));
+    const QStringList expected
+        = taken ? QStringList { "copy.bin" } : QStringList { ".copy.bin.part", "copy.bin" };
+    QCOMPARE(tree.list("sub"), expected);
+    if (!taken)
+        QCOMPARE(tree.read("sub/.copy.bin.part"), QByteArray("an earlier copy's start"));
 }
 
 void TestCopySafety::nameTakenDuringTheCopy_data()
@@ -304,6 +351,104 @@ void TestCopySafety::nameTakenDuringTheCopy()
     QCOMPARE(log.count(), 0);
     QCOMPARE(tree.read("sub/copy.bin"), replaced ? tree.read("source.bin") : QByteArray("theirs"));
     QCOMPARE(tree.list("sub"), QStringList { "copy.bin" });
+}
+
+void TestCopySafety::agreedObjectIsWhatIsReplaced_data()
+{
+    QTest::addColumn<bool>("inTree"); // the file copied by a folder copy
+    QTest::addColumn<QString>("when"); // "asked": while the question is open
+    QTest::addColumn<QString>("swap"); // what happens to the destination then
+    QTest::addColumn<bool>("secondLink"); // the old file has one (written in place)
+    QTest::addColumn<bool>("askedAgain");
+
+    // Answered Cancel when asked again: nothing may be written then.
+    QTest::newRow("another file takes the name while asked") << false << "asked"
+                                                             << "file" << false << true;
+    QTest::newRow("a link to a file elsewhere takes the name while asked")
+        << false << "asked"
+        << "link" << false << true;
+    QTest::newRow("in a folder copy, a link takes the name while asked") << true << "asked"
+                                                                         << "link" << false << true;
+    QTest::newRow("the file is removed while asked") << false << "asked"
+                                                     << "remove" << false << false;
+    QTest::newRow("another file takes the name during the copy") << false << "copying"
+                                                                 << "file" << false << true;
+    QTest::newRow("in a folder copy, a link takes the name during the copy")
+        << true << "copying"
+        << "link" << false << true;
+    // The old file is held open: the bytes go into the file agreed to.
+    QTest::newRow("another file takes the name of a file written in place during the copy")
+        << false << "copying"
+        << "file" << true << false;
+}
+
+void TestCopySafety::agreedObjectIsWhatIsReplaced()
+{
+    QFETCH(bool, inTree);
+    QFETCH(QString, when);
+    QFETCH(QString, swap);
+    QFETCH(bool, secondLink);
+    QFETCH(bool, askedAgain);
+
+    TreeBuilder tree;
+    // A folder copy of from/dest into the root meets dest/copy.bin.
+    const QString srcFile = inTree ? "from/dest/copy.bin" : "src/copy.bin";
+    const QString src = tree.file(srcFile, 150000);
+    tree.file("dest/copy.bin", QByteArray("old"));
+    tree.file("elsewhere.txt", QByteArray("not the user's to write"));
+    if (secondLink)
+        QCOMPARE(::link(QFile::encodeName(tree.path("dest/copy.bin")).constData(),
+                     QFile::encodeName(tree.path("old-link")).constData()),
+            0);
+    const auto swapNow = [&] {
+        // Renamed over the name, as a program saving a file does.
+        if (swap == "file")
+            tree.file("theirs", QByteArray("theirs"));
+        else if (swap == "link")
+            tree.symlink("theirs", tree.path("elsewhere.txt"));
+        if (swap == "remove")
+            QVERIFY(QFile::remove(tree.path("dest/copy.bin")));
+        else
+            QCOMPARE(::rename(QFile::encodeName(tree.path("theirs")).constData(),
+                         QFile::encodeName(tree.path("dest/copy.bin")).constData()),
+                0);
+    };
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Yes, when == "asked" ? std::function<void()>(swapNow) : nullptr);
+    if (askedAgain)
+        boxes.expect(QMessageBox::Cancel);
+    ProgressObserver progress;
+    bool swapped = false;
+    progress.onValue = [&](QProgressDialog *, int value) {
+        if (when == "copying" && value > 1 && !std::exchange(swapped, true))
+            swapNow();
+    };
+
+    if (inTree)
+        FileManip::copyDirIntoDir(tree.path("from/dest"), tree.root(), nullptr, nullptr);
+    else
+        QCOMPARE(FileManip::copyFileToFile(
+                     src, tree.path("dest/copy.bin"), nullptr, nullptr, true, true),
+            !askedAgain);
+
+    VERIFY_BOXES(boxes);
+    const QString question = "Copy warning!|A file copy.bin already exists in directory "
+                             "<root>/dest.\nDo you want to overwrite it?";
+    QCOMPARE(boxLines(boxes),
+        rooted(askedAgain ? QStringList { question, question } : QStringList { question }, tree));
+    QCOMPARE(log.count(), 0);
+    // What took the name is untouched, and so is the file a link leads to.
+    QCOMPARE(tree.read("elsewhere.txt"), QByteArray("not the user's to write"));
+    if (swap == "link")
+        QCOMPARE(QFileInfo(tree.path("dest/copy.bin")).symLinkTarget(), tree.path("elsewhere.txt"));
+    const QByteArray atTheName = swap == "file" ? QByteArray("theirs")
+        : swap == "link"                        ? QByteArray("not the user's to write")
+                                                : tree.read(srcFile);
+    QCOMPARE(tree.read("dest/copy.bin"), atTheName);
+    if (secondLink)
+        QCOMPARE(tree.read("old-link"), tree.read(srcFile));
+    QCOMPARE(tree.list("dest"), QStringList { "copy.bin" });
 }
 
 void TestCopySafety::replacedInPlace_data()
@@ -370,7 +515,7 @@ void TestCopySafety::pipesNeverBlock_data()
 {
     QTest::addColumn<QString>("destination");
     QTest::addColumn<QString>("swapWhileAsked"); // the entry that becomes a pipe
-    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("boxes"); // after the first question
     QTest::addColumn<QString>("record");
 
     const QString unwritable
@@ -378,14 +523,21 @@ void TestCopySafety::pipesNeverBlock_data()
     const QString unwritableRecord
         = "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/%1 for writing.";
     QTest::newRow("pipe without a reader at the destination")
-        << "pipe" << QString() << unwritable.arg("pipe") << unwritableRecord.arg("pipe");
+        << "pipe" << QString() << QStringList { unwritable.arg("pipe") }
+        << unwritableRecord.arg("pipe");
+    // The answer was about the file: the pipe is asked about anew.
     QTest::newRow("destination becomes a pipe while asked")
         << "old.txt"
-        << "old.txt" << unwritable.arg("old.txt") << unwritableRecord.arg("old.txt");
+        << "old.txt"
+        << QStringList { "Copy warning!|A file old.txt already exists in directory <root>.\nDo "
+                         "you want to overwrite it?",
+               unwritable.arg("old.txt") }
+        << unwritableRecord.arg("old.txt");
     QTest::newRow("source becomes a pipe while asked")
         << "old.txt"
         << "source.txt"
-        << "Copy failed|Cannot open file <root>/source.txt for reading. Check permission."
+        << QStringList { "Copy failed|Cannot open file <root>/source.txt for reading. Check "
+                         "permission." }
         << "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/source.txt for reading.";
 }
 
@@ -393,28 +545,30 @@ void TestCopySafety::pipesNeverBlock()
 {
     QFETCH(QString, destination);
     QFETCH(QString, swapWhileAsked);
-    QFETCH(QString, box);
+    QFETCH(QStringList, boxes);
     QFETCH(QString, record);
 
     const HangGuard guard;
     TreeBuilder tree;
     buildTree(tree, { "source.txt", "old.txt", "pipe|" });
     LogCapture log;
-    BoxAnswerer boxes(&log);
-    boxes.expect(QMessageBox::Yes, [&] {
+    BoxAnswerer answerer(&log);
+    answerer.expect(QMessageBox::Yes, [&] {
         if (swapWhileAsked.isEmpty())
             return;
         QVERIFY(QFile::remove(tree.path(swapWhileAsked)));
         tree.fifo(swapWhileAsked);
     });
-    boxes.expect(QMessageBox::Ok);
+    for (int i = 1; i < boxes.size(); ++i)
+        answerer.expect(QMessageBox::Yes);
+    answerer.expect(QMessageBox::Ok);
     ProgressObserver progress;
 
     QVERIFY(!FileManip::copyFileToFile(
         tree.path("source.txt"), tree.path(destination), nullptr, nullptr, true, true));
 
-    VERIFY_BOXES(boxes);
-    QCOMPARE(boxLines(boxes).mid(1), rooted({ box }, tree));
+    VERIFY_BOXES(answerer);
+    QCOMPARE(boxLines(answerer).mid(1), rooted(boxes, tree));
     QCOMPARE(log.summaries(), rooted({ record }, tree));
     QCOMPARE(progress.count(), 0);
     QCOMPARE(tree.list(), (QStringList { "old.txt", "pipe", "source.txt" }));

@@ -387,6 +387,8 @@ void TreeCopyTest::foldersKeepModeAndTime_data()
     QTest::newRow("folder for the group") << 0750 << false;
     QTest::newRow("open folder") << 0755 << false;
     QTest::newRow("read-only folder") << 0555 << false;
+    QTest::newRow("shared drop folder keeps its sticky bit") << 01777 << false;
+    QTest::newRow("project folder keeps its setgid bit") << 02775 << false;
     QTest::newRow("existing folder keeps its own mode") << 0700 << true;
 }
 

@@ -1,0 +1,537 @@
+// The receiving file of a single-file copy: a new file, or an old one
+// replaced or written over, and the mode bits a copy gets.
+
+#include "filemanip_copy_p.h"
+#include "filemanip_p.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace vo {
+namespace copying {
+
+namespace {
+// Temporary names tried before a copy gives up on one beside the final name.
+constexpr int temporaryAttempts = 100;
+
+constexpr int writeFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// The folder part of a name (with its closing "/") and the last component.
+void splitName(const QByteArray &name, QByteArray *folder, QByteArray *last)
+{
+    const int slash = name.lastIndexOf('/');
+    *folder = name.left(slash + 1);
+    *last = name.mid(slash + 1);
+}
+
+// ".NAME.part", then ".NAME.2.part" and so on; NAME is cut from its end where
+// the whole would be longer than a file name may be.
+QByteArray temporaryName(const QByteArray &name, int attempt)
+{
+    QByteArray folder;
+    QByteArray last;
+    splitName(name, &folder, &last);
+    const QByteArray ending
+        = attempt == 0 ? QByteArray(".part") : '.' + QByteArray::number(attempt + 1) + ".part";
+    const int room = NAME_MAX - 1 - int(ending.size());
+    return folder + '.' + last.left(room) + ending;
+}
+
+// True when the entry carries extended attributes that a new file would not
+// get: ACLs, user attributes, capabilities. The security label is given to a
+// new file by the system's policy and does not count. Where they cannot be
+// listed they are assumed to exist.
+bool hasOwnAttributes(const Entry &entry)
+{
+    const QByteArray path = entry.dirFd == AT_FDCWD
+        ? entry.name
+        : "/proc/self/fd/" + QByteArray::number(entry.dirFd) + '/' + entry.name;
+    char names[4096];
+    const ssize_t size = ::llistxattr(path.constData(), names, sizeof names);
+    if (size < 0)
+        return errno != ENOTSUP;
+    for (ssize_t at = 0; at < size; at += ssize_t(std::strlen(names + at)) + 1) {
+        if (std::strncmp(names + at, "security.", 9) != 0)
+            return true;
+    }
+    return false;
+}
+
+// The one place that decides whether an old file may be replaced by a new
+// one: only where that loses nothing of it. Otherwise it is written in place.
+bool mayReplaceByNewFile(const Entry &entry, const struct stat &old)
+{
+    return S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_uid == ::geteuid()
+        && !hasOwnAttributes(entry);
+}
+
+bool isObject(const struct stat &status, dev_t device, ino_t inode)
+{
+    return status.st_dev == device && status.st_ino == inode;
+}
+
+// A lock on the whole file, held by the open file (not the process) for as
+// long as it is open.
+struct flock wholeFileLock(short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+// A copy holds its file locked while the file has a temporary name, so that
+// other copies can tell it from one left behind.
+void lockWhileNamedTemporarily(int fd)
+{
+    const struct flock lock = wholeFileLock(F_WRLCK);
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// A temporary file left by a copy that ended without cleaning up (killed, or
+// its machine stopped): a file of the running user with one link that no
+// copy holds locked.
+bool isStaleTemporary(int dirFd, const char *name)
+{
+    const Descriptor fd(
+        ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status;
+    struct flock lock = wholeFileLock(F_WRLCK);
+    return fd.isValid() && ::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode)
+        && status.st_nlink == 1 && status.st_uid == ::geteuid()
+        && ::fcntl(fd.get(), F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+}
+
+// The first of the temporary names beside name (in the folder dirFd) that
+// make() takes, trying the next one only while a name is taken already by a
+// copy that is still running; what a copy that ended without cleaning up
+// left under a name is removed first. A null array, with errno set, when
+// none is taken.
+template <typename Make>
+QByteArray firstFreeTemporaryName(int dirFd, const QByteArray &name, const Make &make)
+{
+    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+        const QByteArray candidate = temporaryName(name, attempt);
+        if (make(candidate))
+            return candidate;
+        if (errno == EEXIST && isStaleTemporary(dirFd, candidate.constData())
+            && ::unlinkat(dirFd, candidate.constData(), 0) == 0 && make(candidate))
+            return candidate;
+        if (errno != EEXIST)
+            break;
+    }
+    return QByteArray();
+}
+
+// Makes sure that newSize bytes can be written over the old file fd without
+// running out of room: the blocks are reserved without changing its length
+// (the old content stays as it is). False, with errno set, where they cannot
+// be: a full medium, the process's file size limit, or a file system that
+// reserves nothing while the new content needs more blocks than the old one
+// has.
+bool reserveForOverwrite(int fd, const struct stat &old, qint64 newSize)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && quint64(newSize) > quint64(limit.rlim_cur)) {
+        errno = EFBIG;
+        return false;
+    }
+    if (newSize == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(newSize)) == 0)
+        return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    if (newSize <= qint64(old.st_blocks) * 512)
+        return true;
+    errno = EOPNOTSUPP;
+    return false;
+}
+
+// Whether the medium of fd has room for a copy of size bytes beside the file,
+// with some to spare for the file system's own blocks.
+bool hasRoomBeside(int fd, qint64 size)
+{
+    struct statvfs medium;
+    return ::fstatvfs(fd, &medium) == 0
+        && qint64(medium.f_bavail) * qint64(medium.f_frsize) >= size + size / 32 + (1 << 20);
+}
+
+// Gives back blocks reserved past the end of a file. The last one is cut
+// whole: a hole that ends inside a block keeps that block.
+void releaseReserve(int fd, qint64 reservedEnd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || reservedEnd <= qint64(status.st_size))
+        return;
+    const qint64 block = qMax<qint64>(status.st_blksize, 512);
+    const qint64 end = (reservedEnd + block - 1) / block * block;
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, status.st_size,
+        off_t(end - qint64(status.st_size)));
+}
+
+// Writes the whole content of from over to, from the start, and gives to
+// the same length. The kernel copies within one file system (and shares the
+// blocks where the file system can); else a read and a write through one
+// buffer.
+bool overwriteWith(int from, int to)
+{
+    struct stat status;
+    if (::fstat(from, &status) != 0)
+        return false;
+    const off_t length = status.st_size;
+    off_t in = 0;
+    off_t out = 0;
+    bool kernel = true;
+    std::unique_ptr<char[]> buffer;
+    while (in < length) {
+        if (kernel) {
+            const ssize_t copied = ::copy_file_range(from, &in, to, &out, size_t(length - in), 0);
+            if (copied > 0 || (copied < 0 && errno == EINTR))
+                continue;
+            if (copied < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS
+                && errno != EOPNOTSUPP)
+                return false;
+            // Refused, or stopped short: the buffer goes on from here.
+            kernel = false;
+            buffer.reset(new char[chunkSize]);
+        }
+        const ssize_t read = ::pread(from, buffer.get(), chunkSize, in);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            if (read == 0)
+                errno = EIO; // the copy shrank under us
+            return false;
+        }
+        for (ssize_t done = 0; done < read;) {
+            const ssize_t stored
+                = ::pwrite(to, buffer.get() + done, size_t(read - done), in + done);
+            if (stored < 0 && errno == EINTR)
+                continue;
+            if (stored <= 0) {
+                if (stored == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            done += stored;
+        }
+        in += read;
+    }
+    return ::ftruncate(to, length) == 0;
+}
+
+} // namespace
+
+void giveModeOf(int fd, const struct stat &source)
+{
+    mode_t mode = source.st_mode & 07777;
+    if (mode & (S_ISUID | S_ISGID)) {
+        // A setuid or setgid copy would run with the rights of whoever owns
+        // the copy, not of whoever owns the source.
+        struct stat copy;
+        if (::fstat(fd, &copy) != 0) {
+            mode &= ~mode_t(S_ISUID | S_ISGID);
+        } else {
+            if (copy.st_uid != source.st_uid)
+                mode &= ~mode_t(S_ISUID);
+            if ((mode & S_ISGID) && copy.st_gid != source.st_gid
+                && ::fchown(fd, uid_t(-1), source.st_gid) != 0)
+                mode &= ~mode_t(S_ISGID);
+        }
+    }
+    ::fchmod(fd, mode);
+}
+
+bool Destination::createUnnamed(const Entry &entry)
+{
+    QByteArray folder;
+    QByteArray last;
+    splitName(entry.name, &folder, &last);
+    m_fd.reset(::openat(entry.dirFd, folder.isEmpty() ? "." : folder.constData(),
+        O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    return m_fd.isValid();
+}
+
+bool Destination::createTemporary(const Entry &entry)
+{
+    m_temporary = firstFreeTemporaryName(entry.dirFd, entry.name, [&](const QByteArray &name) {
+        m_fd.reset(::openat(entry.dirFd, name.constData(),
+            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        return m_fd.isValid();
+    });
+    if (m_temporary.isNull())
+        return false;
+    lockWhileNamedTemporarily(m_fd.get());
+    return true;
+}
+
+// An unnamed file where the file system has them, so that a crash leaves
+// nothing; else a temporary name.
+bool Destination::createNewFile(const Entry &entry)
+{
+    m_temporary.clear();
+    if (createUnnamed(entry)) {
+        m_kind = Kind::Unnamed;
+        return true;
+    }
+    if (!createTemporary(entry))
+        return false;
+    m_kind = Kind::New;
+    return true;
+}
+
+Destination::Opened Destination::openInPlace(
+    const Entry &entry, const struct stat &existing, qint64 newSize)
+{
+    Descriptor old(::openat(entry.dirFd, entry.name.constData(), writeFlags));
+    struct stat status;
+    if (!old.isValid() || ::fstat(old.get(), &status) != 0)
+        return Opened::No;
+    if (!isObject(status, existing.st_dev, existing.st_ino))
+        return Opened::Changed;
+    if (!reserveForOverwrite(old.get(), status, newSize))
+        return Opened::NoRoom;
+    m_reservedEnd = qMax<qint64>(newSize, status.st_size);
+    if (hasRoomBeside(old.get(), newSize) && createNewFile(entry)) {
+        // The copy is made beside the old file and written over it only when
+        // it is whole: a failure on the way leaves the old content.
+        m_oldFile.reset(old.release());
+        m_target = Target::NewFile;
+        return Opened::Yes;
+    }
+    // A folder that takes no new file, or a medium with room for the new
+    // length only: straight over the old bytes, into the reserved blocks.
+    m_fd.reset(old.release());
+    m_kind = Kind::InPlaceFile;
+    m_target = Target::OldFile;
+    m_oldWritten = true;
+    return Opened::Yes;
+}
+
+Destination::Opened Destination::open(
+    const Entry &entry, const struct stat *existing, qint64 newSize)
+{
+    m_dirFd = entry.dirFd;
+    m_final = entry.name;
+    replaceInstead(existing);
+    if (!existing || S_ISLNK(existing->st_mode)) {
+        m_target = Target::NewFile;
+        return createNewFile(entry) ? Opened::Yes : Opened::No;
+    }
+    if (S_ISREG(existing->st_mode)) {
+        // The old file must take bytes, as it would have to in place.
+        if (::faccessat(entry.dirFd, entry.name.constData(), W_OK, AT_EACCESS) != 0)
+            return Opened::No;
+        if (mayReplaceByNewFile(entry, *existing) && createNewFile(entry)) {
+            // A new file takes the folder's or the user's group; the old one's
+            // is kept where the user may give it, else the old file stays.
+            if (::fchown(m_fd.get(), uid_t(-1), existing->st_gid) == 0) {
+                m_target = Target::NewFile;
+                return Opened::Yes;
+            }
+            drop(false);
+        }
+        m_replaces = false;
+        return openInPlace(entry, *existing, newSize);
+    }
+    // A folder fails here, as it must (EISDIR); a pipe without a reader too
+    // (ENXIO). Devices and pipes take the bytes where they are.
+    m_replaces = false;
+    m_fd.reset(::openat(entry.dirFd, entry.name.constData(), writeFlags | O_TRUNC));
+    m_kind = Kind::InPlaceOther;
+    m_target = Target::Stream;
+    return m_fd.isValid() ? Opened::Yes : Opened::No;
+}
+
+void Destination::adopt(int unnamedFd, const Entry &entry)
+{
+    m_fd.reset(unnamedFd);
+    m_kind = Kind::Unnamed;
+    m_target = Target::NewFile;
+    m_dirFd = entry.dirFd;
+    m_final = entry.name;
+    m_temporary.clear();
+    m_attributesGiven = true;
+    m_replaces = false;
+}
+
+void Destination::replaceInstead(const struct stat *existing)
+{
+    m_replaces = existing != nullptr;
+    m_replacedDevice = existing ? existing->st_dev : 0;
+    m_replacedInode = existing ? existing->st_ino : 0;
+}
+
+namespace {
+
+// Gives an unnamed file a name in a folder; never replaces anything (EEXIST).
+// The kernel names a descriptor directly where it lets its opener do so, else
+// through /proc.
+bool linkUnnamed(int fd, int dirFd, const char *name)
+{
+    static std::atomic<bool> throughProc { false };
+    if (!throughProc.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT)
+            return false;
+    }
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, path.constData(), dirFd, name, AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    throughProc.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+} // namespace
+
+// The unnamed copy gets a name of its own beside the final one, as a
+// temporary file would have, so that it can be renamed over another entry.
+bool Destination::nameNewFile()
+{
+    lockWhileNamedTemporarily(m_fd.get());
+    m_temporary = firstFreeTemporaryName(m_dirFd, m_final, [this](const QByteArray &name) {
+        return linkUnnamed(m_fd.get(), m_dirFd, name.constData());
+    });
+    if (m_temporary.isNull())
+        return false;
+    m_kind = Kind::New;
+    return true;
+}
+
+// Swaps the copy with what has the final name, atomically, and keeps the
+// swap only when that was the object to replace; else swaps back. Where the
+// file system cannot swap, the name is looked at just before the rename.
+Destination::Commit Destination::exchangeIntoPlace()
+{
+    const char *const temporary = m_temporary.constData();
+    const char *const final = m_final.constData();
+    struct stat displaced;
+    if (::renameat2(m_dirFd, temporary, m_dirFd, final, RENAME_EXCHANGE) == 0) {
+        if (::fstatat(m_dirFd, temporary, &displaced, AT_SYMLINK_NOFOLLOW) == 0
+            && isObject(displaced, m_replacedDevice, m_replacedInode)) {
+            ::unlinkat(m_dirFd, temporary, 0);
+            m_temporary.clear();
+            return Commit::Done;
+        }
+        if (::renameat2(m_dirFd, temporary, m_dirFd, final, RENAME_EXCHANGE) != 0)
+            return Commit::Failed;
+        return Commit::NameTaken;
+    }
+    if (errno == ENOENT) {
+        // The final name is free now, unless the copy itself is gone.
+        return ::fstatat(m_dirFd, temporary, &displaced, AT_SYMLINK_NOFOLLOW) == 0
+            ? Commit::NameTaken
+            : Commit::Failed;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return Commit::Failed;
+    if (::fstatat(m_dirFd, final, &displaced, AT_SYMLINK_NOFOLLOW) != 0
+        || !isObject(displaced, m_replacedDevice, m_replacedInode))
+        return Commit::NameTaken;
+    if (::renameat(m_dirFd, temporary, m_dirFd, final) != 0)
+        return Commit::Failed;
+    m_temporary.clear();
+    return Commit::Done;
+}
+
+Destination::Commit Destination::putIntoPlace()
+{
+    if (m_kind == Kind::Unnamed && !m_replaces) {
+        if (linkUnnamed(m_fd.get(), m_dirFd, m_final.constData()))
+            return Commit::Done;
+        return errno == EEXIST ? Commit::NameTaken : Commit::Failed;
+    }
+    if (m_kind == Kind::Unnamed && !nameNewFile())
+        return Commit::Failed;
+    // Some file systems report a failed write only when the file is closed.
+    if (m_fd.isValid() && ::close(m_fd.release()) != 0)
+        return Commit::Failed;
+    if (m_replaces)
+        return exchangeIntoPlace();
+    if (filemanip_p::renameWithoutReplacing(
+            m_dirFd, m_temporary.constData(), m_dirFd, m_final.constData(), true)) {
+        m_temporary.clear();
+        return Commit::Done;
+    }
+    return errno == EEXIST ? Commit::NameTaken : Commit::Failed;
+}
+
+bool Destination::writeOverOldFile()
+{
+    m_oldWritten = true;
+    if (!overwriteWith(m_fd.get(), m_oldFile.get()))
+        return false;
+    releaseReserve(m_oldFile.get(), m_reservedEnd);
+    return ::close(m_oldFile.release()) == 0;
+}
+
+Destination::Commit Destination::commit(const struct stat &source)
+{
+    Commit result;
+    if (m_oldFile.isValid()) {
+        result = writeOverOldFile() ? Commit::Done : Commit::Failed;
+    } else if (m_kind == Kind::InPlaceFile || m_kind == Kind::InPlaceOther) {
+        result = ::close(m_fd.release()) == 0 ? Commit::Done : Commit::Failed;
+    } else {
+        if (!m_attributesGiven && m_fd.isValid()) {
+            giveModeOf(m_fd.get(), source);
+            const struct timespec times[2] = { { 0, UTIME_OMIT }, source.st_mtim };
+            ::futimens(m_fd.get(), times);
+            m_attributesGiven = true;
+        }
+        result = putIntoPlace();
+        if (result == Commit::Done && m_fd.isValid() && ::close(m_fd.release()) != 0) {
+            // Reported only by the close: the name just given is taken back.
+            const int error = errno;
+            ::unlinkat(m_dirFd, m_final.constData(), 0);
+            errno = error;
+            result = Commit::Failed;
+        }
+    }
+    if (result == Commit::NameTaken)
+        return result;
+    const int error = errno;
+    if (result == Commit::Done)
+        m_kind = Kind::None;
+    drop(false);
+    errno = error;
+    return result;
+}
+
+void Destination::drop(bool removeOldFile)
+{
+    if (m_oldFile.isValid() && !m_oldWritten)
+        releaseReserve(m_oldFile.get(), m_reservedEnd);
+    m_fd.reset();
+    m_oldFile.reset();
+    if (!m_temporary.isEmpty())
+        ::unlinkat(m_dirFd, m_temporary.constData(), 0);
+    else if (removeOldFile && m_kind == Kind::InPlaceFile && m_oldWritten)
+        ::unlinkat(m_dirFd, m_final.constData(), 0);
+    m_temporary.clear();
+    m_kind = Kind::None;
+    m_oldWritten = false;
+}
+
+void Destination::discard()
+{
+    drop(true);
+}
+
+void Destination::abandon()
+{
+    drop(false);
+}
+
+} // namespace copying
+} // namespace vo
