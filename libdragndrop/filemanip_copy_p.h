@@ -67,6 +67,11 @@ struct CopyFault {
 // at the end.
 enum class Target { Stream, NewFile, OldFile };
 
+// Gives the file fd this length, where it has another: some file systems
+// (a FAT medium through FUSE) refuse to set a length at all, also the one
+// a file has. False with errno set.
+bool setLength(int fd, qint64 length);
+
 // The mode bits a copy of source gets (fd: the copy, a file or a folder): the
 // permission bits and the sticky bit; setuid only where the copy has the
 // source's owner, setgid only where it has, or may be given, the source's

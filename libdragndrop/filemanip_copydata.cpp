@@ -50,6 +50,14 @@ void Descriptor::reset(int fd)
     m_fd = fd;
 }
 
+bool setLength(int fd, qint64 length)
+{
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && qint64(status.st_size) == length)
+        return true;
+    return ::ftruncate(fd, off_t(length)) == 0;
+}
+
 ChunkCopier::ChunkCopier(
     int in, const struct stat &source, int out, Target target, std::function<bool()> waitForReader)
     : m_in(in)
@@ -199,11 +207,12 @@ bool ChunkCopier::writeAll(const char *data, qint64 size, CopyFault *fault)
 bool ChunkCopier::finish(CopyFault *fault)
 {
     // A source that shrank while it was copied leaves reserved blocks past
-    // the end; cutting the file at its length gives them back.
-    // An old file written over keeps its old bytes past the new end until
-    // it is cut there.
-    const bool trim = m_overwriting || m_sparse || m_position < m_reservedEnd;
-    if (trim && ::ftruncate(m_out, off_t(m_position)) != 0) {
+    // the end; cutting the file at its length, even the length it has, gives
+    // them back. An old file written over keeps its old bytes past the new
+    // end until it is cut there.
+    const bool cut = m_sparse || m_position < m_reservedEnd;
+    if (cut ? ::ftruncate(m_out, off_t(m_position)) != 0
+            : m_overwriting && !setLength(m_out, m_position)) {
         *fault = { CopyFault::Writing, errno };
         return false;
     }

@@ -132,14 +132,24 @@ QByteArray firstFreeTemporaryName(int dirFd, const QByteArray &name, const Make 
     return QByteArray();
 }
 
+// Whether the medium of fd has room for size bytes more, with some to spare
+// for the file system's own blocks.
+bool hasRoomFor(int fd, qint64 size)
+{
+    struct statvfs medium;
+    return ::fstatvfs(fd, &medium) == 0
+        && qint64(medium.f_bavail) * qint64(medium.f_frsize) >= size + size / 32 + (64 << 10);
+}
+
 // Makes sure that newSize bytes can be written over the old file fd without
 // running out of room: the blocks are reserved without changing its length
-// (the old content stays as it is). False, with errno set, where they cannot
-// be: a full medium, the process's file size limit, or a file system that
-// reserves nothing while the new content needs more blocks than the old one
-// has.
-bool reserveForOverwrite(int fd, const struct stat &old, qint64 newSize)
+// (the old content stays as it is). A file system that reserves nothing (a
+// FAT medium) must have the room free; *unreserved is then what the
+// overwrite still takes from it. False, with errno set, where the room is
+// not there: a full medium, the process's file size limit.
+bool reserveForOverwrite(int fd, const struct stat &old, qint64 newSize, qint64 *unreserved)
 {
+    *unreserved = 0;
     struct rlimit limit;
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
         && quint64(newSize) > quint64(limit.rlim_cur)) {
@@ -150,19 +160,11 @@ bool reserveForOverwrite(int fd, const struct stat &old, qint64 newSize)
         return true;
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
-    if (newSize <= qint64(old.st_blocks) * 512)
+    *unreserved = qMax<qint64>(0, newSize - qint64(old.st_blocks) * 512);
+    if (*unreserved == 0 || hasRoomFor(fd, *unreserved))
         return true;
-    errno = EOPNOTSUPP;
+    errno = ENOSPC;
     return false;
-}
-
-// Whether the medium of fd has room for a copy of size bytes beside the file,
-// with some to spare for the file system's own blocks.
-bool hasRoomBeside(int fd, qint64 size)
-{
-    struct statvfs medium;
-    return ::fstatvfs(fd, &medium) == 0
-        && qint64(medium.f_bavail) * qint64(medium.f_frsize) >= size + size / 32 + (1 << 20);
 }
 
 // Gives back blocks reserved past the end of a file. The last one is cut
@@ -226,7 +228,7 @@ bool overwriteWith(int from, int to)
         }
         in += read;
     }
-    return ::ftruncate(to, length) == 0;
+    return setLength(to, length);
 }
 
 } // namespace
@@ -298,10 +300,11 @@ Destination::Opened Destination::openInPlace(
         return Opened::No;
     if (!isObject(status, existing.st_dev, existing.st_ino))
         return Opened::Changed;
-    if (!reserveForOverwrite(old.get(), status, newSize))
+    qint64 unreserved;
+    if (!reserveForOverwrite(old.get(), status, newSize, &unreserved))
         return Opened::NoRoom;
     m_reservedEnd = qMax<qint64>(newSize, status.st_size);
-    if (hasRoomBeside(old.get(), newSize) && createNewFile(entry)) {
+    if (hasRoomFor(old.get(), newSize + unreserved) && createNewFile(entry)) {
         // The copy is made beside the old file and written over it only when
         // it is whole: a failure on the way leaves the old content.
         m_oldFile.reset(old.release());
@@ -468,6 +471,17 @@ Destination::Commit Destination::putIntoPlace()
 
 bool Destination::writeOverOldFile()
 {
+    if (!m_temporary.isEmpty()) {
+        // Some file systems report a failed write only when the file is
+        // closed, and a FUSE driver may keep the last bytes until then: the
+        // copy is read back through a new descriptor.
+        if (::close(m_fd.release()) != 0)
+            return false;
+        m_fd.reset(::openat(m_dirFd, m_temporary.constData(),
+            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!m_fd.isValid())
+            return false;
+    }
     m_oldWritten = true;
     if (!overwriteWith(m_fd.get(), m_oldFile.get()))
         return false;
