@@ -3,6 +3,7 @@
 #include "cutmarks.h"
 #include "filetooltip.h"
 #include "namelabel.h"
+#include "thumbnails.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -34,11 +35,12 @@ QIcon dimmedIcon(const QIcon &icon, const QSize &size)
 }
 } // namespace
 
-FileItemDelegate::FileItemDelegate(
-    QFileSystemModel *model, const CutMarks *cutMarks, QWidget *dialogParent)
+FileItemDelegate::FileItemDelegate(QFileSystemModel *model, const CutMarks *cutMarks,
+    Thumbnails *thumbnails, QWidget *dialogParent)
     : RenameDelegate(model, dialogParent)
     , m_files(model)
     , m_cutMarks(cutMarks)
+    , m_thumbnails(thumbnails)
 {
 }
 
@@ -53,6 +55,12 @@ void FileItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
         return;
     }
     option->text = displayedName(option->text);
+    if (m_thumbnails && !m_files->isDir(index) && Thumbnails::isPicture(m_files->fileName(index))) {
+        const QPixmap thumbnail = m_thumbnails->thumbnail(
+            m_files->filePath(index), m_files->lastModified(index).toSecsSinceEpoch());
+        if (!thumbnail.isNull())
+            option->icon = QIcon(thumbnail);
+    }
     if (m_cutMarks && m_cutMarks->isCut(m_files->filePath(index)))
         option->icon = dimmedIcon(option->icon, option->decorationSize);
 }

@@ -8,13 +8,16 @@ class QFileSystemModel;
 namespace panes {
 
 class CutMarks;
+class Thumbnails;
 
 // The items of the details view: the rename editor, a tooltip with the
-// item's whole name, size, type and date, and cut items dimmed.
+// item's whole name, size, type and date, pictures as their thumbnails
+// (from thumbnails, when not null) and cut items dimmed.
 class FileItemDelegate : public RenameDelegate {
     Q_OBJECT
 public:
-    FileItemDelegate(QFileSystemModel *model, const CutMarks *cutMarks, QWidget *dialogParent);
+    FileItemDelegate(QFileSystemModel *model, const CutMarks *cutMarks, Thumbnails *thumbnails,
+        QWidget *dialogParent);
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
         const QModelIndex &index) override;
@@ -29,6 +32,7 @@ protected:
 private:
     QFileSystemModel *m_files;
     const CutMarks *m_cutMarks;
+    Thumbnails *m_thumbnails;
 };
 
 // The items of the icon view: the icon over its name in up to three lines,

@@ -22,6 +22,7 @@
 #include "panecontextmenu.h"
 #include "propertiesdialog.h"
 #include "renamedelegate.h"
+#include "thumbnails.h"
 #include "trash.h"
 #include "undocommands.h"
 
@@ -89,6 +90,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     , m_details(nullptr)
     , m_views(new QStackedWidget)
     , m_cutMarks(new CutMarks(this))
+    , m_thumbnails(new Thumbnails(this))
 {
     setObjectName(name + QStringLiteral("Pane"));
     // Writable so that names can be edited; the rename itself is the
@@ -108,8 +110,9 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     for (QAbstractItemView *view :
         { static_cast<QAbstractItemView *>(m_view), static_cast<QAbstractItemView *>(m_details) }) {
         // A delegate for each view: one shared would close the other's editor.
-        RenameDelegate *renamer = view == m_view ? new IconItemDelegate(m_model, m_cutMarks, this)
-                                                 : new FileItemDelegate(m_model, m_cutMarks, this);
+        RenameDelegate *renamer = view == m_view
+            ? new IconItemDelegate(m_model, m_cutMarks, m_thumbnails, this)
+            : new FileItemDelegate(m_model, m_cutMarks, m_thumbnails, this);
         view->setItemDelegate(renamer);
         connect(renamer, &RenameDelegate::renamed, this,
             [this](const QString &from, const QString &to) {
@@ -141,10 +144,12 @@ IconPane::IconPane(const QString &name, QWidget *parent)
         m_details->header()->setSortIndicator(0, m_sortOrder);
     }
     m_details->setSortingEnabled(true);
-    connect(m_cutMarks, &CutMarks::changed, this, [this]() {
+    auto repaint = [this]() {
         m_view->viewport()->update();
         m_details->viewport()->update();
-    });
+    };
+    connect(m_cutMarks, &CutMarks::changed, this, repaint);
+    connect(m_thumbnails, &Thumbnails::ready, this, repaint);
 
     const PaneNames names = paneNames(name);
     setAccessibleName(names.pane);

@@ -28,6 +28,7 @@ enum class FileAction;
 class IconProvider;
 class IconView;
 class OperationQueue;
+class Thumbnails;
 
 // One pane of the window: a location bar with an Up action over an icon view
 // or a details view of one folder; both views share the model and the
@@ -46,6 +47,7 @@ public:
     QString folder() const;
     IconView *view() const { return m_view; }
     DetailsView *detailsView() const { return m_details; }
+    Thumbnails *thumbnails() const { return m_thumbnails; }
     // The view that is shown: the icons or the details.
     QAbstractItemView *shownView() const;
     QFileSystemModel *model() const { return m_model; }
@@ -161,6 +163,7 @@ private:
     DetailsView *m_details;
     QStackedWidget *m_views;
     CutMarks *m_cutMarks;
+    Thumbnails *m_thumbnails;
     bool m_active = false;
     FileHistory *m_history = nullptr;
     OperationQueue *m_queue = nullptr;

@@ -2,7 +2,9 @@
 #define PANES_ICONPROVIDER_H
 
 #include <QFileIconProvider>
+#include <QHash>
 #include <QIcon>
+#include <QMutex>
 
 namespace panes {
 
@@ -10,8 +12,12 @@ namespace panes {
 // and folder icons where the desktop has none (a bare X server, a machine
 // without an icon theme), so that every entry shows an icon to grab.
 //
-// The model asks from its gatherer thread: the style's icons are made once,
-// on the GUI thread, when the provider is built.
+// A file's icon is that of its MIME type as told by its name alone
+// (QMimeDatabase::MatchExtension): no file is opened for an icon, on any
+// thread. The model asks from its gatherer thread: the icons it gets there
+// only name their theme icon, which is looked up on the GUI thread when the
+// icon is first painted; the style's icons are made once, on the GUI
+// thread, when the provider is built.
 class IconProvider : public QFileIconProvider {
 public:
     IconProvider();
@@ -20,12 +26,21 @@ public:
     QIcon icon(const QFileInfo &info) const override;
 
 private:
+    QIcon typeIcon(const QString &fileName) const;
+
     QIcon m_file;
     QIcon m_folder;
     QIcon m_drive;
     QIcon m_fileLink;
     QIcon m_folderLink;
+    mutable QMutex m_lock;
+    mutable QHash<QString, QIcon> m_typeIcons;
 };
+
+// Uses an installed icon theme with icons for file types (Adwaita first)
+// when the desktop names none (a bare X server names "hicolor", which has
+// none), looking in the shared data folders' icons/ too.
+void chooseIconTheme();
 
 } // namespace panes
 

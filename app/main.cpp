@@ -4,6 +4,7 @@
 
 #include "appsettings.h"
 #include "iconpane.h"
+#include "iconprovider.h"
 #include "mainwindow.h"
 #include "playground.h"
 #include "positionreport.h"
@@ -41,6 +42,7 @@ int main(int argc, char **argv)
     // The library's records go to Qt's logging (category dragndrop.filemanip),
     // where QT_LOGGING_RULES and message handlers reach them.
     vo::QtLogSink::install();
+    panes::chooseIconTheme();
     // Beside the program in the build tree, under share/ once installed.
     const QString programDir = QCoreApplication::applicationDirPath();
     QString translationsDir = programDir + QStringLiteral("/translations");
