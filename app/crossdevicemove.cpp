@@ -1,6 +1,7 @@
 #include "crossdevicemove.h"
 
 #include "filemanip.h"
+#include "transferprogress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,7 +72,9 @@ private:
     bool m_cancelled = false;
 };
 
-bool sameBytes(const QString &a, const QString &b)
+// sameBytes and sameTree add the bytes they compared to progress and stop,
+// false, once it is cancelled.
+bool sameBytes(const QString &a, const QString &b, TransferProgress *progress)
 {
     QFile first(a);
     QFile second(b);
@@ -85,20 +88,22 @@ bool sameBytes(const QString &a, const QString &b)
         if (left.isEmpty() || left != second.read(chunk))
             return false;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!progress->advance(left.size()))
+            return false;
     }
     return second.atEnd();
 }
 
 // True when copy holds what original holds: the same kinds of entries under
 // the same names, files with the same bytes.
-bool sameTree(const QString &original, const QString &copy)
+bool sameTree(const QString &original, const QString &copy, TransferProgress *progress)
 {
     struct stat from;
     struct stat to;
     if (!lstatPath(original, from) || !lstatPath(copy, to))
         return false;
     if (S_ISREG(from.st_mode))
-        return S_ISREG(to.st_mode) && sameBytes(original, copy);
+        return S_ISREG(to.st_mode) && sameBytes(original, copy, progress);
     if (!S_ISDIR(from.st_mode) || !S_ISDIR(to.st_mode))
         return false;
     const QDir::Filters filter
@@ -108,7 +113,8 @@ bool sameTree(const QString &original, const QString &copy)
     // The receiving folder may have held entries of its own before.
     for (const QString &name : names) {
         if (!copied.contains(name)
-            || !sameTree(original + QLatin1Char('/') + name, copy + QLatin1Char('/') + name))
+            || !sameTree(
+                original + QLatin1Char('/') + name, copy + QLatin1Char('/') + name, progress))
             return false;
     }
     return true;
@@ -140,6 +146,24 @@ bool flushTree(const QString &path)
             return false;
     }
     return flush(path, true);
+}
+
+// The bytes of the files at path and below it (links not followed).
+qint64 bytesBelow(const QString &path)
+{
+    struct stat info;
+    if (!lstatPath(path, info))
+        return 0;
+    if (S_ISREG(info.st_mode))
+        return qint64(info.st_size);
+    if (!S_ISDIR(info.st_mode))
+        return 0;
+    qint64 bytes = 0;
+    const QStringList names = QDir(path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        bytes += bytesBelow(path + QLatin1Char('/') + name);
+    return bytes;
 }
 
 // The paths, relative to root, of root and of every entry below it (links
@@ -231,12 +255,25 @@ CrossDeviceMove moveAcrossFileSystems(
 
     QStringList incomplete;
     if (ran && !cancelled) {
-        for (int i = 0; i < files.size(); ++i) {
-            if (!sameTree(files.at(i), targets.at(i)) || !flushTree(targets.at(i)))
+        // The library's dialog has closed; the check reads every byte once
+        // more, under a dialog of the move's own.
+        qint64 total = 0;
+        for (const QString &file : files)
+            total += bytesBelow(file);
+        TransferProgress progress(QCoreApplication::translate("CrossDeviceMove", "Move"),
+            QCoreApplication::translate("CrossDeviceMove", "Checking the copies in %1…")
+                .arg(QDir::toNativeSeparators(folder)),
+            total, parent.data());
+        for (int i = 0; i < files.size() && !progress.cancelled(); ++i) {
+            if (!sameTree(files.at(i), targets.at(i), &progress) || !flushTree(targets.at(i)))
                 incomplete << files.at(i);
         }
-        if (incomplete.isEmpty() && !flush(folder, true))
+        if (progress.cancelled()) {
+            cancelled = true;
+            incomplete.clear();
+        } else if (incomplete.isEmpty() && !flush(folder, true)) {
             incomplete << folder;
+        }
     }
 
     if (!ran || cancelled || !incomplete.isEmpty()) {

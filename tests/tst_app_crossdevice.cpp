@@ -9,6 +9,7 @@
 #include "progressobserver.h"
 #include "secondfilesystem.h"
 #include "testmain.h"
+#include "transferprogress.h"
 #include "treebuilder.h"
 #include "undocommands.h"
 
@@ -27,6 +28,8 @@ private slots:
     void cleanup();
     void moveCopiesFlushesAndRemoves();
     void mixedMoveRenamesWhereItCan();
+    void checkSaysBytesSpeedAndTimeLeft_data();
+    void checkSaysBytesSpeedAndTimeLeft();
     void failureOrCancelKeepsEveryOriginal_data();
     void failureOrCancelKeepsEveryOriginal();
 
@@ -72,10 +75,19 @@ void TestAppCrossDevice::moveCopiesFlushesAndRemoves()
     QVERIFY(!panes::onSameFileSystem(sources().first(), folder));
 
     BoxAnswerer boxes;
+    ProgressObserver progress;
     const panes::ActionOutcome outcome = panes::runFileAction(
         panes::FileAction::Move, sources(), folder, m_parent.get(), false, false);
     VERIFY_BOXES(boxes);
     QVERIFY(outcome.result);
+    // The check after the library's copy has a dialog of its own that says
+    // how many bytes of all are checked: each file's, one chunk at a time.
+    const ProgressTrace &check = *progress.traces().last();
+    QCOMPARE(check.title, QStringLiteral("Move"));
+    const QString checking = QStringLiteral("Checking the copies in %1\u2026\n").arg(folder);
+    QCOMPARE(check.labels.first(), checking + QStringLiteral("0 bytes of 3.00 MiB"));
+    QCOMPARE(check.labels.last(), checking + QStringLiteral("3.00 MiB of 3.00 MiB"));
+    QVERIFY(!check.alive());
     QCOMPARE(m_home->list(QStringLiteral("src")), QStringList());
     QMap<QString, QByteArray> arrived = snapshot(*m_other, QStringLiteral("dst"));
     QCOMPARE(arrived.take(QStringLiteral("there-before.txt")), QByteArray("mine\n"));
@@ -116,6 +128,40 @@ void TestAppCrossDevice::mixedMoveRenamesWhereItCan()
     QCOMPARE(outcome.placed.size(), 2);
 }
 
+void TestAppCrossDevice::checkSaysBytesSpeedAndTimeLeft_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("text");
+    const qint64 mib = 1024 * 1024;
+    QTest::newRow("at the start") << qint64(0) << 6 * mib << qint64(0)
+                                  << QStringLiteral("0 bytes of 6.00 MiB");
+    QTest::newRow("no speed before a second has passed")
+        << mib << 6 * mib << qint64(500) << QStringLiteral("1.00 MiB of 6.00 MiB");
+    QTest::newRow("seconds left, rounded up")
+        << 3 * mib / 2 << 6 * mib << qint64(3000)
+        << QStringLiteral("1.50 MiB of 6.00 MiB, 512.00 KiB/s, 9 s left");
+    QTest::newRow("minutes left") << mib << 101 * mib << qint64(1000)
+                                  << QStringLiteral(
+                                         "1.00 MiB of 101.00 MiB, 1.00 MiB/s, 1 min 40 s left");
+    QTest::newRow("hours left") << mib << 7201 * mib << qint64(1000)
+                                << QStringLiteral(
+                                       "1.00 MiB of 7.03 GiB, 1.00 MiB/s, 2 h 0 min left");
+    QTest::newRow("a file that grew past the total")
+        << 7 * mib << 6 * mib << qint64(7000)
+        << QStringLiteral("7.00 MiB of 6.00 MiB, 1.00 MiB/s, 0 s left");
+}
+
+void TestAppCrossDevice::checkSaysBytesSpeedAndTimeLeft()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, text);
+    QCOMPARE(panes::transferProgressText(done, total, elapsedMs), text);
+}
+
 void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal_data()
 {
     QTest::addColumn<QString>("fault");
@@ -136,6 +182,11 @@ void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal_data()
                QStringLiteral("there-before.txt") });
     QTest::newRow("the window goes away in the middle of the big file")
         << QStringLiteral("window") << QStringList({ QStringLiteral("Move") }) << incomplete
+        << untouched;
+    QTest::newRow("the user cancels while the copies are checked")
+        << QStringLiteral("check") << QStringList({ QStringLiteral("Move") })
+        << QStringLiteral("The move to %1 was cancelled.\nEvery original is still in place.\n"
+                          "The copies made were removed again.")
         << untouched;
     QTest::newRow("the user cancels in the middle of the big file")
         << QStringLiteral("cancel") << QStringList({ QStringLiteral("Move") })
@@ -165,6 +216,13 @@ void TestAppCrossDevice::failureOrCancelKeepsEveryOriginal()
         progress.onValue = [window](QProgressDialog *, int value) {
             if (value > 1500 && window)
                 QTimer::singleShot(0, [window]() { delete window.data(); });
+        };
+    } else if (fault == QLatin1String("check")) {
+        progress.onValue = [](QProgressDialog *dialog, int value) {
+            auto *button = dialog->findChild<QPushButton *>();
+            if (dialog->labelText().startsWith(QStringLiteral("Checking")) && value > 0 && button
+                && !dialog->wasCanceled())
+                button->click();
         };
     } else {
         // As the user does: a click on the dialog's Cancel button.

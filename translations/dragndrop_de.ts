@@ -939,6 +939,10 @@ Funktion: %5</translation>
       <translation>Alles wurde nach %1 kopiert, aber diese Originale konnten nicht entfernt werden:
 %2</translation>
     </message>
+    <message>
+      <source>Checking the copies in %1…</source>
+      <translation>Die Kopien in %1 werden geprüft …</translation>
+    </message>
   </context>
   <context>
     <name>FileCommand</name>
@@ -1228,6 +1232,29 @@ Funktion: %5</translation>
 %1</source>
       <translation>Diese Verknüpfungen konnten nicht angelegt werden:
 %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>TransferProgress</name>
+    <message>
+      <source>%1 s</source>
+      <translation>%1 s</translation>
+    </message>
+    <message>
+      <source>%1 min %2 s</source>
+      <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+      <source>%1 h %2 min</source>
+      <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+      <source>%1 of %2</source>
+      <translation>%1 von %2</translation>
+    </message>
+    <message>
+      <source>%1, %2/s, %3 left</source>
+      <translation>%1, %2/s, noch %3</translation>
     </message>
   </context>
 </TS>
