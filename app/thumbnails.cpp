@@ -97,7 +97,9 @@ QImage loadOrMakeThumbnail(const QString &path, qint64 modifiedSecs)
     QImageReader reader(&picture);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
-    if (!full.isValid())
+    // A small file can claim a huge picture; most formats are decoded whole
+    // before they are scaled.
+    if (!full.isValid() || qint64(full.width()) * full.height() > Thumbnails::maxPicturePixels)
         return QImage();
     if (full.width() > Thumbnails::size || full.height() > Thumbnails::size)
         reader.setScaledSize(full.scaled(Thumbnails::size, Thumbnails::size, Qt::KeepAspectRatio));

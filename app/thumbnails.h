@@ -20,12 +20,14 @@ namespace panes {
 //
 // Everything that touches a file runs on a thread of its own pool, never on
 // the GUI thread; a special file (a FIFO named like a picture) is never
-// read, and a picture larger than maxPictureBytes is not thumbnailed.
+// read, and a picture larger than maxPictureBytes or maxPicturePixels is
+// not thumbnailed.
 class Thumbnails : public QObject {
     Q_OBJECT
 public:
     static constexpr int size = 128;
     static constexpr qint64 maxPictureBytes = 64 * 1024 * 1024;
+    static constexpr qint64 maxPicturePixels = 50 * 1000 * 1000;
 
     explicit Thumbnails(QObject *parent = nullptr);
     ~Thumbnails() override;

@@ -165,6 +165,7 @@ void TestAppThumbnails::noThumbnailForWhatIsNoPicture_data()
     QTest::newRow("text named like a picture") << QStringLiteral("text");
     QTest::newRow("a picture past the size limit is not read") << QStringLiteral("huge");
     QTest::newRow("a picture changed since it was listed") << QStringLiteral("changed");
+    QTest::newRow("a small file that claims a huge picture") << QStringLiteral("claims");
 }
 
 void TestAppThumbnails::noThumbnailForWhatIsNoPicture()
@@ -182,6 +183,10 @@ void TestAppThumbnails::noThumbnailForWhatIsNoPicture()
         QVERIFY(
             ::truncate(QFile::encodeName(path).constData(), panes::Thumbnails::maxPictureBytes + 1)
             == 0);
+    } else if (kind == QLatin1String("claims")) {
+        // 20000 by 20000 pixels, 1.2 GB decoded, in a file of 40 bytes.
+        m_tree->file(
+            QStringLiteral("item.png"), QByteArray("P6\n20000 20000\n255\n") + QByteArray(20, 'x'));
     } else {
         QVERIFY(picture(10, 10).save(path));
         listed = -100;
