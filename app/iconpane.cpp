@@ -16,6 +16,7 @@
 #include "freename.h"
 #include "iconprovider.h"
 #include "iconview.h"
+#include "locationbar.h"
 #include "nameselectionmodel.h"
 #include "nearestfolder.h"
 #include "operationqueue.h"
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -82,7 +84,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     , m_name(name)
     , m_icons(new IconProvider)
     , m_model(new FileModel(this))
-    , m_location(new QLineEdit)
+    , m_location(new LocationBar)
     , m_up(new QAction(style()->standardIcon(QStyle::SP_FileDialogToParent), tr("Up"), this))
     , m_view(nullptr)
     , m_watch(new FolderWatch(this))
@@ -157,7 +159,8 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     m_details->setAccessibleName(names.details);
     m_location->setAccessibleName(names.location);
     m_location->setObjectName(QStringLiteral("location"));
-    m_location->setToolTip(tr("The folder this pane shows; type a path and press Return."));
+    m_location->setToolTip(tr("The folder this pane shows; type a path and press Return. Tab "
+                              "completes the path."));
     m_up->setToolTip(tr("Show the folder that holds this one"));
     auto *upButton = new QToolButton;
     upButton->setObjectName(QStringLiteral("up"));
@@ -199,6 +202,9 @@ IconPane::IconPane(const QString &name, QWidget *parent)
         if (now && isAncestorOf(now))
             emit activated();
     });
+    // The mouse's back and forward buttons reach the views' viewports.
+    m_view->viewport()->installEventFilter(this);
+    m_details->viewport()->installEventFilter(this);
 }
 
 IconPane::~IconPane()
@@ -219,10 +225,47 @@ QStringList IconPane::selectedFiles() const
 
 bool IconPane::setFolder(const QString &path)
 {
+    // Before the first folder the model's root is its own "." .
+    const QString before = m_view->rootIndex().isValid() ? folder() : QString();
+    if (!showFolder(path))
+        return false;
+    if (!before.isEmpty() && before != folder()) {
+        m_back << before;
+        m_forward.clear();
+        emit historyChanged();
+    }
+    return true;
+}
+
+void IconPane::travel(QStringList &from, QStringList &to)
+{
+    const QString left = folder();
+    while (!from.isEmpty()) {
+        const QString next = from.takeLast();
+        if (next != left && showFolder(next)) {
+            to << left;
+            break;
+        }
+    }
+    emit historyChanged();
+}
+
+void IconPane::goBack()
+{
+    travel(m_back, m_forward);
+}
+
+void IconPane::goForward()
+{
+    travel(m_forward, m_back);
+}
+
+bool IconPane::showFolder(const QString &path)
+{
     const QFileInfo info(path);
     if (!info.isDir())
         return false;
-    const QString absolute = info.absoluteFilePath();
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
     // What was selected in the old folder is not shown in the new one: kept,
     // it would be what Delete, a drag or the status bar acts on.
     m_view->selectionModel()->clear();
@@ -278,6 +321,35 @@ void IconPane::setShowHidden(bool show)
     QDir::Filters filters = m_model->filter();
     filters.setFlag(QDir::Hidden, show);
     m_model->setFilter(filters);
+    m_location->setShowHidden(show);
+}
+
+void IconPane::reload()
+{
+    const QString shown = folder();
+    if (!QFileInfo(shown).isDir()) {
+        leaveGoneFolder(shown);
+        return;
+    }
+    const QStringList selected = selectedFiles();
+    // The model lists a folder again when it becomes the root anew; the
+    // one above it is on the way there in any case.
+    m_model->setRootPath(QFileInfo(shown).path());
+    const QModelIndex root = m_model->setRootPath(shown);
+    m_view->setRootIndex(root);
+    m_details->setRootIndex(root);
+    const QString notice = folderUnreadableText(shown);
+    m_view->setNotice(notice);
+    m_details->setNotice(notice);
+    m_watch->watch(shown);
+    for (const QString &file : selected)
+        m_view->selectionModel()->select(m_model->index(file), QItemSelectionModel::Select);
+}
+
+void IconPane::focusLocation()
+{
+    m_location->setFocus(Qt::ShortcutFocusReason);
+    m_location->selectAll();
 }
 
 bool IconPane::showsHidden() const
@@ -439,6 +511,16 @@ void IconPane::applyLocation()
 {
     const QString typed = QDir::fromNativeSeparators(m_location->text().trimmed());
     if (setFolder(typed)) {
+        focusList();
+        return;
+    }
+    // A file: its folder, with the file selected.
+    const QFileInfo file(typed);
+    if (file.exists() && setFolder(file.absolutePath())) {
+        const QModelIndex index = m_model->index(file.absoluteFilePath());
+        QAbstractItemView *view = shownView();
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        view->scrollTo(index);
         focusList();
         return;
     }
@@ -720,6 +802,23 @@ void IconPane::renameCurrent()
 void IconPane::focusList()
 {
     shownView()->setFocus(Qt::OtherFocusReason);
+}
+
+bool IconPane::eventFilter(QObject *watched, QEvent *event)
+{
+    // The mouse's back and forward buttons, as in other file managers.
+    const bool onView = watched == m_view->viewport() || watched == m_details->viewport();
+    if (onView && event->type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            if (button == Qt::BackButton)
+                goBack();
+            else
+                goForward();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace panes

@@ -27,6 +27,7 @@ struct ActionOutcome;
 enum class FileAction;
 class IconProvider;
 class IconView;
+class LocationBar;
 class OperationQueue;
 class Thumbnails;
 
@@ -89,10 +90,22 @@ public:
     void setActive(bool active);
     bool isActive() const { return m_active; }
 
+    // Whether Back and Forward have a folder to go to.
+    bool canGoBack() const { return !m_back.isEmpty(); }
+    bool canGoForward() const { return !m_forward.isEmpty(); }
+
 public slots:
     // Puts the keyboard focus in the pane's list, on its current item.
     void focusList();
     void goUp();
+    // The folder shown before this one, and back again; folders that have
+    // gone since are passed over.
+    void goBack();
+    void goForward();
+    // Lists the folder shown anew, for changes the model did not hear of.
+    void reload();
+    // Puts the keyboard focus in the location bar with its text selected.
+    void focusLocation();
     // Opens the selected folder in the pane, or the selected files with the
     // desktop's default applications.
     void openSelection();
@@ -114,6 +127,8 @@ public slots:
 
 signals:
     void folderChanged(const QString &path);
+    // What Back and Forward can do has changed.
+    void historyChanged();
     // Something the status bar should say about the pane, e.g. that the
     // folder it showed has gone and where it went instead.
     void notice(const QString &text);
@@ -128,6 +143,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void open(const QModelIndex &index);
@@ -136,6 +152,11 @@ private:
     // The shown folder was removed, renamed or unmounted by someone else.
     void leaveGoneFolder(const QString &gone);
     void applySort();
+    // Shows path without recording the folder left in the history.
+    bool showFolder(const QString &path);
+    // Goes to the first folder of from that still is one, leaving the
+    // folder shown on to.
+    void travel(QStringList &from, QStringList &to);
     void handleDrop(const QStringList &files, const QString &folder,
         Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
     // Carries out action for a drop, through the queue.
@@ -155,7 +176,7 @@ private:
     QString m_name;
     std::unique_ptr<IconProvider> m_icons;
     QFileSystemModel *m_model;
-    QLineEdit *m_location;
+    LocationBar *m_location;
     QAction *m_up;
     IconView *m_view;
     FolderWatch *m_watch;
@@ -175,6 +196,9 @@ private:
     bool m_currentIsAutomatic = true;
     bool m_settingCurrent = false;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    // The folders left, the latest last; those left by Back.
+    QStringList m_back;
+    QStringList m_forward;
 };
 
 } // namespace panes

@@ -15,6 +15,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFocusEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -24,6 +27,7 @@
 #include <QProgressDialog>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -73,6 +77,23 @@ MainWindow::MainWindow(QWidget *parent)
             if (pane == m_active)
                 updateSelectionSummary();
         });
+        connect(pane, &IconPane::historyChanged, this, [this, pane]() {
+            if (pane == m_active)
+                updateHistoryActions();
+        });
+        connect(pane, &IconPane::folderChanged, this, [this, pane]() {
+            if (pane == m_active)
+                updateTitle();
+        });
+        // The counts of the folder shown follow the model as it lists.
+        QFileSystemModel *model = pane->model();
+        auto recount = [this, pane]() {
+            if (pane == m_active && pane->selectedFiles().isEmpty())
+                updateSelectionSummary();
+        };
+        connect(model, &QAbstractItemModel::rowsInserted, this, recount);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, recount);
+        connect(model, &QFileSystemModel::directoryLoaded, this, recount);
     }
     connect(m_sizes, &SizeWorker::measured, this,
         [this](const QStringList &files, qint64 bytes, bool complete) {
@@ -84,6 +105,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_left->view()->setFocus(Qt::OtherFocusReason);
     new ProgressFocus(this);
     createMenus();
+    updateTitle();
     if (!restoreGeometry(AppSettings::windowGeometry()))
         resize(980, 640);
 }
@@ -107,6 +129,8 @@ void MainWindow::activate(IconPane *pane)
     m_active = pane;
     m_active->setActive(true);
     updateSelectionSummary();
+    updateHistoryActions();
+    updateTitle();
     // Tab from one list to the other must not turn the order round, or the
     // next Tab would go back instead of on to the location bars.
     if (!pane->shownView()->hasFocus()
@@ -144,6 +168,24 @@ void MainWindow::arrangeTabOrder()
 void MainWindow::switchPane()
 {
     (m_active == m_left ? m_right : m_left)->focusList();
+}
+
+void MainWindow::updateHistoryActions()
+{
+    m_back->setEnabled(m_active->canGoBack());
+    m_forward->setEnabled(m_active->canGoForward());
+}
+
+void MainWindow::updateTitle()
+{
+    const QString shown = m_active->folder();
+    if (shown.isEmpty()) {
+        setWindowTitle(tr("DragNDrop Panes"));
+        return;
+    }
+    const QString name
+        = QDir(shown).isRoot() ? QDir::toNativeSeparators(shown) : QFileInfo(shown).fileName();
+    setWindowTitle(tr("%1 – DragNDrop Panes").arg(name));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -193,7 +235,17 @@ void MainWindow::updateSelectionSummary()
     const QStringList files = m_active->selectedFiles();
     if (files.isEmpty()) {
         m_sizes->cancel();
-        m_selection->clear();
+        QFileSystemModel *model = m_active->model();
+        const QModelIndex root = m_active->view()->rootIndex();
+        int folders = 0;
+        int rows = model->rowCount(root);
+        for (int row = 0; row < rows; ++row) {
+            if (model->isDir(model->index(row, 0, root)))
+                ++folders;
+        }
+        const QStorageInfo storage(m_active->folder());
+        const qint64 free = storage.isValid() ? storage.bytesAvailable() : -1;
+        m_selection->setText(folderSummary(folders, rows - folders, free));
         return;
     }
     m_selection->setText(selectionMeasuringSummary(int(files.size())));
@@ -239,6 +291,16 @@ void MainWindow::createMenus()
         tr("&Rename"), QKeySequence(Qt::Key_F2), [](IconPane *pane) { pane->renameCurrent(); });
 
     QMenu *go = menuBar()->addMenu(tr("&Go"));
+    m_back = go->addAction(tr("&Back"));
+    m_back->setObjectName(QStringLiteral("back"));
+    // Backspace as in other file managers; text fields keep it for
+    // themselves.
+    m_back->setShortcuts({ QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Backspace) });
+    connect(m_back, &QAction::triggered, this, [this]() { m_active->goBack(); });
+    m_forward = go->addAction(tr("&Forward"));
+    m_forward->setObjectName(QStringLiteral("forward"));
+    m_forward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    connect(m_forward, &QAction::triggered, this, [this]() { m_active->goForward(); });
     QAction *up = go->addAction(tr("&Up"));
     up->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
     connect(up, &QAction::triggered, this, [this]() { m_active->goUp(); });
@@ -249,8 +311,19 @@ void MainWindow::createMenus()
         { QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab) });
     connect(otherPane, &QAction::triggered, this, &MainWindow::switchPane);
+    go->addSeparator();
+    QAction *location = go->addAction(tr("&Location…"));
+    location->setObjectName(QStringLiteral("location"));
+    location->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6) });
+    connect(location, &QAction::triggered, this, [this]() { m_active->focusLocation(); });
+    updateHistoryActions();
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
+    QAction *reload = view->addAction(tr("&Reload"));
+    reload->setObjectName(QStringLiteral("reload"));
+    reload->setShortcut(QKeySequence::Refresh);
+    connect(reload, &QAction::triggered, this, [this]() { m_active->reload(); });
+    view->addSeparator();
     QAction *hidden = view->addAction(tr("Show &Hidden Files"));
     hidden->setObjectName(QStringLiteral("showHidden"));
     hidden->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));

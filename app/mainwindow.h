@@ -62,6 +62,10 @@ private:
     // Ctrl+Tab: the keyboard goes to the other pane's list.
     void switchPane();
     void updateSelectionSummary();
+    // The Go menu's Back and Forward for the active pane.
+    void updateHistoryActions();
+    // The window's title names the active pane's folder.
+    void updateTitle();
 
     IconPane *m_left;
     IconPane *m_right;
@@ -75,6 +79,8 @@ private:
     QLabel *m_selection;
     QLabel *m_note;
     Qt::FocusReason m_listFocusReason = Qt::OtherFocusReason;
+    QAction *m_back = nullptr;
+    QAction *m_forward = nullptr;
 };
 
 } // namespace panes

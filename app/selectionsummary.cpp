@@ -26,6 +26,20 @@ QString selectionSummary(int count, qint64 bytes, bool complete)
     return QCoreApplication::translate("Selection", "%1, %2").arg(itemCount(count), size);
 }
 
+QString folderSummary(int folders, int files, qint64 freeBytes)
+{
+    const QString folderCount = folders == 1
+        ? QCoreApplication::translate("Selection", "1 folder")
+        : QCoreApplication::translate("Selection", "%1 folders").arg(folders);
+    const QString fileCount = files == 1
+        ? QCoreApplication::translate("Selection", "1 file")
+        : QCoreApplication::translate("Selection", "%1 files").arg(files);
+    if (freeBytes < 0)
+        return QCoreApplication::translate("Selection", "%1, %2").arg(folderCount, fileCount);
+    return QCoreApplication::translate("Selection", "%1, %2, %3 free")
+        .arg(folderCount, fileCount, QLocale().formattedDataSize(freeBytes));
+}
+
 QString selectionMeasuringSummary(int count)
 {
     if (count <= 0)

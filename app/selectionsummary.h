@@ -14,6 +14,11 @@ QString selectionSummary(int count, qint64 bytes, bool complete);
 // The text while the selection's size is still being measured.
 QString selectionMeasuringSummary(int count);
 
+// The status bar's text when nothing is selected: how many folders and
+// files the pane shows and how much its file system has free for the user
+// (freeBytes; negative when unknown).
+QString folderSummary(int folders, int files, qint64 freeBytes);
+
 } // namespace panes
 
 #endif

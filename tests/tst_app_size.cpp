@@ -210,14 +210,15 @@ void TestAppSize::measuredOffTheGuiThreadAndSuperseded()
     QCOMPARE(shown.first().at(0).toStringList(),
         QStringList { m_tree->path(QStringLiteral("one.bin")) });
 
-    // An empty selection supersedes too and clears the text.
+    // An empty selection supersedes too: the text tells about the folder.
     view->selectionModel()->select(folder(), QItemSelectionModel::ClearAndSelect);
     QVERIFY(started.tryAcquire(1, 10000));
     view->selectionModel()->clearSelection();
-    QCOMPARE(window.selectionText(), QString());
+    const QString folderText = QStringLiteral("6 folders, 3 files, ");
+    QVERIFY2(window.selectionText().startsWith(folderText), qPrintable(window.selectionText()));
     release.release();
     QTest::qWait(100);
-    QCOMPARE(window.selectionText(), QString());
+    QVERIFY2(window.selectionText().startsWith(folderText), qPrintable(window.selectionText()));
     QCOMPARE(shown.count(), 1);
 }
 

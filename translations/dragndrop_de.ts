@@ -460,6 +460,26 @@ Dort ist ein anderes Dateisystem eingehängt.</translation>
       <source>%1, measuring…</source>
       <translation>%1, wird gemessen …</translation>
     </message>
+    <message>
+      <source>1 folder</source>
+      <translation>1 Ordner</translation>
+    </message>
+    <message>
+      <source>%1 folders</source>
+      <translation>%1 Ordner</translation>
+    </message>
+    <message>
+      <source>1 file</source>
+      <translation>1 Datei</translation>
+    </message>
+    <message>
+      <source>%1 files</source>
+      <translation>%1 Dateien</translation>
+    </message>
+    <message>
+      <source>%1, %2, %3 free</source>
+      <translation>%1, %2, %3 frei</translation>
+    </message>
   </context>
   <context>
     <name>main</name>
@@ -503,8 +523,8 @@ Dort ist ein anderes Dateisystem eingehängt.</translation>
       <translation>Hoch</translation>
     </message>
     <message>
-      <source>The folder this pane shows; type a path and press Return.</source>
-      <translation>Der Ordner dieser Ansicht; geben Sie einen Pfad ein und drücken Sie die Eingabetaste.</translation>
+      <source>The folder this pane shows; type a path and press Return. Tab completes the path.</source>
+      <translation>Der Ordner dieser Ansicht; geben Sie einen Pfad ein und drücken Sie die Eingabetaste. Die Tabulatortaste vervollständigt den Pfad.</translation>
     </message>
     <message>
       <source>Show the folder that holds this one</source>
@@ -904,6 +924,26 @@ Funktion: %5</translation>
       <source>&amp;Other Pane</source>
       <translation>&amp;Anderer Bereich</translation>
     </message>
+    <message>
+      <source>&amp;Back</source>
+      <translation>&amp;Zurück</translation>
+    </message>
+    <message>
+      <source>&amp;Forward</source>
+      <translation>&amp;Vor</translation>
+    </message>
+    <message>
+      <source>&amp;Location…</source>
+      <translation>&amp;Ort …</translation>
+    </message>
+    <message>
+      <source>&amp;Reload</source>
+      <translation>&amp;Neu laden</translation>
+    </message>
+    <message>
+      <source>%1 – DragNDrop Panes</source>
+      <translation>%1 – DragNDrop Panes</translation>
+    </message>
   </context>
   <context>
     <name>CrossDeviceMove</name>
@@ -1255,6 +1295,13 @@ Funktion: %5</translation>
     <message>
       <source>%1, %2/s, %3 left</source>
       <translation>%1, %2/s, noch %3</translation>
+    </message>
+  </context>
+  <context>
+    <name>panes::LocationBar</name>
+    <message>
+      <source>Completions of the location</source>
+      <translation>Vervollständigungen des Ortes</translation>
     </message>
   </context>
 </TS>
