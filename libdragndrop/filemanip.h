@@ -81,8 +81,14 @@ public:
     /// "FILEMANIP_COPYFAILED" record; refuses to copy a file onto itself with
     /// "Paste warning" (no record). When destPath exists and confirmOverwrite
     /// is set it asks "Copy warning!" first; any answer but Yes leaves
-    /// everything as it was. A cancel in the progress dialog stops the copy and
-    /// removes the partial file.
+    /// everything as it was, and where another object takes the name before
+    /// it is replaced, the question comes again. A cancel in the progress
+    /// dialog stops the copy and removes the partial file. A failure while
+    /// writing or reading is reported ("Cannot write file ...", "Cannot read
+    /// file ...") and leaves an existing destPath as it was; only where no
+    /// copy fits beside it (a folder that takes no new file, a medium with
+    /// room for the new length alone) does an input/output error halfway
+    /// leave it partly written.
     /// @param progress the caller's dialog, or null.
     /// @param createProgress with no progress given, makes an own dialog.
     /// @param confirmOverwrite asks before replacing an existing destPath.

@@ -218,20 +218,27 @@ void TestCopySafety::sourceChangesLengthDuringTheCopy()
 void TestCopySafety::killedCopyLeavesNoPartialFile_data()
 {
     QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<bool>("secondLink"); // the old file is written in place
 
-    QTest::newRow("new file") << QByteArray();
-    QTest::newRow("existing file") << QByteArray("old content");
+    QTest::newRow("new file") << QByteArray() << false;
+    QTest::newRow("existing file") << QByteArray("old content") << false;
+    QTest::newRow("existing file with a second link") << QByteArray("old content") << true;
 }
 
 void TestCopySafety::killedCopyLeavesNoPartialFile()
 {
     QFETCH(QByteArray, existing);
+    QFETCH(bool, secondLink);
 
     TreeBuilder tree;
     const QString src = tree.file("big.bin", qint64(16) << 20);
     tree.dir("sub");
     if (!existing.isEmpty())
         tree.file("sub/big.bin", existing);
+    if (secondLink)
+        QCOMPARE(::link(QFile::encodeName(tree.path("sub/big.bin")).constData(),
+                     QFile::encodeName(tree.path("old-link")).constData()),
+            0);
     int ready[2];
     QCOMPARE(::pipe(ready), 0);
 
@@ -261,6 +268,8 @@ void TestCopySafety::killedCopyLeavesNoPartialFile()
     // is either free or holds the old file, whole.
     QCOMPARE(tree.list("sub"), existing.isEmpty() ? QStringList() : QStringList { "big.bin" });
     QCOMPARE(tree.read("sub/big.bin"), existing);
+    if (secondLink)
+        QCOMPARE(tree.read("old-link"), existing);
 }
 
 void TestCopySafety::staleTemporaryIsTakenBack_data()

@@ -70,6 +70,7 @@ private slots:
     void deepFailureShowsTheWholePath();
     void foldersKeepModeAndTime_data();
     void foldersKeepModeAndTime();
+    void setgidFolderNeedsItsGroup();
     void trailingSeparatorNamesTheFolder();
 };
 
@@ -376,6 +377,27 @@ void TreeCopyTest::deepFailureShowsTheWholePath()
         removeAt(folder, copy);
         ::close(folder);
     }
+}
+
+void TreeCopyTest::setgidFolderNeedsItsGroup()
+{
+    // A folder of the system, setgid for a group the user may not give.
+    const QString shared = QStringLiteral("/var/local");
+    const struct stat source = statusOf(shared);
+    if (!(source.st_mode & S_ISGID) || !QDir(shared).isEmpty())
+        QSKIP("/var/local is no empty setgid folder here");
+    TreeBuilder tree;
+    BoxAnswerer boxes;
+
+    FileManip::copyDirIntoDir(shared, tree.root(), nullptr, nullptr);
+
+    // Keeping the bit would make files made in the copy take the user's
+    // group: it goes with the group. Root gives the copy the group.
+    VERIFY_BOXES(boxes);
+    const struct stat copy = statusOf(tree.path("local"));
+    const bool groupKept = copy.st_gid == source.st_gid;
+    QCOMPARE(groupKept, ::geteuid() == 0);
+    QCOMPARE(modeOf(tree.path("local")), int(source.st_mode & (groupKept ? 07777 : 0777)));
 }
 
 void TreeCopyTest::foldersKeepModeAndTime_data()
