@@ -295,6 +295,16 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
                     Q_FUNC_INFO, boxParent, { CopyFault::Writing, errno }, srcPath, destPath);
                 return false;
             }
+            if (opened == Destination::Opened::No
+                && refusesName(destEntry.dirFd, destEntry.name, errno)) {
+                FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+                    QObject::tr("The file system of %1 cannot store the name %2.")
+                        .arg(shownPath(destFolder, false), destInfo.fileName()),
+                    "FILEMANIP_COPYFAILED",
+                    QStringLiteral("Copy failed. The file system of %1 cannot store the name %2.")
+                        .arg(destFolder, destInfo.fileName()));
+                return false;
+            }
             if (opened == Destination::Opened::No) {
                 FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
                     QObject::tr("Cannot open file %1 for writing. Check permission.")

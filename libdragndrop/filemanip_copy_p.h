@@ -183,7 +183,10 @@ private:
 // (a file in /proc reports none). On ext4 the blocks of a file larger than
 // one span are reserved stretch by stretch ahead of the copy, without
 // changing its length; whatever a source that shrank left reserved past the
-// end is given back when the copy finishes.
+// end is given back when the copy finishes. Where source and destination lie
+// on one file system that shares extents, a file larger than one span is
+// cloned whole in one call and handed out as one chunk. The destination's
+// length is checked against what was copied when the copy finishes.
 class ChunkCopier {
 public:
     // waitForReader is called while a pipe does not take bytes yet; it
@@ -194,11 +197,13 @@ public:
     // The bytes of the next chunk (0 at the end of the file), or -1 with
     // fault filled in.
     qint64 next(CopyFault *fault);
-    // Gives the destination its whole length when the file ends in a hole.
+    // Gives the destination its whole length when the file ends in a hole,
+    // and checks that a file has the length copied (a fault where not).
     bool finish(CopyFault *fault);
 
 private:
     enum class Mode { Kernel, Sendfile, Buffer };
+    bool cloneWhole();
     void reserveAhead();
     bool seekData();
     bool writeAll(const char *data, qint64 size, CopyFault *fault);
@@ -207,7 +212,6 @@ private:
     int m_out;
     qint64 m_size;
     bool m_sparse;
-    bool m_overwriting; // an old file: every byte is written, the length set
     Mode m_mode = Mode::Kernel;
     bool m_atEnd = false;
     qint64 m_handedOut = 0; // bytes of the chunks returned so far
@@ -215,6 +219,8 @@ private:
     qint64 m_dataEnd = 0; // end of the data extent being copied
     bool m_reserving = false; // blocks of the destination are reserved ahead
     qint64 m_reservedEnd = 0; // up to here
+    bool m_seekable; // a regular file, not a pipe or a device
+    bool m_cloneTried = false;
     std::function<bool()> m_waitForReader;
     std::unique_ptr<char[]> m_buffer;
 };

@@ -6,8 +6,10 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -65,11 +67,28 @@ ChunkCopier::ChunkCopier(
     , m_size(source.st_size)
     , m_sparse(target == Target::NewFile && S_ISREG(source.st_mode) && source.st_size > 0
           && qint64(source.st_blocks) * 512 < qint64(source.st_size))
-    , m_overwriting(target == Target::OldFile)
+    , m_seekable(target != Target::Stream)
     , m_waitForReader(std::move(waitForReader))
 {
     m_reserving
         = target == Target::NewFile && !m_sparse && m_size > kernelSpan && sharesNoBlocks(out);
+}
+
+// A file system that shares extents between files (btrfs, xfs) clones the
+// whole file in one call, in a fraction of the time that cloning it span by
+// span takes. A file of one span is copied by one call anyway; anything the
+// call refuses (another file system, one that cannot share) is copied span
+// by span.
+bool ChunkCopier::cloneWhole()
+{
+    if (!m_seekable || m_size <= kernelSpan)
+        return false;
+    if (::ioctl(m_out, FICLONE, m_in) != 0)
+        return false;
+    m_position = m_size;
+    m_atEnd = true;
+    m_reserving = false;
+    return true;
 }
 
 // The blocks of the next stretch of the destination, reserved at once so
@@ -116,6 +135,14 @@ bool ChunkCopier::seekData()
 
 qint64 ChunkCopier::next(CopyFault *fault)
 {
+    if (m_position == 0 && m_handedOut == 0 && !m_cloneTried) {
+        m_cloneTried = true;
+        // Cloned: the whole file is one chunk.
+        if (cloneWhole()) {
+            m_handedOut = m_position;
+            return m_position;
+        }
+    }
     if (m_reserving && m_reservedEnd < m_position + kernelSpan)
         reserveAhead();
     const qint64 chunkEnd = m_handedOut + chunkSize;
@@ -206,14 +233,25 @@ bool ChunkCopier::writeAll(const char *data, qint64 size, CopyFault *fault)
 
 bool ChunkCopier::finish(CopyFault *fault)
 {
+    if (!m_seekable)
+        return true;
     // A source that shrank while it was copied leaves reserved blocks past
     // the end; cutting the file at its length, even the length it has, gives
     // them back. An old file written over keeps its old bytes past the new
-    // end until it is cut there.
+    // end until it is cut there. Any file must end where the copy ended: a
+    // length that the file system still reports otherwise is a write that
+    // did not take, although every call succeeded. A file of the right
+    // length is not cut (the FAT driver refuses even that).
     const bool cut = m_sparse || m_position < m_reservedEnd;
-    if (cut ? ::ftruncate(m_out, off_t(m_position)) != 0
-            : m_overwriting && !setLength(m_out, m_position)) {
+    struct stat written;
+    if (!cut && ::fstat(m_out, &written) == 0 && qint64(written.st_size) == m_position)
+        return true;
+    if (::ftruncate(m_out, off_t(m_position)) != 0 || ::fstat(m_out, &written) != 0) {
         *fault = { CopyFault::Writing, errno };
+        return false;
+    }
+    if (qint64(written.st_size) != m_position) {
+        *fault = { CopyFault::Writing, EIO };
         return false;
     }
     return true;

@@ -74,6 +74,19 @@ bool mayReplaceByNewFile(const Entry &entry, const struct stat &old)
         && !hasOwnAttributes(entry);
 }
 
+// With mayReplaceByNewFile, the other half of that decision: whether the new
+// file made beside the old one carries the old one's group, given to it
+// where the user may, or the same already. A medium without owners (FAT:
+// ENOSYS, exFAT: EPERM) shows every file with the mount's owner and group,
+// so nothing of the old file is lost there either.
+bool keepsGroup(int fd, const struct stat &old)
+{
+    if (::fchown(fd, uid_t(-1), old.st_gid) == 0 || errno == ENOSYS)
+        return true;
+    struct stat made;
+    return ::fstat(fd, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid;
+}
+
 bool isObject(const struct stat &status, dev_t device, ino_t inode)
 {
     return status.st_dev == device && status.st_ino == inode;
@@ -335,9 +348,9 @@ Destination::Opened Destination::open(
         if (::faccessat(entry.dirFd, entry.name.constData(), W_OK, AT_EACCESS) != 0)
             return Opened::No;
         if (mayReplaceByNewFile(entry, *existing) && createNewFile(entry)) {
-            // A new file takes the folder's or the user's group; the old one's
-            // is kept where the user may give it, else the old file stays.
-            if (::fchown(m_fd.get(), uid_t(-1), existing->st_gid) == 0) {
+            // A new file takes the folder's or the user's group; where it
+            // cannot carry the old one's, the old file stays.
+            if (keepsGroup(m_fd.get(), *existing)) {
                 m_target = Target::NewFile;
                 return Opened::Yes;
             }

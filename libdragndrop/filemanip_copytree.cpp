@@ -226,6 +226,17 @@ bool TreeCopy::openFolders(
             "FILEMANIP_COPYFAILED",
             QStringLiteral("Cannot copy in directory %1. It is a symbolic link.").arg(targetDir));
         return false;
+    } else if (!exists && pair.targetHolder != -1
+        && refusesName(pair.targetHolder, pair.targetName, errno)) {
+        const QString name = QFileInfo(targetDir).fileName();
+        const QString folder = QFileInfo(targetDir).path();
+        FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent, QObject::tr("Copy failed"),
+            QObject::tr("The file system of %1 cannot store the name %2.")
+                .arg(shownPath(folder, false), name),
+            "FILEMANIP_COPYFAILED",
+            QStringLiteral("Copy failed. The file system of %1 cannot store the name %2.")
+                .arg(folder, name));
+        return false;
     } else {
         // A failed creation is reported and then met again by the
         // writability test, which ends the copy.

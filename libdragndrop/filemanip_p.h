@@ -141,6 +141,19 @@ bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath,
 // own rename accepts. False with errno set (EEXIST for a taken name).
 bool renameWithoutReplacing(int fromFd, const char *from, int toFd, const char *to, bool mayLink);
 
+// True when an entry name could not be made in the folder dirFd (AT_FDCWD
+// for a name with its folder path) because the folder's file system cannot
+// store that name (FAT and exFAT refuse ":", "?", "*" and others, the FAT
+// driver every name that is not ASCII), not because of the folder: error is
+// what the creation answered.
+bool refusesName(int dirFd, const QByteArray &name, int error);
+
+// True when path lies on a file system whose driver drops the content of a
+// folder that is renamed (the FUSE driver of FAT here: a folder renamed,
+// within its parent or into another folder, arrives empty and its clusters
+// are lost). A folder there is never renamed.
+bool losesRenamedFolderContent(const QString &path);
+
 // The path with its trailing separators dropped ("/" stays "/"), so that "x/"
 // names x itself, also where x is a link.
 QString withoutTrailingSeparators(const QString &path);

@@ -6,7 +6,9 @@
 # "mount" makes images under DIR and mounts xfs and btrfs through loop
 # devices, FAT (fusefat), exFAT (exfat-fuse on a loop device) and NTFS
 # (ntfs-3g), each reachable by every user and with its root owned by OWNER, as
-# a desktop mounts a USB stick for the user who plugged it in. Its last line
+# a desktop mounts a USB stick for the user who plugged it in, and a second
+# FAT (sharedfat) owned by root and writable by all, as a stick mounted for
+# every user. Its last line
 # is DRAGNDROP_TEST_FILESYSTEMS=NAME=DIR/NAME:...: the variable that
 # tests/support/realfilesystems.h reads. A file system that cannot be made or
 # mounted here is left out of the line, with a warning on stderr, so that the
@@ -37,6 +39,13 @@ mount_one() {
             # fusefat prints its geometry on stdout.
             fusefat -o "rw+,allow_other,uid=$uid,gid=$gid,umask=022" "$image" "$point" >/dev/null 2>&1 || return 1
             ;;
+        sharedfat)
+            # A stick mounted for every user of the machine: its files
+            # belong to root and are writable by all, so that the user's
+            # overwrites there are written in place.
+            mkfs.vfat "$image" >/dev/null || return 1
+            fusefat -o "rw+,allow_other,uid=0,gid=0,umask=000" "$image" "$point" >/dev/null 2>&1 || return 1
+            ;;
         exfat)
             # exfat-fuse reads block devices only.
             device=$(losetup -f --show "$image") || return 1
@@ -58,7 +67,7 @@ mount_all() {
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd -P)
     unmount_all "$dir"
-    for name in xfs btrfs fat exfat ntfs; do
+    for name in xfs btrfs fat exfat ntfs sharedfat; do
         if mount_one "$name" "$dir" "$uid" "$gid"; then
             mounted+=("$name=$dir/$name")
         else

@@ -396,6 +396,20 @@ enthält das Zielverzeichnis:
       <translation>%1 %2 kann nicht verschoben werden.</translation>
     </message>
     <message>
+      <source>Cannot move %1 %2.
+</source>
+      <translation>%1 %2 kann nicht verschoben werden.
+</translation>
+    </message>
+    <message>
+      <source>The file system of %1 loses the content of a directory that is renamed.</source>
+      <translation>Das Dateisystem von %1 verliert den Inhalt eines Verzeichnisses, das umbenannt wird.</translation>
+    </message>
+    <message>
+      <source>The file system of %1 cannot store the name %2.</source>
+      <translation>Das Dateisystem von %1 kann den Namen %2 nicht speichern.</translation>
+    </message>
+    <message>
       <source>file</source>
       <translation>Datei</translation>
     </message>

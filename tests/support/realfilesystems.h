@@ -9,7 +9,9 @@
 // cards (FAT, exFAT, NTFS, through their FUSE drivers here) and the desktops'
 // xfs and btrfs. scripts/filesystems.sh mounts one image of each, as root,
 // and names them in DRAGNDROP_TEST_FILESYSTEMS ("fat=/mnt/fat:xfs=/mnt/xfs");
-// scripts/test.sh does that before the suites run.
+// scripts/test.sh does that before the suites run. Beside them, "sharedfat"
+// is a FAT stick mounted for every user (its files belong to root, writable
+// by all), where the running user's overwrites are written in place.
 
 // The names of the file systems that the tables run on, one row each.
 inline QStringList realFileSystemNames()

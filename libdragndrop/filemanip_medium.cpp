@@ -1,0 +1,63 @@
+// What the file systems of removable media refuse or get wrong, told apart
+// from the faults that the boxes otherwise name.
+
+#include "filemanip_p.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace vo {
+namespace filemanip_p {
+
+bool refusesName(int dirFd, const QByteArray &name, int error)
+{
+    if (error != EPERM && error != EINVAL && error != ENOENT && error != EILSEQ)
+        return false;
+    // The same answers come from a folder that is gone or takes no entries
+    // (an immutable folder answers EPERM): the name is to blame only where
+    // the folder takes a name that every file system stores.
+    const int slash = name.lastIndexOf('/');
+    const QByteArray probe
+        = name.left(slash + 1) + ".dragndrop-name-probe-" + QByteArray::number(qint64(::getpid()));
+    const int fd = ::openat(
+        dirFd, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlinkat(dirFd, probe.constData(), 0);
+    return true;
+}
+
+bool losesRenamedFolderContent(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    // "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [FIELDS...] - TYPE SOURCE ...":
+    // the device numbers name the mount that holds the path.
+    const QByteArray device
+        = QByteArray::number(major(status.st_dev)) + ':' + QByteArray::number(minor(status.st_dev));
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 3 || fields.at(2) != device)
+            continue;
+        const int separator = fields.indexOf("-");
+        if (separator > 0 && separator + 1 < fields.size()
+            && fields.at(separator + 1) == "fuse.fusefat")
+            return true;
+    }
+    return false;
+}
+
+} // namespace filemanip_p
+} // namespace vo
