@@ -196,6 +196,19 @@ bool FileManip::rename(const QString &srcPath, const QString &destPath, QWidget 
             showFailureBox(parent, QObject::tr("Rename failed"), text.arg(shownDestination));
             return false;
         }
+        // Where the file system's driver empties a folder that is renamed,
+        // the folder keeps its name.
+        if (isFolder && losesRenamedFolderContent(srcPath)) {
+            const QString folder = srcInfo.absolutePath();
+            FILEMANIP_REPORT_FAILURE(parent, QObject::tr("Rename failed"),
+                QObject::tr("Cannot rename directory %1.").arg(shownSource) + QLatin1Char('\n')
+                    + QObject::tr("The file system of %1 loses the content of a directory that "
+                                  "is renamed.")
+                          .arg(shownPath(folder, false)),
+                "FILEMANIP_RENAMEFAILED",
+                QStringLiteral("srcPath=[%1],destPath=[%2]").arg(srcPath, destPath));
+            return false;
+        }
         if (std::rename(oldName.constData(), newName.constData()) == 0)
             return true;
     } else if (!oldName.isNull()) {

@@ -304,6 +304,29 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         }
         const bool samePath = destAbsolute == itemPath;
 
+        // Where the file system's driver empties a folder that is renamed,
+        // neither the item nor a folder it would replace is renamed.
+        const QFileInfo destNow(destPath);
+        const bool folderRenamed
+            = info.isDir() || (!samePath && destNow.isDir() && !destNow.isSymLink());
+        if (folderRenamed
+            && losesRenamedFolderContent(info.isDir() ? itemPath : destNow.absoluteFilePath())) {
+            const QString folder = QFileInfo(itemPath).path();
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
+                QObject::tr("Cannot move %1 %2.\n")
+                        .arg(info.isDir() ? QObject::tr("directory") : QObject::tr("file"),
+                            shownPath(itemPath, false))
+                    + QObject::tr("The file system of %1 loses the content of a directory that "
+                                  "is renamed.")
+                          .arg(shownPath(folder, false)),
+                moveFailedId,
+                QStringLiteral("Cannot move %1 %2. The file system of %3 loses the content of a "
+                               "directory that is renamed.")
+                    .arg(info.isDir() ? QStringLiteral("directory") : QStringLiteral("file"),
+                        itemPath, folder));
+            continue;
+        }
+
         // A path that the file system's encoding cannot spell exactly would
         // make the rename call act on another object; such an item fails
         // without touching anything.
