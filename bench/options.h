@@ -18,6 +18,9 @@ struct Options {
     qint64 bigFileMib = 1024; // size of the single file of scenario 1
     QString jsonPath; // where the table goes as JSON; empty: nowhere
     QSet<int> only; // scenario numbers to run; empty: all
+    // NAME=DIR folders on file systems that share extents (btrfs, xfs), where
+    // the clone of the large file within one file system is measured.
+    QStringList cloneFs;
     bool peer = true; // run kioclient5 beside the tools where it has a column
     int peerRuns = 3; // timed rounds in which it runs (the first ones; no warm-up)
 };

@@ -154,10 +154,13 @@ int numberOf(const QString &key)
 // Everything the scenarios share: where the fixtures are and how to run.
 class Builder {
 public:
-    Builder(const Options &options, const QString &root, const QString &other)
+    // clones: NAME=workspace folders on file systems that share extents.
+    Builder(const Options &options, const QString &root, const QString &other,
+        const QStringList &clones)
         : m_options(options)
         , m_root(root)
         , m_other(other)
+        , m_clones(clones)
         , m_peer(options.peer
               && !QStandardPaths::findExecutable(QStringLiteral("kioclient5")).isEmpty())
     {
@@ -237,6 +240,8 @@ public:
             addFlatCopy(error);
         if (wanted(m_options, 13))
             addCodec();
+        if (wanted(m_options, 14))
+            addClones(bigBytes);
         // In the order of their numbers, whatever order the fixtures needed.
         std::stable_sort(
             scenarios.begin(), scenarios.end(), [](const Scenario &a, const Scenario &b) {
@@ -272,17 +277,48 @@ private:
             path, shape.groups, shape.foldersPerGroup, shape.filesPerFolder, smallFileSize, error);
     }
 
+    // The clone of the large file within each file system that shares
+    // extents, against cp, which clones whole files by default.
+    void addClones(qint64 bytes)
+    {
+        if (m_clones.isEmpty()) {
+            addFileCopy("14", QString(), QString(), bytes, 1.2,
+                QStringLiteral("no btrfs or xfs folder (--clone-fs; scripts/bench.sh mounts "
+                               "images when run as root)"),
+                QStringLiteral("one file cloned within btrfs or xfs"));
+            return;
+        }
+        char letter = 'a';
+        for (const QString &clone : m_clones) {
+            const QString name = clone.section(QLatin1Char('='), 0, 0);
+            const QString folder = clone.section(QLatin1Char('='), 1);
+            const QString src = folder + QStringLiteral("/big.bin");
+            QString skipped = missingSpace(folder, bytes + 64 * mib);
+            if (skipped.isEmpty() && !writeBigFile(src, bytes, skipped) && skipped.isEmpty())
+                skipped = QStringLiteral("cannot write %1").arg(src);
+            const QByteArray key = "14" + QByteArray(1, letter++);
+            addFileCopy(key.constData(), src, folder, bytes, 1.2, skipped,
+                QStringLiteral("%1, cloned within %2")
+                    .arg(bytes == 1024 * mib
+                            ? QStringLiteral("one 1 GiB file")
+                            : QStringLiteral("one file of %1 MiB").arg(bytes / mib),
+                        name));
+        }
+    }
+
     void addFileCopy(const char *key, const QString &src, const QString &destFolder, qint64 bytes,
-        double maxRatio, const QString &skipped)
+        double maxRatio, const QString &skipped, const QString &givenTitle = QString())
     {
         Scenario s;
-        const bool across = QString::fromLatin1(key) != QLatin1String("1");
+        const bool across = QString::fromLatin1(key) == QLatin1String("8");
         QString title = bytes == 1024 * mib ? QStringLiteral("one 1 GiB file")
                                             : QStringLiteral("one file of %1 MiB").arg(bytes / mib);
         title += across ? QStringLiteral(", to another file system (%1)").arg(m_options.otherFs)
                         : QStringLiteral(", page cache warm");
+        if (!givenTitle.isEmpty())
+            title = givenTitle;
         s.result = header(key, title, "copyFileToFile", "cp", maxRatio);
-        s.result.gapTarget = !across;
+        s.result.gapTarget = QString::fromLatin1(key) == QLatin1String("1");
         s.result.skipped = skipped;
         const QString dest = destFolder + QStringLiteral("/big-copy.bin");
         auto compared = std::make_shared<bool>(false);
@@ -567,6 +603,7 @@ private:
     const Options &m_options;
     QString m_root;
     QString m_other; // empty: no other file system
+    QStringList m_clones; // NAME=folder on a file system that shares extents
     bool m_peer;
 };
 
@@ -603,7 +640,16 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
     results.toolStartSyscalls = countToolStart();
     const Runner runner(options, program, root, results.toolStartSyscalls);
 
-    Builder builder(options, root, other);
+    // A workspace of its own in each folder whose file system clones.
+    QStringList clones;
+    for (const QString &clone : options.cloneFs) {
+        const QString folder = clone.section(QLatin1Char('='), 1);
+        const QString workspace = makeWorkspace(folder, error);
+        if (workspace.isEmpty())
+            return false;
+        clones.append(clone.section(QLatin1Char('='), 0, 0) + QLatin1Char('=') + workspace);
+    }
+    Builder builder(options, root, other, clones);
     if (!builder.build(error))
         return false;
     for (Scenario &scenario : builder.scenarios) {
@@ -619,6 +665,8 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
     results.workspaces = QStringList { root };
     if (!other.isEmpty())
         results.workspaces.append(other);
+    for (const QString &clone : clones)
+        results.workspaces.append(clone.section(QLatin1Char('='), 1));
     return true;
 }
 

@@ -27,4 +27,22 @@ if [ ! -e /sys/kernel/tracing/events/raw_syscalls ] && [ ! -e /sys/kernel/debug/
         || echo "tracefs not mounted: no system call counts" >&2
 fi
 configure_and_build qt6 >&2
-exec "$DRAGNDROP_BUILD_ROOT/qt6/bench/dragndrop_bench" "$@"
+# The clone of the large file within btrfs and xfs (scenario 14) needs those
+# file systems: as root, images of them are made and mounted for the run and
+# taken down after it.
+clone_args=()
+if [ "$(id -u)" -eq 0 ]; then
+    images="$DRAGNDROP_BUILD_ROOT/bench-filesystems"
+    trap 'bash "$DRAGNDROP_SOURCE_DIR/scripts/filesystems.sh" unmount "$images" >&2' EXIT
+    line=$(DRAGNDROP_IMAGE_SIZE=3G DRAGNDROP_FILESYSTEMS="xfs btrfs" \
+        bash "$DRAGNDROP_SOURCE_DIR/scripts/filesystems.sh" mount "$images" root | tail -n 1)
+    mounts=${line#DRAGNDROP_TEST_FILESYSTEMS=}
+    if [ -n "$mounts" ]; then
+        clone_args=(--clone-fs "${mounts//:/,}")
+    else
+        echo "no btrfs or xfs image could be mounted: the clone rows (14) are skipped" >&2
+    fi
+else
+    echo "not root: no btrfs or xfs images are mounted, so the clone rows (14) are skipped" >&2
+fi
+"$DRAGNDROP_BUILD_ROOT/qt6/bench/dragndrop_bench" "${clone_args[@]}" "$@"

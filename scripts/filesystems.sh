@@ -17,8 +17,11 @@
 set -uo pipefail
 
 # Sizes are sparse: the images take room only for what the tests write.
-# mkfs.xfs wants 300 MiB at the least.
-IMAGE_SIZE=512M
+# mkfs.xfs wants 300 MiB at the least. DRAGNDROP_IMAGE_SIZE asks for larger
+# images, DRAGNDROP_FILESYSTEMS for some of the file systems only (the
+# benchmark's clone wants "xfs btrfs" of 3G).
+IMAGE_SIZE=${DRAGNDROP_IMAGE_SIZE:-512M}
+FILESYSTEMS=${DRAGNDROP_FILESYSTEMS:-xfs btrfs fat exfat ntfs sharedfat}
 
 # mount_one NAME DIR OWNER_UID OWNER_GID: makes DIR/NAME.img and mounts it on
 # DIR/NAME; fails when a tool is missing or refuses.
@@ -67,7 +70,7 @@ mount_all() {
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd -P)
     unmount_all "$dir"
-    for name in xfs btrfs fat exfat ntfs sharedfat; do
+    for name in $FILESYSTEMS; do
         if mount_one "$name" "$dir" "$uid" "$gid"; then
             mounted+=("$name=$dir/$name")
         else
