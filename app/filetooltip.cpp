@@ -16,8 +16,11 @@ QMimeType mimeTypeByName(const QString &fileName)
 QString displayedName(const QString &name)
 {
     QString shown = name;
+    // The item delegates hand a line feed on as a line separator.
     for (QChar &c : shown) {
-        if (c.category() == QChar::Other_Control)
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
             c = QChar::ReplacementCharacter;
     }
     return shown;

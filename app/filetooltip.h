@@ -12,8 +12,9 @@ namespace panes {
 // that the GUI thread never waits for a file.
 QMimeType mimeTypeByName(const QString &fileName);
 
-// name as a label shows it: a control character (a line feed, a tab)
-// becomes U+FFFD, so that a name cannot pose as several lines.
+// name as a label shows it: a control character (a line feed, a tab) or a
+// line or paragraph separator becomes U+FFFD, so that a name cannot pose
+// as several lines.
 QString displayedName(const QString &name);
 
 // The tooltip of an item: its whole name, then its size (files only), its

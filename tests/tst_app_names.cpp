@@ -103,6 +103,9 @@ void TestAppNames::labelLines_data()
         << -1 << QStringLiteral("draft.pdf");
     QTest::newRow("a line feed cannot fake a second line")
         << QStringLiteral("a\nb") << 3 << 1 << QStringLiteral("a\uFFFDb");
+    // The item delegates hand a line feed on as U+2028.
+    QTest::newRow("nor can a line separator")
+        << QStringLiteral("a\u2028b\u2029c") << 3 << 1 << QStringLiteral("a\uFFFDb\uFFFDc");
 }
 
 void TestAppNames::labelLines()
