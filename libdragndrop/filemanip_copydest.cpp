@@ -271,9 +271,19 @@ bool Destination::createUnnamed(const Entry &entry)
     QByteArray folder;
     QByteArray last;
     splitName(entry.name, &folder, &last);
-    m_fd.reset(::openat(entry.dirFd, folder.isEmpty() ? "." : folder.constData(),
-        O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    return m_fd.isValid();
+    const char *const where = folder.isEmpty() ? "." : folder.constData();
+    m_fd.reset(::openat(entry.dirFd, where, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!m_fd.isValid())
+        return false;
+    // Some file systems (xfs, btrfs) make one in a folder that has been
+    // removed, which could never give it a name: refused as a new name is.
+    struct stat status;
+    if (::fstatat(entry.dirFd, where, &status, 0) != 0 || status.st_nlink == 0) {
+        m_fd.reset();
+        errno = ENOENT;
+        return false;
+    }
+    return true;
 }
 
 bool Destination::createTemporary(const Entry &entry)
