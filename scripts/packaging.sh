@@ -37,8 +37,8 @@ consumer_runs_against() {
     needed=$(readelf -d "$program" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
     [ "$package" = DragNDropQt5 ] && qt=Qt5 || qt=Qt6
     echo "$needed"
-    echo "$needed" | grep -qx "lib$package.so.1" || { echo "does not load lib$package.so.1"; return 1; }
-    echo "$needed" | grep -q "^lib${qt}Core" || { echo "does not load ${qt}Core"; return 1; }
+    grep -qx "lib$package.so.1" <<<"$needed" || { echo "does not load lib$package.so.1"; return 1; }
+    grep -q "^lib${qt}Core" <<<"$needed" || { echo "does not load ${qt}Core"; return 1; }
     LD_LIBRARY_PATH="$prefix/lib" QT_QPA_PLATFORM=offscreen "$program"
 }
 
@@ -77,7 +77,7 @@ installed_application_speaks() {
     help=$(LD_LIBRARY_PATH="$root/lib" QT_QPA_PLATFORM=offscreen LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 \
         "$root/bin/dragndrop-panes" --help) || return 1
     echo "$help"
-    echo "$help" | grep -q "Zwei Symbolansichten"
+    grep -q "Zwei Symbolansichten" <<<"$help"
 }
 
 # build_debian_packages BUILD OUT: cpack on a finished build tree.
