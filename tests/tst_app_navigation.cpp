@@ -217,11 +217,18 @@ void TestAppNavigation::locationBarOpensWhatIsTyped()
     openWindow(window, tree);
     panes::IconPane *pane = window.leftPane();
     auto *location = pane->findChild<QLineEdit *>(QStringLiteral("location"));
+    // A folder to go Back to, should Backspace in the bar go Back.
+    QVERIFY(pane->setFolder(tree.root()));
+    QVERIFY(pane->setFolder(tree.path(QStringLiteral("a"))));
     QTest::keyClick(pane->view(), Qt::Key(key),
         key == Qt::Key_L ? Qt::ControlModifier : Qt::KeyboardModifiers());
     QTRY_VERIFY(location->hasFocus());
     QCOMPARE(location->selectedText(), tree.path(QStringLiteral("a")));
     QTest::keyClicks(location, tree.path(typed));
+    // Backspace edits the text here; it is Back only outside text fields.
+    QTest::keyClick(location, Qt::Key_Backspace);
+    QCOMPARE(pane->folder(), tree.path(QStringLiteral("a")));
+    QTest::keyClicks(location, typed.right(1));
     QTest::keyClick(location, Qt::Key_Return);
     QCOMPARE(pane->folder(), tree.path(shown));
     QCOMPARE(pane->selectedFiles(),

@@ -10,6 +10,7 @@
 #include "testmain.h"
 #include "treebuilder.h"
 #include "undocommands.h"
+#include "unprivileged.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -31,6 +32,7 @@ private slots:
     void cleanup();
     void newFolderIsNumberedEditedAndUndone_data();
     void newFolderIsNumberedEditedAndUndone();
+    void newFolderRefusedSaysWhy();
     void copyIntoItsOwnFolderDuplicates_data();
     void copyIntoItsOwnFolderDuplicates();
 
@@ -120,6 +122,22 @@ void TestAppNewItems::newFolderIsNumberedEditedAndUndone()
     QCOMPARE(undo->text(), QStringLiteral("&Undo New Folder \"%1\"").arg(made));
     undo->trigger();
     QCOMPARE(m_tree->list(QStringLiteral("src")), before);
+}
+
+void TestAppNewItems::newFolderRefusedSaysWhy()
+{
+    REQUIRE_UNPRIVILEGED();
+    m_tree->chmod(QStringLiteral("src"), 0555);
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Ok);
+    QTest::keyClick(pane()->view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        QStringList(
+            { QStringLiteral("New Folder|The folder %1 could not be made: Permission denied")
+                    .arg(m_tree->path(QStringLiteral("src/New Folder"))) }));
+    QCOMPARE(m_tree->list(QStringLiteral("src")), QStringList());
+    QCOMPARE(m_window->history()->stack()->count(), 0);
 }
 
 void TestAppNewItems::copyIntoItsOwnFolderDuplicates_data()
