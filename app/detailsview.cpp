@@ -1,13 +1,16 @@
 #include "detailsview.h"
 
 #include "fileviewsupport.h"
+#include "folderviewaccessible.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLocale>
+#include <QTimer>
 
 namespace panes {
 
@@ -44,6 +47,8 @@ DetailsView::DetailsView(QFileSystemModel *model, QWidget *parent)
         metrics.horizontalAdvance(
             QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat))
             + 24);
+    // Screen readers meet the items of the folder shown, as in the icon view.
+    exposeFolderItems(this);
     m_notice = new ViewNotice(this);
     // The whole row marks a folder that receives a drop.
     m_drops.reset(new FileDropTarget(
@@ -79,7 +84,25 @@ void DetailsView::currentChanged(const QModelIndex &current, const QModelIndex &
             current.sibling(current.row(), 0), QItemSelectionModel::NoUpdate);
         return;
     }
-    QTreeView::currentChanged(current, previous);
+    // QTreeView's own event numbers the item as Qt's interface does; the
+    // rows whose focus mark moves are painted again here instead.
+    QAbstractItemView::currentChanged(current, previous);
+    viewport()->update();
+    announceCurrentItem(this, current);
+}
+
+void DetailsView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    announceSelectionChange(this, selected, deselected);
+}
+
+void DetailsView::focusInEvent(QFocusEvent *event)
+{
+    QTreeView::focusInEvent(event);
+    // As in the icon view: the reader ends on the current item.
+    if (QAccessible::isActive())
+        QTimer::singleShot(0, this, [this]() { announceCurrentItem(this, currentIndex()); });
 }
 
 void DetailsView::startDrag(Qt::DropActions supportedActions)

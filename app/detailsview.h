@@ -36,7 +36,12 @@ signals:
         Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
 
 protected:
+    // Screen readers hear the items of the folder shown (see
+    // folderviewaccessible.h), as in the icon view.
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(
+        const QItemSelection &selected, const QItemSelection &deselected) override;
+    void focusInEvent(QFocusEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;

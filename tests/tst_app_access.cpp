@@ -65,6 +65,7 @@ private slots:
     void init();
     void listHoldsExactlyTheShownItems_data();
     void listHoldsExactlyTheShownItems();
+    void detailsHoldTheSameItems();
     void itemsFollowSortingAndFolders();
     void itemStatesFollowSelectionAndFocus();
     void focusStartsOnTheActivePanesFirstItem();
@@ -165,6 +166,29 @@ void TestAppAccess::listHoldsExactlyTheShownItems()
                  ->text(QAccessible::Description)
                  .startsWith(QStringLiteral("Type: ")),
         qPrintable(accessibleItem(pane, QStringLiteral("Folder"))->text(QAccessible::Description)));
+}
+
+void TestAppAccess::detailsHoldTheSameItems()
+{
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(QStringLiteral("files")));
+    panes::IconPane *pane = window.leftPane();
+    pane->setViewMode(panes::IconPane::ViewMode::Details);
+    QTRY_COMPARE(shownNames(pane).size(), 5);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(pane->detailsView());
+    QStringList names;
+    for (int position = 0; position < list->childCount(); ++position) {
+        QAccessibleInterface *item = list->child(position);
+        names << (item ? item->text(QAccessible::Name) : QStringLiteral("<none>"));
+    }
+    QCOMPARE(names, shownNames(pane));
+    // One selection for both views: the item selected in the icons is
+    // selected among the details' items.
+    const QModelIndex notes = pane->model()->index(m_tree->path(QStringLiteral("files/notes.txt")));
+    pane->view()->selectionModel()->setCurrentIndex(notes, QItemSelectionModel::ClearAndSelect);
+    QAccessibleInterface *item
+        = list->child(int(shownNames(pane).indexOf(QStringLiteral("notes.txt"))));
+    QVERIFY(item && item->state().selected);
 }
 
 void TestAppAccess::itemsFollowSortingAndFolders()
