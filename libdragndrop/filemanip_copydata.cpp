@@ -83,9 +83,12 @@ bool ChunkCopier::cloneWhole()
 {
     if (!m_seekable || m_size <= kernelSpan)
         return false;
-    if (::ioctl(m_out, FICLONE, m_in) != 0)
+    // The copy holds what the source holds now, which may be more or less
+    // than its status said.
+    struct stat cloned;
+    if (::ioctl(m_out, FICLONE, m_in) != 0 || ::fstat(m_out, &cloned) != 0)
         return false;
-    m_position = m_size;
+    m_position = cloned.st_size;
     m_atEnd = true;
     m_reserving = false;
     return true;
