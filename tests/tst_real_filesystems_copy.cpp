@@ -111,9 +111,10 @@ void TestRealFileSystemsCopy::inPlaceOverwriteHoldsExactlyTheNewContent_data()
     QTest::newRow("nothing over 55") << qint64(55) << qint64(0);
 }
 
-// A file of another owner is written in place. The FAT driver ignores the
-// emptying of the file at the open and still reports success: the copy cuts
-// the file to what it copied, so that no old byte stays behind the new ones.
+// A file of another owner keeps its identity: the new content is written
+// over it. The FAT driver ignores the emptying of a file at the open and
+// still reports success: the file must end where the new content ends, so
+// that no old byte stays behind the new ones.
 // (Larger files are left out: the driver refuses the first write into a
 // file it was asked to empty, and then hangs.)
 void TestRealFileSystemsCopy::inPlaceOverwriteHoldsExactlyTheNewContent()
@@ -143,8 +144,8 @@ void TestRealFileSystemsCopy::refusedNamesAreNamed_data()
     QTest::addColumn<QString>("fileSystem");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("stored");
-    const QStringList refused
-        = { QStringLiteral("a:b.txt"), QStringLiteral("what?.txt"), QStringLiteral("star*.txt") };
+    const QStringList refused = { QStringLiteral("a:b.txt"), QStringLiteral("what?.txt"),
+        QStringLiteral("star*.txt"), QStringLiteral("back\\slash"), QStringLiteral("line\nfeed") };
     for (const QString &fileSystem : { QStringLiteral("fat"), QStringLiteral("exfat") }) {
         for (const QString &name : refused)
             QTest::addRow("%s: %s", qPrintable(fileSystem), qPrintable(name))
@@ -169,6 +170,8 @@ void TestRealFileSystemsCopy::refusedNamesAreNamed()
     QVERIFY(local.isValid() && medium.isValid());
     local.file(QStringLiteral("files/") + name, 10);
     local.file(QStringLiteral("folders/") + name + QStringLiteral("/inner.txt"), 10);
+    local.file(QStringLiteral("nested/") + name, 10);
+    local.file(QStringLiteral("nested/ok.txt"), 10);
 
     LogCapture log;
     BoxAnswerer boxes(&log);
@@ -177,31 +180,41 @@ void TestRealFileSystemsCopy::refusedNamesAreNamed()
     QCOMPARE(FileManip::copyFileToFile(local.path(QStringLiteral("files/") + name),
                  medium.path(name), nullptr, nullptr, true, true),
         stored);
-    if (!stored)
+    if (!stored) {
         boxes.expect(QMessageBox::Ok);
-    QStringList items = { local.path(QStringLiteral("folders/") + name) };
+        boxes.expect(QMessageBox::Ok);
+    }
+    QStringList items
+        = { local.path(QStringLiteral("folders/") + name), local.path(QStringLiteral("nested")) };
     medium.dir(QStringLiteral("tree"));
     QVERIFY(FileManip::copyFileList(items, medium.path(QStringLiteral("tree")), nullptr, false));
 
     VERIFY_BOXES(boxes);
     if (stored) {
-        QCOMPARE(medium.tree(),
-            QStringList({ name, QStringLiteral("tree/"), QStringLiteral("tree/") + name + '/',
-                QStringLiteral("tree/") + name + QStringLiteral("/inner.txt") }));
+        QStringList expected
+            = { name, QStringLiteral("tree/"), QStringLiteral("tree/") + name + '/',
+                  QStringLiteral("tree/") + name + QStringLiteral("/inner.txt"),
+                  QStringLiteral("tree/nested/"), QStringLiteral("tree/nested/") + name,
+                  QStringLiteral("tree/nested/ok.txt") };
+        expected.sort();
+        QCOMPARE(medium.tree(), expected);
         QCOMPARE(log.count(), 0);
         return;
     }
     const QString text = QStringLiteral("The file system of %1 cannot store the name %2.");
-    QCOMPARE(boxLines(boxes),
-        QStringList({ QStringLiteral("Copy failed|") + text.arg(medium.root(), name),
-            QStringLiteral("Copy failed|")
-                + text.arg(medium.path(QStringLiteral("tree")), name) }));
-    const QString record = QStringLiteral("FILEMANIP_COPYFAILED|Copy failed. ")
-        + text.arg(QStringLiteral("%1"), name);
-    QCOMPARE(log.summaries(),
-        QStringList(
-            { record.arg(medium.root()), record.arg(medium.path(QStringLiteral("tree"))) }));
-    QCOMPARE(medium.tree(), QStringList { QStringLiteral("tree/") });
+    const QStringList folders = { medium.root(), medium.path(QStringLiteral("tree")),
+        medium.path(QStringLiteral("tree/nested")) };
+    QStringList shown;
+    QStringList records;
+    for (const QString &folder : folders) {
+        shown << QStringLiteral("Copy failed|") + text.arg(folder, name);
+        records << QStringLiteral("FILEMANIP_COPYFAILED|Copy failed. ") + text.arg(folder, name);
+    }
+    QCOMPARE(boxLines(boxes), shown);
+    QCOMPARE(log.summaries(), records);
+    QCOMPARE(medium.tree(),
+        QStringList({ QStringLiteral("tree/"), QStringLiteral("tree/nested/"),
+            QStringLiteral("tree/nested/ok.txt") }));
 }
 
 void TestRealFileSystemsCopy::largeFileIsClonedWhole_data()
