@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 
 #include <unistd.h>
@@ -116,46 +115,6 @@ bool namesSameObject(const QString &destPath, const QString &itemPath)
         && destStatus.st_dev == itemStatus.st_dev && destStatus.st_ino == itemStatus.st_ino;
 }
 
-// The set-aside name of attempt n: "NAME~", "NAME~2", ..., with NAME cut
-// short where the whole would exceed maxLength bytes. The cut never splits a
-// character, so that the name can still be given to the removal as text.
-QByteArray asideName(const QByteArray &name, int n, int maxLength)
-{
-    const QByteArray mark = '~' + (n == 1 ? QByteArray() : QByteArray::number(n));
-    int keep = qMax(0, qMin(int(name.size()), maxLength - int(mark.size())));
-    while (keep > 0 && keep < name.size() && (uchar(name.at(keep)) & 0xC0) == 0x80)
-        --keep;
-    return name.left(keep) + mark;
-}
-
-// Moves the folder-kind object at name out of the way under the visible name
-// "NAME~" (or "NAME~2", ...) beside it, relative to the receiving folder, so
-// that it can be put back when the item cannot take its place. A name at the
-// file system's length limit is cut short for its mark. Returns that name,
-// or a null array with errno set when the object stays where it is.
-QByteArray setAside(int folderFd, const QByteArray &name)
-{
-    const long limit = ::fpathconf(folderFd, _PC_NAME_MAX);
-    int maxLength = limit > 0 && limit < INT_MAX ? int(limit) : NAME_MAX;
-    for (int n = 1; n <= 100;) {
-        const QByteArray aside = asideName(name, n, maxLength);
-        if (renameWithoutReplacing(folderFd, name.constData(), folderFd, aside.constData(), false))
-            return aside;
-        if (errno == EEXIST) {
-            ++n;
-        } else if (errno == ENAMETOOLONG && aside.lastIndexOf('~') > 0) {
-            // The file system counts its limit otherwise (in characters of
-            // its own encoding, say): one byte shorter each time, while
-            // something of NAME is left before the mark.
-            maxLength = int(aside.size()) - 1;
-        } else {
-            return QByteArray();
-        }
-    }
-    errno = EEXIST;
-    return QByteArray();
-}
-
 // Puts the item at oldName in the place of the object called name in the
 // receiving folder. True when the item is there; false with errno set.
 bool replaceObject(
@@ -183,7 +142,7 @@ bool replaceObject(
         errno = EXDEV;
         return false;
     }
-    const QByteArray aside = setAside(folderFd, name);
+    const QByteArray aside = renameAside(folderFd, name);
     if (aside.isNull())
         return false;
     if (::renameat(AT_FDCWD, oldName.constData(), folderFd, name.constData()) != 0) {

@@ -154,6 +154,13 @@ bool refusesName(int dirFd, const QByteArray &name, int error);
 // are lost). A folder there is never renamed.
 bool losesRenamedFolderContent(const QString &path);
 
+// Renames the entry name of the open folder folderFd to a free name beside
+// it that the user can still recognise: "NAME~" (or "NAME~2", ...), with NAME
+// cut short, never inside a character, where the whole would be longer than
+// the file system's names may be. Returns the new name, or a null array with
+// errno set when the entry keeps its name.
+QByteArray renameAside(int folderFd, const QByteArray &name);
+
 // The path with its trailing separators dropped ("/" stays "/"), so that "x/"
 // names x itself, also where x is a link.
 QString withoutTrailingSeparators(const QString &path);

@@ -1,10 +1,11 @@
 // Paths made canonical by the kernel in one step, trailing separators, and
-// the rename that never replaces.
+// the renames that never replace: to a free name given, or to one found.
 
 #include "filemanip_p.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,22 @@
 
 namespace vo {
 namespace filemanip_p {
+
+namespace {
+
+// The set-aside name of attempt n: "NAME~", "NAME~2", ..., with NAME cut
+// short where the whole would exceed maxLength bytes. The cut never splits a
+// character, so that the framework can still name it.
+QByteArray asideName(const QByteArray &name, int n, int maxLength)
+{
+    const QByteArray mark = '~' + (n == 1 ? QByteArray() : QByteArray::number(n));
+    int keep = qMax(0, qMin(int(name.size()), maxLength - int(mark.size())));
+    while (keep > 0 && keep < name.size() && (uchar(name.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    return name.left(keep) + mark;
+}
+
+} // namespace
 
 QString canonicalPath(const QDir &path)
 {
@@ -63,6 +80,29 @@ bool renameWithoutReplacing(int fromFd, const char *from, int toFd, const char *
         return false;
     }
     return ::renameat(fromFd, from, toFd, to) == 0;
+}
+
+QByteArray renameAside(int folderFd, const QByteArray &name)
+{
+    const long limit = ::fpathconf(folderFd, _PC_NAME_MAX);
+    int maxLength = limit > 0 && limit < INT_MAX ? int(limit) : NAME_MAX;
+    for (int n = 1; n <= 100;) {
+        const QByteArray aside = asideName(name, n, maxLength);
+        if (renameWithoutReplacing(folderFd, name.constData(), folderFd, aside.constData(), false))
+            return aside;
+        if (errno == EEXIST) {
+            ++n;
+        } else if (errno == ENAMETOOLONG && aside.lastIndexOf('~') > 0) {
+            // The file system counts its limit otherwise (in characters of
+            // its own encoding, say): one byte shorter each time, while
+            // something of NAME is left before the mark.
+            maxLength = int(aside.size()) - 1;
+        } else {
+            return QByteArray();
+        }
+    }
+    errno = EEXIST;
+    return QByteArray();
 }
 
 } // namespace filemanip_p

@@ -5,6 +5,7 @@
 #include "boxanswerer.h"
 #include "filemanip.h"
 #include "logcapture.h"
+#include "realfilesystems.h"
 #include "secondfilesystem.h"
 #include "testmain.h"
 #include "treebuilder.h"
@@ -153,8 +154,8 @@ private slots:
     void crossFileSystemOverwriteKeepsBoth();
     void replacedObjectThatCannotBeDeletedIsReported_data();
     void replacedObjectThatCannotBeDeletedIsReported();
-    void longestNameReplacesFolder_data();
-    void longestNameReplacesFolder();
+    void folderReplacesFolderOfItsName_data();
+    void folderReplacesFolderOfItsName();
     void nameTooLongIsSaid_data();
     void nameTooLongIsSaid();
     void overwriteWhereNothingCanBeSetAside();
@@ -777,28 +778,45 @@ void TestMove::replacedObjectThatCannotBeDeletedIsReported()
     QVERIFY(tree.exists(kept.replace(QStringLiteral("dest/x/"), QStringLiteral("dest/x~/"))));
 }
 
-void TestMove::longestNameReplacesFolder_data()
+void TestMove::folderReplacesFolderOfItsName_data()
 {
+    QTest::addColumn<QString>("fileSystem"); // empty: the temporary folder's
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("asideTaken"); // "NAME~" cut short is taken already
 
     const QString ascii(255, QLatin1Char('n'));
     // 255 bytes: cut at 254 for the mark, the name would end inside an "é".
     const QString accents = QLatin1Char('a') + QString(127, QChar(0xE9));
-    QTest::newRow("255 ASCII characters") << ascii << false;
-    QTest::newRow("255 bytes ending in two-byte characters") << accents << false;
-    QTest::newRow("255 bytes, first set-aside name taken") << ascii << true;
+    QTest::newRow("255 ASCII characters") << QString() << ascii << false;
+    QTest::newRow("255 bytes ending in two-byte characters") << QString() << accents << false;
+    QTest::newRow("255 bytes, first set-aside name taken") << QString() << ascii << true;
+    // The FUSE drivers of exFAT and NTFS refuse RENAME_NOREPLACE; on FAT's
+    // no folder is renamed (tst_real_filesystems, moveTable).
+    for (const QString &fileSystem : realFileSystemNames()) {
+        if (fileSystem == QLatin1String("fat"))
+            continue;
+        QTest::addRow("%s", qPrintable(fileSystem)) << fileSystem << QStringLiteral("x") << false;
+        QTest::addRow("%s, 255 ASCII characters", qPrintable(fileSystem))
+            << fileSystem << ascii << false;
+    }
 }
 
-// The old folder is set aside under a name cut short for its mark, and
-// removed once the item is in its place.
-void TestMove::longestNameReplacesFolder()
+// The old folder is set aside (under a name cut short for its mark where
+// the name is as long as a name may be) and removed once the item is in its
+// place.
+void TestMove::folderReplacesFolderOfItsName()
 {
+    QFETCH(QString, fileSystem);
     QFETCH(QString, name);
     QFETCH(bool, asideTaken);
+    QString base;
+    if (!fileSystem.isEmpty()) {
+        REQUIRE_REAL_FILE_SYSTEM(mountRoot, fileSystem);
+        base = mountRoot;
+    }
 
-    TreeBuilder tree;
-    QCOMPARE(QFile::encodeName(name).size(), 255);
+    TreeBuilder tree(base);
+    QVERIFY(tree.isValid());
     const QString dest = tree.dir(QStringLiteral("dest"));
     tree.file(QStringLiteral("dest/") + name + QStringLiteral("/old.txt"), QByteArray("old"));
     QString taken;
