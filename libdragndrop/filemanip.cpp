@@ -5,6 +5,7 @@
 #include "stringmanip.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -13,7 +14,9 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vo {
 namespace filemanip_p {
@@ -153,6 +156,49 @@ bool isSameEntry(const QString &a, const QString &b)
         && first.st_ino == second.st_ino;
 }
 
+// On FAT and exFAT (through their FUSE drivers) each spelling of a name has
+// an inode number of its own, so the statuses cannot tell that the
+// destination is the source under other letter case. It is where both lie
+// in one folder, the names differ in letter case only, and the folder lists
+// the source's spelling but not the destination's: the destination's
+// spelling then finds the source's entry.
+bool isSourceInOtherCase(const QFileInfo &src, const QFileInfo &dest)
+{
+    const QString srcName = src.fileName();
+    const QString destName = dest.fileName();
+    if (srcName == destName || srcName.compare(destName, Qt::CaseInsensitive) != 0)
+        return false;
+    struct stat srcFolder;
+    struct stat destFolder;
+    if (::stat(QFile::encodeName(src.path()).constData(), &srcFolder) != 0
+        || ::stat(QFile::encodeName(dest.path()).constData(), &destFolder) != 0
+        || srcFolder.st_dev != destFolder.st_dev || srcFolder.st_ino != destFolder.st_ino)
+        return false;
+    const QStringList names
+        = QDir(src.path())
+              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return names.contains(srcName) && !names.contains(destName);
+}
+
+// Renames the entry oldName of folder to newName in two steps through a free
+// name beside it, as a driver that takes newName for oldName's own entry
+// would not rename the entry onto itself. Should the second step fail, the
+// entry takes its old name back.
+bool renameThroughFreeName(
+    const QByteArray &folder, const QByteArray &oldName, const QByteArray &newName)
+{
+    const int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const QByteArray aside = renameAside(fd, oldName);
+    bool renamed = !aside.isNull()
+        && renameWithoutReplacing(fd, aside.constData(), fd, newName.constData(), false);
+    if (!aside.isNull() && !renamed)
+        ::renameat(fd, aside.constData(), fd, oldName.constData());
+    ::close(fd);
+    return renamed;
+}
+
 } // namespace
 
 bool FileManip::rename(const QString &srcPath, const QString &destPath, QWidget *parent)
@@ -182,15 +228,19 @@ bool FileManip::rename(const QString &srcPath, const QString &destPath, QWidget 
     bool isFolder = false;
     if (spelled) {
         // A destination that is the source under another spelling (a change
-        // of letter case where the file system ignores case) is no conflict.
+        // of letter case where the file system ignores case) is no conflict;
+        // where each spelling has an inode number of its own, the folder's
+        // listing tells, and the rename goes through a free name.
         // A link and its target resolve to the same file too, but renaming one
         // onto the other would replace the target's data by the link: that is
         // a conflict.
         const QFileInfo canonicalSource(srcInfo.canonicalFilePath());
         const QFileInfo canonicalDestination(destInfo.canonicalFilePath());
         isFolder = canonicalSource.isDir();
-        if (canonicalDestination.exists()
-            && (!(canonicalDestination == canonicalSource) || !isSameEntry(srcPath, destPath))) {
+        const bool taken = canonicalDestination.exists()
+            && (!(canonicalDestination == canonicalSource) || !isSameEntry(srcPath, destPath));
+        const bool otherCase = taken && isSourceInOtherCase(srcInfo, destInfo);
+        if (taken && !otherCase) {
             const QString text = isFolder ? QObject::tr("Directory %1 already exists.")
                                           : QObject::tr("File %1 already exists.");
             showFailureBox(parent, QObject::tr("Rename failed"), text.arg(shownDestination));
@@ -209,7 +259,9 @@ bool FileManip::rename(const QString &srcPath, const QString &destPath, QWidget 
                 QStringLiteral("srcPath=[%1],destPath=[%2]").arg(srcPath, destPath));
             return false;
         }
-        if (std::rename(oldName.constData(), newName.constData()) == 0)
+        if (otherCase ? renameThroughFreeName(exactName(srcInfo.path()),
+                exactName(srcInfo.fileName()), exactName(destInfo.fileName()))
+                      : std::rename(oldName.constData(), newName.constData()) == 0)
             return true;
     } else if (!oldName.isNull()) {
         // Only the new name is unspellable: the source is what it says.

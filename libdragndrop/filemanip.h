@@ -44,7 +44,10 @@ public:
     /// Silent, returning false, when both paths are equal or the source is
     /// missing. Shows "Rename failed" without a record when destPath is another
     /// existing file or folder, and "Rename failed" with a
-    /// "FILEMANIP_RENAMEFAILED" record when the rename call fails.
+    /// "FILEMANIP_RENAMEFAILED" record when the rename call fails. A change of
+    /// letter case alone is made where the file system ignores case, also
+    /// where it gives each spelling an inode number of its own (FAT, exFAT):
+    /// there it goes through a free name beside the source.
     /// @param parent the boxes' parent, used as it is, also when null.
     /// @return true when the rename call succeeded.
     static bool rename(const QString &srcPath, const QString &destPath, QWidget *parent);
@@ -168,7 +171,8 @@ public:
     /// missing item ("Move impossible"), link ("Move failed"), move into itself
     /// ("Move failed") or item already in destDir ("Move warning"), each with a
     /// "FILEMANIP_MOVEFAILED" record. A failed rename shows "Move failed" with
-    /// an informative text and a record, and the batch goes on.
+    /// an informative text (that names the cause where no permission would
+    /// help: a name too long) and a record, and the batch goes on.
     /// @param files the items; only read.
     /// @return true when every item had its turn; false when files is empty,
     /// the check or a question refused, or the batch stopped.

@@ -5,6 +5,7 @@
 
 #include "boxanswerer.h"
 #include "logcapture.h"
+#include "realfilesystems.h"
 #include "testmain.h"
 #include "treebuilder.h"
 #include "treelayout.h"
@@ -44,6 +45,8 @@ private slots:
 
     void rename_data();
     void rename();
+    void letterCaseOnRealFileSystems_data();
+    void letterCaseOnRealFileSystems();
 
 private:
     QString m_savedCurrent;
@@ -326,6 +329,77 @@ void TestFileManipRename::rename()
     QCOMPARE(tree.tree(), after);
     if (!movedTo.isEmpty())
         QCOMPARE(tree.read(movedTo), movedFrom.toUtf8());
+}
+
+void TestFileManipRename::letterCaseOnRealFileSystems_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<QString>("boxText"); // empty: renamed without a box
+    QTest::addColumn<QStringList>("after");
+
+    // FAT's driver empties a folder it renames: no folder is renamed there.
+    const QString lost = "Cannot rename directory Photos.\nThe file system of @ loses the content "
+                         "of a directory that is renamed.";
+    for (const QString &fileSystem : realFileSystemNames()) {
+        // FAT and exFAT ignore letter case; NTFS through its driver keeps it.
+        const bool ignoresCase = fileSystem == "fat" || fileSystem == "exfat";
+        const bool fat = fileSystem == "fat";
+        const QByteArray name = fileSystem.toLatin1();
+        QTest::addRow("%s: file", name.constData())
+            << fileSystem << QStringList { "README.txt" } << "README.txt"
+            << "README.TXT" << QString() << QStringList { "README.TXT" };
+        QTest::addRow("%s: empty folder", name.constData())
+            << fileSystem << QStringList { "Photos/" } << "Photos"
+            << "PHOTOS" << (fat ? lost : QString()) << QStringList { fat ? "Photos/" : "PHOTOS/" };
+        QTest::addRow("%s: folder", name.constData())
+            << fileSystem << QStringList { "Photos/a.txt" } << "Photos"
+            << "PHOTOS" << (fat ? lost : QString())
+            << (fat ? QStringList { "Photos/", "Photos/a.txt" }
+                    : QStringList { "PHOTOS/", "PHOTOS/a.txt" });
+        // Another file's name in other letter case is taken where case is
+        // ignored.
+        QTest::addRow("%s: onto another file's name in other case", name.constData())
+            << fileSystem << QStringList { "a.txt", "b.txt" } << "a.txt"
+            << "B.TXT" << (ignoresCase ? "File B.TXT already exists." : QString())
+            << (ignoresCase ? QStringList { "a.txt", "b.txt" } : QStringList { "B.TXT", "b.txt" });
+    }
+}
+
+void TestFileManipRename::letterCaseOnRealFileSystems()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, src);
+    QFETCH(QString, dest);
+    QFETCH(QString, boxText);
+    QFETCH(QStringList, after);
+    REQUIRE_REAL_FILE_SYSTEM(mountRoot, fileSystem);
+
+    TreeBuilder tree(mountRoot);
+    QVERIFY(tree.isValid());
+    buildTree(tree, entries);
+    const QByteArray content = tree.read(entries.first());
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    if (!boxText.isEmpty())
+        boxes.expect(QMessageBox::Ok);
+
+    QCOMPARE(FileManip::rename(tree.path(src), tree.path(dest), nullptr), boxText.isEmpty());
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        boxText.isEmpty() ? QStringList()
+                          : QStringList { "Rename failed|" + expanded(boxText, tree.root()) });
+    QCOMPARE(tree.tree(), after);
+    // The content went along with its entry: a file's is the first entry
+    // after, a folder's file the last.
+    QString holder = after.first();
+    if (entries.first().contains(QLatin1Char('/')))
+        holder = after.last();
+    QCOMPARE(tree.read(holder), content);
 }
 
 DRAGNDROP_TEST_MAIN(TestFileManipRename)
