@@ -59,6 +59,7 @@ private slots:
     void refusals();
     void containment_data();
     void containment();
+    void targetLinkIntoTheSourceIsRefused();
     void subfolderMountedAboveTargetIsRefused();
     void siblingWithLongerNameIsNotInside();
     void emptySource();
@@ -343,6 +344,27 @@ void TestCopyTree::containment()
     QCOMPARE(log.summaries(),
         QStringList { "FILEMANIP_COPYFAILED|Copy failed. Source directory contains target "
                       "directory" });
+    QCOMPARE(snapshot(tree), before);
+}
+
+// The caller's own target folder is followed where it is a link: one that
+// leads into the source is refused before anything is written there.
+void TestCopyTree::targetLinkIntoTheSourceIsRefused()
+{
+    TreeBuilder tree;
+    buildTree(tree, { "src/a.txt", "src/sub/b.txt", "link->src/sub" });
+    const auto before = snapshot(tree);
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    FileManip::copyDirToDir(tree.path("src"), tree.path("link"), nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        rooted({ "Copy failed|Source directory: \n<root>/src \ncontains target directory: "
+                 "\n<root>/link\n\nCannot copy an object into itself!" },
+            tree));
     QCOMPARE(snapshot(tree), before);
 }
 
