@@ -1,6 +1,7 @@
 // The mover of the bytes of a single-file copy.
 
 #include "filemanip_copy_p.h"
+#include "filemanip_p.h"
 
 #include <cerrno>
 #include <memory>
@@ -66,7 +67,8 @@ ChunkCopier::ChunkCopier(
     , m_out(out)
     , m_size(source.st_size)
     , m_sparse(target == Target::NewFile && S_ISREG(source.st_mode) && source.st_size > 0
-          && qint64(source.st_blocks) * 512 < qint64(source.st_size))
+          && qint64(source.st_blocks) * 512 < qint64(source.st_size)
+          && !filemanip_p::breaksFilesWithHoles(out))
     , m_seekable(target != Target::Stream)
     , m_waitForReader(std::move(waitForReader))
 {

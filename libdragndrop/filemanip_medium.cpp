@@ -35,21 +35,22 @@ bool refusesName(int dirFd, const QByteArray &name, int error)
     return true;
 }
 
-bool losesRenamedFolderContent(const QString &path)
+namespace {
+
+// True when the file system of the device is mounted through the FUSE
+// driver of FAT.
+bool isFatDriver(dev_t device)
 {
-    struct stat status;
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return false;
     QFile table(QStringLiteral("/proc/self/mountinfo"));
     if (!table.open(QIODevice::ReadOnly))
         return false;
     // "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [FIELDS...] - TYPE SOURCE ...":
-    // the device numbers name the mount that holds the path.
-    const QByteArray device
-        = QByteArray::number(major(status.st_dev)) + ':' + QByteArray::number(minor(status.st_dev));
+    // the device numbers name the mount.
+    const QByteArray numbers
+        = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
     for (const QByteArray &line : table.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 3 || fields.at(2) != device)
+        if (fields.size() < 3 || fields.at(2) != numbers)
             continue;
         const int separator = fields.indexOf("-");
         if (separator > 0 && separator + 1 < fields.size()
@@ -57,6 +58,20 @@ bool losesRenamedFolderContent(const QString &path)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool losesRenamedFolderContent(const QString &path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && isFatDriver(status.st_dev);
+}
+
+bool breaksFilesWithHoles(int fd)
+{
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && isFatDriver(status.st_dev);
 }
 
 } // namespace filemanip_p

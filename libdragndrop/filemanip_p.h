@@ -161,6 +161,12 @@ bool losesRenamedFolderContent(const QString &path);
 // errno set when the entry keeps its name.
 QByteArray renameAside(int folderFd, const QByteArray &name);
 
+// True when the file fd lies on a file system whose driver breaks a file
+// written with holes (the FUSE driver of FAT: the write after a hole, or
+// the read of the file later, fails). FAT holds no holes anyway: such a
+// file is written whole, zeros included.
+bool breaksFilesWithHoles(int fd);
+
 // The path with its trailing separators dropped ("/" stays "/"), so that "x/"
 // names x itself, also where x is a link.
 QString withoutTrailingSeparators(const QString &path);

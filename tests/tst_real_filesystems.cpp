@@ -175,26 +175,7 @@ void TestRealFileSystems::copyTable()
         QVERIFY(sparse.write("middle") == 6);
         sparse.close();
         QStringList items = { local.path(QStringLiteral("empty")), sparse.fileName() };
-        // The FAT driver refuses the write after a hole (and then the read of
-        // such a file): the copy says so and leaves nothing.
-        const bool refusesHoles = fileSystem == QLatin1String("fat");
-        if (refusesHoles)
-            boxes.expect(QMessageBox::Ok);
         QVERIFY(FileManip::copyFileList(items, medium.root(), nullptr, false));
-        VERIFY_BOXES(boxes);
-        if (refusesHoles) {
-            const QString target = medium.path(QStringLiteral("sparse.bin"));
-            QCOMPARE(boxLines(boxes),
-                QStringList { QStringLiteral("Copy failed|Cannot write file %1.\nThe file was not "
-                                             "copied: Operation not permitted.")
-                                  .arg(target) });
-            QCOMPARE(log.summaries(),
-                QStringList { QStringLiteral("FILEMANIP_COPYFAILED|Copy failed. Cannot write file "
-                                             "%1: Operation not permitted")
-                                  .arg(target) });
-            QCOMPARE(medium.tree(), QStringList { QStringLiteral("empty") });
-            return;
-        }
         QCOMPARE(snapshot(medium), snapshot(local));
     }
     VERIFY_BOXES(boxes);
