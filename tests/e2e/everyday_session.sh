@@ -3,11 +3,11 @@
 # Ctrl+V copy each file once and ask nothing; a refused rename ends with a
 # click elsewhere; Ctrl+Shift+N makes a folder whose name is open for
 # typing, and Ctrl+Z takes both steps back; Ctrl+C, Ctrl+V in the same
-# folder duplicate; Alt+Left and the mouse's back and forward buttons move
-# through the folders seen; Ctrl+L with Tab completion opens a typed path; a
-# folder removed from a shell gives way to its parent; a file that no
-# application opens says so. With SCREENSHOT_DIR set, saves new-folder.png,
-# gone-folder.png and open-refused.png there.
+# folder and a Ctrl-drag within a pane duplicate; Alt+Left and the mouse's
+# back and forward buttons move through the folders seen; Ctrl+L with Tab
+# completion opens a typed path; a folder removed from a shell gives way to
+# its parent; a file that no application opens says so. With SCREENSHOT_DIR
+# set, saves new-folder.png, gone-folder.png and open-refused.png there.
 #
 #   everyday_session.sh APP
 set -euo pipefail
@@ -108,6 +108,15 @@ wait_for "the duplicate b (copy).txt" duplicated
 cmp -s "$work/dst/b.txt" "$work/dst/b (copy).txt" || session_fail "the duplicate differs"
 no_new_dialog "$before"
 
+# A Ctrl-drag of two icons onto empty space of their own pane duplicates them.
+read -r tx ty <<<"$(empty_position left)"
+over_left() { grep -q '^drag-accepted left ' "$work/app.out"; }
+drag_icons_to ctrl "$tx" "$ty" over_left a.txt b.txt
+dragged_copies() { [ -f "$work/src/a (copy).txt" ] && [ -f "$work/src/b (copy).txt" ]; }
+wait_for "the duplicates of a Ctrl-drag" dragged_copies
+cmp -s "$work/src/a.txt" "$work/src/a (copy).txt" || session_fail "the dragged duplicate differs"
+click_empty right
+
 # Into sub by a double click, Back by Alt+Left, Forward and Back by the
 # mouse's buttons 9 and 8.
 wait_for "the right pane's folder in the title" titled dst
@@ -142,4 +151,4 @@ wait_for "the box about the refused file" refusal
 shot open-refused.png
 title=$(answer_dialog "$((before + 1))" Escape)
 [ "$title" = Open ] || session_fail "the box was \"$title\""
-echo "PASS: select once, rename refusal, New Folder, duplicate, history, location, gone folder, open refusal"
+echo "PASS: select once, rename refusal, New Folder, duplicates, history, location, gone folder, open refusal"
