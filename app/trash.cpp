@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +25,14 @@ QString moveToTrash(const QString &path, QString *error)
         || !QDir().mkpath(home + QStringLiteral("/info"))) {
         *error = QCoreApplication::translate("Trash", "There is no folder for the Trash (%1).")
                      .arg(QDir::toNativeSeparators(home));
+        return QString();
+    }
+    // Qt tries one new name for the Trash's record after another for as long
+    // as the record cannot be made, without end when the name is too long
+    // for it: room is needed for ".trashinfo" and a "-NNNN" of a taken name.
+    const int longestName = NAME_MAX - int(sizeof(".trashinfo") - 1) - 5;
+    if (QFile::encodeName(QFileInfo(path).fileName()).size() > longestName) {
+        *error = QCoreApplication::translate("Trash", "its name is too long for the Trash");
         return QString();
     }
     QFile file(path);

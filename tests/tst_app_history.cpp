@@ -44,6 +44,7 @@ private slots:
     void askSettingIsOffAndKept();
     void untrashableItemIsOfferedForDeletion_data();
     void untrashableItemIsOfferedForDeletion();
+    void nameTooLongForTheTrashIsOfferedForDeletion();
 
 private:
     void select(panes::IconPane *pane, const QStringList &names);
@@ -392,6 +393,25 @@ void TestAppHistory::askSettingIsOffAndKept()
     QVERIFY(action(QStringLiteral("askBeforeCopyMove"))->isChecked());
     action(QStringLiteral("askBeforeCopyMove"))->trigger();
     QVERIFY(!panes::AppSettings::askBeforeCopyMove());
+}
+
+void TestAppHistory::nameTooLongForTheTrashIsOfferedForDeletion()
+{
+    // 250 bytes: a valid name, but its record "NAME.trashinfo" would not be.
+    const QString name = QString(123, QChar(0x00e4)) + QStringLiteral(".txt");
+    m_tree->file(QStringLiteral("src/") + name, QByteArray("long\n"));
+    select(m_window->leftPane(), { name });
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    boxes.expect(QMessageBox::Cancel);
+    m_window->leftPane()->trashSelection();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().last().text,
+        QStringLiteral("These items cannot be moved to the Trash:\n%1 (its name is too long for "
+                       "the Trash)\n\nDelete them for good? This cannot be undone.")
+            .arg(m_tree->path(QStringLiteral("src/") + name)));
+    QCOMPARE(m_tree->read(QStringLiteral("src/") + name), QByteArray("long\n"));
+    QCOMPARE(m_window->history()->stack()->count(), 0);
 }
 
 void TestAppHistory::untrashableItemIsOfferedForDeletion_data()

@@ -1097,6 +1097,10 @@ Funktion: %5</translation>
       <source>%1 exists already.</source>
       <translation>%1 gibt es schon.</translation>
     </message>
+    <message>
+      <source>its name is too long for the Trash</source>
+      <translation>sein Name ist für den Papierkorb zu lang</translation>
+    </message>
   </context>
   <context>
     <name>panes::RenameDelegate</name>
