@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 namespace panes {
 
@@ -27,12 +28,26 @@ QString freeNumberedName(const QString &folder, const QString &base)
 QString freeCopyName(const QString &folder, const QString &name, bool isFolder)
 {
     const int stem = editableStemLength(name, isFolder);
-    const QString head = name.left(stem);
     const QString extension = name.mid(stem);
-    QString candidate = QCoreApplication::translate("Duplicate", "%1 (copy)").arg(head) + extension;
+    // One name holds 255 bytes at most (NAME_MAX on Linux): a long name
+    // gives up the end of its stem, never its extension or the "(copy)".
+    auto copyName = [&](int number) {
+        QString head = name.left(stem);
+        for (;;) {
+            const QString candidate
+                = (number == 1 ? QCoreApplication::translate("Duplicate", "%1 (copy)").arg(head)
+                               : QCoreApplication::translate("Duplicate", "%1 (copy %2)")
+                                     .arg(head)
+                                     .arg(number))
+                + extension;
+            if (QFile::encodeName(candidate).size() <= 255 || head.isEmpty())
+                return candidate;
+            head.chop(head.size() > 1 && head.at(head.size() - 1).isLowSurrogate() ? 2 : 1);
+        }
+    };
+    QString candidate = copyName(1);
     for (int number = 2; taken(folder, candidate); ++number)
-        candidate = QCoreApplication::translate("Duplicate", "%1 (copy %2)").arg(head).arg(number)
-            + extension;
+        candidate = copyName(number);
     return candidate;
 }
 

@@ -160,6 +160,10 @@ void TestAppNewItems::copyIntoItsOwnFolderDuplicates_data()
     QTest::newRow("a folder with its content")
         << QStringLiteral("sub.d") << QStringList() << QStringLiteral("paste")
         << QStringLiteral("sub.d (copy)");
+    const QString longStem = QString(125, QChar(0x00e4)); // 250 bytes in UTF-8
+    QTest::newRow("a name near the length limit gives up the end of its stem")
+        << longStem + QStringLiteral(".txt") << QStringList() << QStringLiteral("paste")
+        << longStem.left(122) + QStringLiteral(" (copy).txt");
     QTest::newRow("a Ctrl-drag within the pane")
         << QStringLiteral("report.txt") << QStringList() << QStringLiteral("ctrl-drag")
         << QStringLiteral("report (copy).txt");
@@ -202,11 +206,24 @@ void TestAppNewItems::copyIntoItsOwnFolderDuplicates()
     else
         QCOMPARE(m_tree->read(QStringLiteral("src/") + copy), QByteArray("original\n"));
 
-    // Undo takes the duplicate back; the original stays.
+    // Undo takes the duplicate back to the Trash; the original stays. A name
+    // too long for the Trash's record stays, and the box says why.
     QAction *undo = m_window->findChild<QAction *>(QStringLiteral("undo"));
     QCOMPARE(undo->text(), QStringLiteral("&Undo Copy of \"%1\"").arg(name));
+    const bool tooLong = QFile::encodeName(copy).size() > 240;
+    if (tooLong)
+        boxes.expect(QMessageBox::Ok);
     undo->trigger();
-    QCOMPARE(m_tree->tree(QStringLiteral("src")), before);
+    VERIFY_BOXES(boxes);
+    if (!tooLong) {
+        QCOMPARE(m_tree->tree(QStringLiteral("src")), before);
+        return;
+    }
+    QCOMPARE(boxLines(boxes),
+        QStringList({ QStringLiteral("Undo|Not every item could be handled:\n%1: its name is too "
+                                     "long for the Trash")
+                          .arg(m_tree->path(QStringLiteral("src/") + copy)) }));
+    QVERIFY(m_tree->exists(QStringLiteral("src/") + copy));
 }
 
 DRAGNDROP_TEST_MAIN(TestAppNewItems)
