@@ -30,12 +30,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -86,6 +88,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     , m_model(new FileModel(this))
     , m_location(new LocationBar)
     , m_up(new QAction(style()->standardIcon(QStyle::SP_FileDialogToParent), tr("Up"), this))
+    , m_contextMenuKey(new QAction(this))
     , m_view(nullptr)
     , m_watch(new FolderWatch(this))
     , m_launcher(new FileLauncher(this))
@@ -95,6 +98,9 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     , m_thumbnails(new Thumbnails(this))
 {
     setObjectName(name + QStringLiteral("Pane"));
+    m_contextMenuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    m_contextMenuKey->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_contextMenuKey, &QAction::triggered, this, &IconPane::showKeyboardContextMenu);
     // Writable so that names can be edited; the rename itself is the
     // library's (RenameDelegate), and drops never reach the model.
     m_model->setReadOnly(false);
@@ -127,6 +133,10 @@ IconPane::IconPane(const QString &name, QWidget *parent)
         connect(view, &QAbstractItemView::activated, this, &IconPane::open);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, &IconPane::showContextMenu);
+        view->installEventFilter(this);
+        // Shift+F10 is the other key for the context menu; the Menu key's
+        // own event comes to eventFilter.
+        view->addAction(m_contextMenuKey);
         m_views->addWidget(view);
     }
     connect(m_details->header(), &QHeaderView::sortIndicatorChanged, this,
@@ -454,7 +464,11 @@ void IconPane::showProperties()
 
 QMenu *IconPane::createContextMenu(const QPoint &pos)
 {
-    const QModelIndex at = shownView()->indexAt(pos);
+    return createContextMenuFor(shownView()->indexAt(pos));
+}
+
+QMenu *IconPane::createContextMenuFor(const QModelIndex &at)
+{
     const QModelIndex index = at.isValid() ? at.sibling(at.row(), 0) : at;
     QItemSelectionModel *selection = m_view->selectionModel();
     // As in other file managers: a right click on an icon outside the
@@ -473,6 +487,29 @@ void IconPane::showContextMenu(const QPoint &pos)
     QMenu *menu = createContextMenu(pos);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(shownView()->viewport()->mapToGlobal(pos));
+}
+
+void IconPane::showKeyboardContextMenu()
+{
+    QAbstractItemView *view = shownView();
+    const QModelIndex current = view->currentIndex();
+    const bool onItem = current.isValid() && current.parent() == view->rootIndex();
+    QPoint pos(view->viewport()->width() / 2, view->viewport()->height() / 2);
+    if (onItem) {
+        view->scrollTo(current);
+        pos = view->visualRect(current).center();
+    }
+    QMenu *menu = createContextMenuFor(onItem ? current : QModelIndex());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(view->viewport()->mapToGlobal(pos));
+    // As a menu opened from the keyboard elsewhere: its first entry is
+    // highlighted, and a screen reader hears it.
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && action->isEnabled() && action->isVisible()) {
+            menu->setActiveAction(action);
+            break;
+        }
+    }
 }
 
 void IconPane::setActive(bool active)
@@ -806,6 +843,13 @@ void IconPane::focusList()
 
 bool IconPane::eventFilter(QObject *watched, QEvent *event)
 {
+    // The Menu key: the platform's event places the menu at the pointer,
+    // wherever that is; it belongs on the current item.
+    if (event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        showKeyboardContextMenu();
+        return true;
+    }
     // The mouse's back and forward buttons, as in other file managers.
     const bool onView = watched == m_view->viewport() || watched == m_details->viewport();
     if (onView && event->type() == QEvent::MouseButtonPress) {

@@ -12,6 +12,7 @@ class QFileSystemModel;
 class QLineEdit;
 class QAbstractItemView;
 class QMenu;
+class QModelIndex;
 class QPoint;
 class QStackedWidget;
 
@@ -84,6 +85,8 @@ public:
     // for the selected icons when pos is on one, else those of the folder.
     // The caller owns it.
     QMenu *createContextMenu(const QPoint &pos);
+    // The same for the item at index (on empty space when it is invalid).
+    QMenu *createContextMenuFor(const QModelIndex &index);
 
     // The pane that the window's actions act on is marked with a frame in
     // the highlight colour.
@@ -97,6 +100,9 @@ public:
 public slots:
     // Puts the keyboard focus in the pane's list, on its current item.
     void focusList();
+    // The context menu of the current item (of the folder when there is
+    // none), opened from the keyboard: Shift+F10 or the Menu key.
+    void showKeyboardContextMenu();
     void goUp();
     // The folder shown before this one, and back again; folders that have
     // gone since are passed over.
@@ -178,6 +184,7 @@ private:
     QFileSystemModel *m_model;
     LocationBar *m_location;
     QAction *m_up;
+    QAction *m_contextMenuKey;
     IconView *m_view;
     FolderWatch *m_watch;
     FileLauncher *m_launcher;

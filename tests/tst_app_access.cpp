@@ -12,11 +12,16 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 
 #include <memory>
 
@@ -74,6 +79,8 @@ private slots:
     void focusMakesItsPaneActive_data();
     void focusMakesItsPaneActive();
     void tabGoesFromListToListToLocationBars();
+    void contextMenuFromTheKeyboard_data();
+    void contextMenuFromTheKeyboard();
 
 private:
     // A window whose left pane shows folder, shown and active.
@@ -410,6 +417,71 @@ void TestAppAccess::tabGoesFromListToListToLocationBars()
     QCOMPARE(tabs(2),
         QStringList({ QStringLiteral("File details of the right pane"),
             QStringLiteral("Location of the left pane") }));
+}
+
+void TestAppAccess::contextMenuFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("firstEntry");
+    QTest::newRow("Shift+F10 on an item")
+        << QStringLiteral("shift+f10") << QStringLiteral("files") << QStringLiteral("&Open");
+    // The platform's event for the Menu key carries the pointer's place,
+    // here on another item.
+    QTest::newRow("Menu key on an item")
+        << QStringLiteral("menu") << QStringLiteral("files") << QStringLiteral("&Open");
+    QTest::newRow("Shift+F10 in an empty folder")
+        << QStringLiteral("shift+f10") << QStringLiteral("empty") << QStringLiteral("&Paste");
+}
+
+void TestAppAccess::contextMenuFromTheKeyboard()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, folder);
+    QFETCH(QString, firstEntry);
+    // Something to paste, so that Paste is enabled in the empty folder.
+    auto *payload = new QMimeData;
+    payload->setUrls({ QUrl::fromLocalFile(m_tree->path(QStringLiteral("files/alpha.txt"))) });
+    QApplication::clipboard()->setMimeData(payload);
+
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(folder));
+    panes::IconPane *pane = window.leftPane();
+    QAbstractItemView *view = pane->view();
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QModelIndex current;
+    if (folder == QLatin1String("files")) {
+        QTRY_COMPARE(shownNames(pane).size(), 5);
+        current = pane->model()->index(m_tree->path(QStringLiteral("files/notes.txt")));
+        view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    }
+
+    if (key == QLatin1String("menu")) {
+        const QModelIndex other
+            = pane->model()->index(m_tree->path(QStringLiteral("files/Folder")));
+        const QPoint elsewhere = view->visualRect(other).center();
+        QContextMenuEvent event(
+            QContextMenuEvent::Keyboard, elsewhere, view->viewport()->mapToGlobal(elsewhere));
+        QApplication::sendEvent(view, &event);
+    } else {
+        QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    }
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QCOMPARE(menu->objectName(), QStringLiteral("paneContextMenu"));
+    QVERIFY(menu->activeAction());
+    QCOMPARE(menu->activeAction()->text(), firstEntry);
+    if (current.isValid()) {
+        // On the current item, which the menu's entries act on.
+        QCOMPARE(
+            pane->selectedFiles(), QStringList { m_tree->path(QStringLiteral("files/notes.txt")) });
+        QCOMPARE(menu->pos(), view->viewport()->mapToGlobal(view->visualRect(current).center()));
+    } else {
+        QCOMPARE(pane->selectedFiles(), QStringList());
+    }
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), view);
 }
 
 DRAGNDROP_TEST_MAIN(TestAppAccess)

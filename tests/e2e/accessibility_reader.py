@@ -2,13 +2,14 @@
 """What a screen reader learns from the application over the accessibility bus.
 
   accessibility_reader.py tree PID LIST
-      prints the names of the children of the list named LIST, one a line,
-      then "focused NAME" for the child that has the focus, if one has.
+      prints the names of the children of the list named LIST (of the
+      first column's cells for a table), one a line, then "focused NAME"
+      for the one that has the focus, if one has.
   accessibility_reader.py keys PID LIST KEY...
       presses End and Home until the focus events arrive (the application
       learns of a new listener over the bus some time after it registers),
       then each KEY (xdotool), and prints "KEY NAME" with the name of the
-      item that the focus events end on, then "selected NAME..." and
+      item or menu entry that the focus events end on, then "selected NAME..." and
       "unselected NAME..." with the items whose selected state went on and
       off during the KEYs.
 """
@@ -43,9 +44,10 @@ def find_application(pid):
 def find_list(node, name):
     if node is None:
         return None
-    if node.getRole() == pyatspi.ROLE_LIST and node.name == name:
+    if node.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE,
+                          pyatspi.ROLE_TABLE) and node.name == name:
         return node
-    if node.getRole() in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_MENU_BAR):
+    if node.getRole() in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_MENU_BAR):
         return None
     for child in node:
         found = find_list(child, name)
@@ -59,7 +61,12 @@ def tree(application, list_name):
     if found is None:
         sys.exit(f"no list named {list_name}")
     focused = None
-    for child in found:
+    children = list(found)
+    if found.getRole() != pyatspi.ROLE_LIST:
+        # A table: the cells of its first column, one for each row.
+        table = found.queryTable()
+        children = [table.getAccessibleAt(row, 0) for row in range(table.nRows)]
+    for child in children:
         if child is None:
             print("<null child>")
             continue
@@ -86,18 +93,26 @@ def keys(application, list_name, pressed):
         except Exception:
             return False
 
+    def heard(source):
+        try:
+            return from_list(source) or source.getRole() == pyatspi.ROLE_MENU_ITEM
+        except Exception:
+            return False
+
     def press(key):
         subprocess.run(["xdotool", "key", key], check=True)
 
     def listen(event):
-        if not from_list(event.source):
+        if not heard(event.source):
             return
         if event.type == "object:state-changed:selected":
-            if state["phase"] == "keys":
+            if state["phase"] == "keys" and from_list(event.source):
                 state["selected" if event.detail1 == 1 else "unselected"].append(
                     event.source.name)
             return
         if event.type != "object:state-changed:focused" or event.detail1 != 1:
+            return
+        if state["phase"] != "keys" and not from_list(event.source):
             return
         if state["phase"] == "probe":
             if state["last_probe"] == "End":

@@ -4,7 +4,9 @@
 # switched on): the left pane's list holds exactly the files of its folder by
 # name, the right pane's empty folder none, the focus starts on the first
 # item, and arrow keys move the focus events to the items they reach, which
-# are announced as selected, and the ones they leave as no longer selected.
+# are announced as selected, and the ones they leave as no longer selected;
+# the Menu key and Shift+F10 open the context menu on the current item with
+# its first entry heard. The same for the rows of the details view.
 #
 #   accessibility_session.sh APP READER
 set -euo pipefail
@@ -73,19 +75,43 @@ done
 right=$(read_tree 'Files of the right pane')
 [ -z "$right" ] || session_fail "the empty right pane lists \"$(tr '\n' '|' <<<"$right")\""
 
-/usr/bin/python3 "$reader" keys "$SESSION_APP_PID" 'Files of the left pane' \
-    Right Right Right End Left Home >"$work/keys" 2>>"$work/reader.err" \
-    || session_fail "the reader failed: $(cat "$work/keys" "$work/reader.err")"
-expected_keys='Right alpha.txt
+# keys LIST KEY... EXPECTED: the keys pressed in LIST are heard as EXPECTED.
+keys() {
+    local list=$1 expected=${*: -1} keys=("${@:2:$#-2}")
+    /usr/bin/python3 "$reader" keys "$SESSION_APP_PID" "$list" "${keys[@]}" >"$work/keys" \
+        2>>"$work/reader.err" || session_fail "the reader failed: $(cat "$work/keys" "$work/reader.err")"
+    [ "$(cat "$work/keys")" = "$expected" ] \
+        || session_fail "the keys in $list were heard as \"$(tr '\n' '|' <"$work/keys")\""
+}
+# The menu opens on the current item with its first entry heard, and the
+# focus comes back to that item when it closes.
+keys 'Files of the left pane' Right Right Right End Left Home Menu Escape shift+F10 Escape \
+    'Right alpha.txt
 Right beta.txt
 Right notes.txt
 End report.txt
 Left notes.txt
 Home Folder
+Menu Open
+Escape Folder
+shift+F10 Open
+Escape Folder
 selected alpha.txt beta.txt notes.txt report.txt notes.txt Folder
 unselected Folder alpha.txt beta.txt notes.txt report.txt notes.txt'
-[ "$(cat "$work/keys")" = "$expected_keys" ] \
-    || session_fail "the keys were heard as \"$(tr '\n' '|' <"$work/keys")\""
+
+# The details view: one row for each file, its name in the first column.
+xdotool key ctrl+2
+expected=$'Folder\nalpha.txt\nbeta.txt\nnotes.txt\nreport.txt\nfocused Folder'
+details_read() { [ "$(read_tree 'File details of the left pane')" = "$expected" ]; }
+wait_for "the details view" details_read
+keys 'File details of the left pane' Down Down End Up Home \
+    'Down alpha.txt
+Down beta.txt
+End report.txt
+Up notes.txt
+Home Folder
+selected alpha.txt beta.txt report.txt notes.txt Folder
+unselected Folder alpha.txt beta.txt report.txt notes.txt'
 if grep -q 'QAccessibleTable' "$work/app.err"; then
     session_fail "Qt's table interface complained: $(grep -m1 QAccessibleTable "$work/app.err")"
 fi
