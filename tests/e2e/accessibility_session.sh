@@ -15,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 app=$1
 reader=$2
 launcher=/usr/libexec/at-spi-bus-launcher
-require_tools Xvfb xdotool dbus-daemon dbus-send /usr/bin/python3 "$launcher"
+require_tools Xvfb xdotool xprop dbus-daemon dbus-send /usr/bin/python3 "$launcher"
 /usr/bin/python3 -c 'import pyatspi' || session_fail "python3-pyatspi is not installed"
 
 new_session_dir access
@@ -47,15 +47,18 @@ bus_announced() {
         >/dev/null 2>&1
 }
 wait_for "the accessibility bus" bus_announced
-# What a desktop sets when a screen reader runs; Qt 5 waits for it, Qt 6
-# also takes QT_LINUX_ACCESSIBILITY_ALWAYS_ON.
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
-    variant:boolean:true >/dev/null
+# The bus's address on the root window, as desktops publish it: Qt reads it
+# there when it starts and connects at once. (Told through the session bus
+# that a screen reader runs, Qt 5 asks there for the address without
+# waiting for the answer, and starts without the bus when the answer comes
+# late.)
+a11y_address=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress | tr -d ' ')
+xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS "$a11y_address"
 
 SESSION_APP_ENV=(HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
     XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
-    LC_ALL=C.UTF-8 LANG=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+    LC_ALL=C.UTF-8 LANG=C.UTF-8)
 start_app "$app" "$work/src" "$work/dst"
 wait_for_icons left Folder alpha.txt beta.txt notes.txt report.txt
 xdotool search --sync --onlyvisible --name 'DragNDrop Panes' windowfocus --sync

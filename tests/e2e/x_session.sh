@@ -35,9 +35,10 @@ wait_for() {
 }
 
 # Starts Xvfb on a free display (-displayfd writes its number once the server
-# accepts connections) and exports DISPLAY.
+# accepts connections) and exports DISPLAY. -noreset keeps what a client that
+# has gone left on the root window (a property that xprop set).
 start_x_server() {
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp \
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset \
         3>"$SESSION_DIR/display" >"$SESSION_DIR/xvfb.log" 2>&1 &
     SESSION_XVFB_PID=$!
     wait_for "the X server" test -s "$SESSION_DIR/display"
