@@ -12,11 +12,46 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace panes {
 
+namespace {
+
+// True when path is a folder (not a link to one) on a mount of the FUSE
+// driver of FAT, which empties a folder that is renamed, also into a trash:
+// its files would be lost, not kept for a restore.
+bool renamingEmptiesFolder(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    // "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [FIELDS...] - TYPE SOURCE ...".
+    const QByteArray device
+        = QByteArray::number(major(status.st_dev)) + ':' + QByteArray::number(minor(status.st_dev));
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const int separator = int(fields.indexOf("-"));
+        if (fields.size() > 2 && fields.at(2) == device && separator > 0
+            && separator + 1 < fields.size())
+            return fields.at(separator + 1) == "fuse.fusefat";
+    }
+    return false;
+}
+
+} // namespace
+
 QString moveToTrash(const QString &path, QString *error)
 {
+    if (renamingEmptiesFolder(path)) {
+        *error = QCoreApplication::translate(
+            "Trash", "The file system of %1 loses the content of a directory that is renamed.")
+                     .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        return QString();
+    }
     // Where Qt cannot make the home trash it puts the item into "files"
     // relative to the working folder; the home trash must exist first.
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

@@ -8,6 +8,7 @@
 #include "iconpane.h"
 #include "iconview.h"
 #include "mainwindow.h"
+#include "realfilesystems.h"
 #include "testmain.h"
 #include "treebuilder.h"
 #include "undocommands.h"
@@ -45,6 +46,7 @@ private slots:
     void untrashableItemIsOfferedForDeletion_data();
     void untrashableItemIsOfferedForDeletion();
     void nameTooLongForTheTrashIsOfferedForDeletion();
+    void folderOnFatIsOfferedForDeletion();
 
 private:
     void select(panes::IconPane *pane, const QStringList &names);
@@ -469,6 +471,33 @@ void TestAppHistory::untrashableItemIsOfferedForDeletion()
     QCOMPARE(m_window->history()->stack()->count(), 0);
     QVERIFY(QDir::setCurrent(QDir::tempPath()));
     m_tree->restorePermissions();
+}
+
+// The FAT driver empties a folder that is renamed, also into the Trash at
+// the top of the stick: such a folder is not moved there but offered for
+// deletion, and kept whole when the offer is declined.
+void TestAppHistory::folderOnFatIsOfferedForDeletion()
+{
+    REQUIRE_REAL_FILE_SYSTEM(fatRoot, QStringLiteral("fat"));
+    TreeBuilder medium(fatRoot);
+    QVERIFY(medium.isValid());
+    medium.file(QStringLiteral("docs/f.txt"), QByteArray("kept\n"));
+    QVERIFY(m_window->leftPane()->setFolder(medium.root()));
+
+    select(m_window->leftPane(), { QStringLiteral("docs") });
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    boxes.expect(QMessageBox::Cancel);
+    m_window->leftPane()->trashSelection();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().at(1).text,
+        QStringLiteral("These items cannot be moved to the Trash:\n%1 (The file system of %2 "
+                       "loses the content of a directory that is renamed.)\n\nDelete them for "
+                       "good? This cannot be undone.")
+            .arg(medium.path(QStringLiteral("docs")), medium.root()));
+    QCOMPARE(medium.read(QStringLiteral("docs/f.txt")), QByteArray("kept\n"));
+    QCOMPARE(m_window->history()->stack()->count(), 0);
+    QVERIFY(m_window->leftPane()->setFolder(m_tree->path(QStringLiteral("src"))));
 }
 
 DRAGNDROP_TEST_MAIN(TestAppHistory)

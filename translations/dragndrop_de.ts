@@ -1094,6 +1094,10 @@ Funktion: %5</translation>
       <translation>Es gibt keinen Ordner für den Papierkorb (%1).</translation>
     </message>
     <message>
+      <source>The file system of %1 loses the content of a directory that is renamed.</source>
+      <translation>Das Dateisystem von %1 verliert den Inhalt eines Verzeichnisses, das umbenannt wird.</translation>
+    </message>
+    <message>
       <source>%1 exists already.</source>
       <translation>%1 gibt es schon.</translation>
     </message>
