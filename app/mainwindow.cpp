@@ -47,6 +47,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_queueNote(new QLabel)
     , m_selection(new QLabel)
     , m_note(new QLabel)
+    , m_recount(new QTimer(this))
 {
     setWindowTitle(tr("DragNDrop Panes"));
     auto *splitter = new QSplitter;
@@ -85,16 +86,23 @@ MainWindow::MainWindow(QWidget *parent)
             if (pane == m_active)
                 updateTitle();
         });
-        // The counts of the folder shown follow the model as it lists.
+        // The counts of the folder shown follow the model as it lists, once
+        // for each burst of rows: a large folder comes in many.
         QFileSystemModel *model = pane->model();
         auto recount = [this, pane]() {
-            if (pane == m_active && pane->selectedFiles().isEmpty())
-                updateSelectionSummary();
+            if (pane == m_active)
+                m_recount->start();
         };
         connect(model, &QAbstractItemModel::rowsInserted, this, recount);
         connect(model, &QAbstractItemModel::rowsRemoved, this, recount);
         connect(model, &QFileSystemModel::directoryLoaded, this, recount);
     }
+    m_recount->setSingleShot(true);
+    m_recount->setInterval(100);
+    connect(m_recount, &QTimer::timeout, this, [this]() {
+        if (m_active->selectedFiles().isEmpty())
+            updateSelectionSummary();
+    });
     connect(m_sizes, &SizeWorker::measured, this,
         [this](const QStringList &files, qint64 bytes, bool complete) {
             m_selection->setText(selectionSummary(int(files.size()), bytes, complete));

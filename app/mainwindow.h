@@ -5,6 +5,7 @@
 
 class QLabel;
 class QMenu;
+class QTimer;
 
 namespace panes {
 
@@ -78,6 +79,8 @@ private:
     bool m_closeWhenIdle = false;
     QLabel *m_selection;
     QLabel *m_note;
+    // Coalesces the recounts of the folder shown.
+    QTimer *m_recount;
     Qt::FocusReason m_listFocusReason = Qt::OtherFocusReason;
     QAction *m_back = nullptr;
     QAction *m_forward = nullptr;
