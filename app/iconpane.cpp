@@ -37,6 +37,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -849,6 +850,13 @@ bool IconPane::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
         showKeyboardContextMenu();
         return true;
+    }
+    // Copy and Cut with nothing selected are disabled; the view would
+    // otherwise put the current item's name on the clipboard as text.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut))
+            return true;
     }
     // The mouse's back and forward buttons, as in other file managers.
     const bool onView = watched == m_view->viewport() || watched == m_details->viewport();

@@ -113,6 +113,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_left->view()->setFocus(Qt::OtherFocusReason);
     new ProgressFocus(this);
     createMenus();
+    updateSelectionSummary();
+    statusBar()->setAccessibleName(tr("Status bar"));
     updateTitle();
     if (!restoreGeometry(AppSettings::windowGeometry()))
         resize(980, 640);
@@ -241,6 +243,8 @@ void MainWindow::updateSelectionSummary()
     // Measured off the GUI thread; a newer selection supersedes the one
     // being measured.
     const QStringList files = m_active->selectedFiles();
+    for (QAction *action : std::as_const(m_selectionActions))
+        action->setEnabled(!files.isEmpty());
     if (files.isEmpty()) {
         m_sizes->cancel();
         QFileSystemModel *model = m_active->model();
@@ -287,16 +291,25 @@ void MainWindow::createMenus()
               connect(action, &QAction::triggered, this, [this, run]() { run(m_active); });
               return action;
           };
-    addEditAction(tr("&Copy"), QKeySequence::Copy, [](IconPane *pane) { pane->copySelection(); });
-    addEditAction(tr("Cu&t"), QKeySequence::Cut, [](IconPane *pane) { pane->cutSelection(); });
+    // Shown disabled while the active pane has nothing selected, so that a
+    // screen reader says so too.
+    m_selectionActions << addEditAction(
+        tr("&Copy"), QKeySequence::Copy, [](IconPane *pane) { pane->copySelection(); })
+                       << addEditAction(tr("Cu&t"), QKeySequence::Cut,
+                              [](IconPane *pane) { pane->cutSelection(); });
     addEditAction(tr("&Paste"), QKeySequence::Paste, [](IconPane *pane) { pane->paste(); });
     edit->addSeparator();
-    addEditAction(
-        tr("&Move to Trash"), QKeySequence::Delete, [](IconPane *pane) { pane->trashSelection(); });
-    addEditAction(tr("&Delete Permanently"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-        [](IconPane *pane) { pane->deleteSelection(); });
-    addEditAction(
-        tr("&Rename"), QKeySequence(Qt::Key_F2), [](IconPane *pane) { pane->renameCurrent(); });
+    m_selectionActions << addEditAction(
+        tr("&Move to Trash"), QKeySequence::Delete, [](IconPane *pane) { pane->trashSelection(); })
+                       << addEditAction(tr("&Delete Permanently"),
+                              QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+                              [](IconPane *pane) { pane->deleteSelection(); })
+                       << addEditAction(tr("&Rename"), QKeySequence(Qt::Key_F2),
+                              [](IconPane *pane) { pane->renameCurrent(); });
+    const QStringList names = { QStringLiteral("copy"), QStringLiteral("cut"),
+        QStringLiteral("trash"), QStringLiteral("deletePermanently"), QStringLiteral("rename") };
+    for (int i = 0; i < m_selectionActions.size(); ++i)
+        m_selectionActions.at(i)->setObjectName(names.at(i));
 
     QMenu *go = menuBar()->addMenu(tr("&Go"));
     m_back = go->addAction(tr("&Back"));

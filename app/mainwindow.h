@@ -1,8 +1,10 @@
 #ifndef PANES_MAINWINDOW_H
 #define PANES_MAINWINDOW_H
 
+#include <QList>
 #include <QMainWindow>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -82,6 +84,8 @@ private:
     // Coalesces the recounts of the folder shown.
     QTimer *m_recount;
     Qt::FocusReason m_listFocusReason = Qt::OtherFocusReason;
+    // Edit's actions that act on the selection.
+    QList<QAction *> m_selectionActions;
     QAction *m_back = nullptr;
     QAction *m_forward = nullptr;
 };

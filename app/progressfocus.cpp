@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -25,6 +26,10 @@ bool ProgressFocus::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show) {
         if (auto *dialog = qobject_cast<QProgressDialog *>(watched)) {
+            // The library's dialog and ours leave the bar unnamed.
+            auto *bar = dialog->findChild<QProgressBar *>();
+            if (bar && bar->accessibleName().isEmpty())
+                bar->setAccessibleName(tr("Progress"));
             // After the show has been handled: a window that is not mapped
             // yet cannot be activated.
             QPointer<QProgressDialog> shown(dialog);

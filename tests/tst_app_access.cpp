@@ -18,7 +18,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
@@ -81,6 +84,8 @@ private slots:
     void tabGoesFromListToListToLocationBars();
     void contextMenuFromTheKeyboard_data();
     void contextMenuFromTheKeyboard();
+    void selectionCommandsNeedASelection();
+    void statusAndProgressAreNamed();
 
 private:
     // A window whose left pane shows folder, shown and active.
@@ -482,6 +487,50 @@ void TestAppAccess::contextMenuFromTheKeyboard()
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QTRY_COMPARE(QApplication::focusWidget(), view);
+}
+
+void TestAppAccess::selectionCommandsNeedASelection()
+{
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(QStringLiteral("files")));
+    panes::IconPane *pane = window.leftPane();
+    QTRY_COMPARE(shownNames(pane).size(), 5);
+    QTRY_COMPARE(QApplication::focusWidget(), pane->view());
+    const QStringList names = { QStringLiteral("copy"), QStringLiteral("cut"),
+        QStringLiteral("trash"), QStringLiteral("deletePermanently"), QStringLiteral("rename") };
+    auto enabled = [&]() {
+        QStringList on;
+        for (const QString &name : names) {
+            if (window.findChild<QAction *>(name)->isEnabled())
+                on << name;
+        }
+        return on;
+    };
+    QCOMPARE(enabled(), QStringList());
+    // The keys do nothing either: the view's own Copy would put the current
+    // item's name on the clipboard.
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTest::keyClick(pane->view(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+
+    QTest::keyClick(pane->view(), Qt::Key_Right, Qt::ShiftModifier);
+    QTRY_COMPARE(pane->selectedFiles().size(), 2);
+    QCOMPARE(enabled(), names);
+    // The other pane, with nothing selected, is what they would act on now.
+    QTest::keyClick(pane->view(), Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_COMPARE(window.activePane(), window.rightPane());
+    QCOMPARE(enabled(), QStringList());
+}
+
+void TestAppAccess::statusAndProgressAreNamed()
+{
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(QStringLiteral("files")));
+    QCOMPARE(window.statusBar()->accessibleName(), QStringLiteral("Status bar"));
+    QProgressDialog progress(QStringLiteral("Copying"), QStringLiteral("Cancel"), 0, 10, &window);
+    progress.show();
+    QTRY_COMPARE(
+        progress.findChild<QProgressBar *>()->accessibleName(), QStringLiteral("Progress"));
 }
 
 DRAGNDROP_TEST_MAIN(TestAppAccess)

@@ -958,6 +958,10 @@ Funktion: %5</translation>
       <source>%1 – DragNDrop Panes</source>
       <translation>%1 – DragNDrop Panes</translation>
     </message>
+    <message>
+      <source>Status bar</source>
+      <translation>Statusleiste</translation>
+    </message>
   </context>
   <context>
     <name>CrossDeviceMove</name>
@@ -1324,6 +1328,13 @@ Funktion: %5</translation>
     <message>
       <source>Completions of the location</source>
       <translation>Vervollständigungen des Ortes</translation>
+    </message>
+  </context>
+  <context>
+    <name>panes::ProgressFocus</name>
+    <message>
+      <source>Progress</source>
+      <translation>Fortschritt</translation>
     </message>
   </context>
 </TS>
