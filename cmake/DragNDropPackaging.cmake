@@ -57,8 +57,9 @@ set(CPACK_DEBIAN_APPLICATION_PACKAGE_NAME dragndrop-panes)
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_SECTION utils)
 set(CPACK_COMPONENT_APPLICATION_DEPENDS runtime)
 # An icon theme with icons for file types: without one every file shows the
-# same plain icon.
-set(CPACK_DEBIAN_APPLICATION_PACKAGE_RECOMMENDS adwaita-icon-theme)
+# same plain icon. The desktop's opener (xdg-open) opens files in their
+# applications: without it every Open ends in the box that offers Open With.
+set(CPACK_DEBIAN_APPLICATION_PACKAGE_RECOMMENDS "adwaita-icon-theme, xdg-utils")
 set(CPACK_COMPONENT_APPLICATION_DESCRIPTION
     "two icon panes that copy and move files by drag and drop
  DragNDrop Panes shows two folders as icons; files are copied and moved
