@@ -264,27 +264,11 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         const bool samePath = destAbsolute == itemPath;
 
         // Where the file system's driver empties a folder that is renamed,
-        // neither the item nor a folder it would replace is renamed.
-        const QFileInfo destNow(destPath);
-        const bool folderRenamed
-            = info.isDir() || (!samePath && destNow.isDir() && !destNow.isSymLink());
-        if (folderRenamed
-            && losesRenamedFolderContent(info.isDir() ? itemPath : destNow.absoluteFilePath())) {
-            const QString folder = QFileInfo(itemPath).path();
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
-                QObject::tr("Cannot move %1 %2.\n")
-                        .arg(info.isDir() ? QObject::tr("directory") : QObject::tr("file"),
-                            shownPath(itemPath, false))
-                    + QObject::tr("The file system of %1 loses the content of a directory that "
-                                  "is renamed.")
-                          .arg(shownPath(folder, false)),
-                moveFailedId,
-                QStringLiteral("Cannot move %1 %2. The file system of %3 loses the content of a "
-                               "directory that is renamed.")
-                    .arg(info.isDir() ? QStringLiteral("directory") : QStringLiteral("file"),
-                        itemPath, folder));
-            continue;
-        }
+        // neither the item nor a folder it would replace is renamed: the item
+        // is tested here, a folder in its way once the rename below that
+        // replaces nothing has found something there, so that a file moved to
+        // a free name costs no system call more.
+        bool losesContent = info.isDir() && losesRenamedFolderContent(itemPath);
 
         // A path that the file system's encoding cannot spell exactly would
         // make the rename call act on another object; such an item fails
@@ -297,7 +281,7 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         // that refuses to replace anything: the tests below would all let it
         // through. Whatever stops it (something there after all, a folder
         // that refuses) goes the whole way below.
-        if (!samePath && nameable
+        if (!samePath && nameable && !losesContent
             && ::renameat2(
                    AT_FDCWD, oldName.constData(), AT_FDCWD, newName.constData(), RENAME_NOREPLACE)
                 == 0)
@@ -312,6 +296,28 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
                 QStringLiteral("Move failed. Source and destination are identical. Item(s) not "
                                "moved."));
             return false;
+        }
+
+        if (!losesContent) {
+            const QFileInfo destNow(destPath);
+            losesContent = destNow.isDir() && !destNow.isSymLink()
+                && losesRenamedFolderContent(destNow.absoluteFilePath());
+        }
+        if (losesContent) {
+            const QString folder = QFileInfo(itemPath).path();
+            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
+                QObject::tr("Cannot move %1 %2.\n")
+                        .arg(info.isDir() ? QObject::tr("directory") : QObject::tr("file"),
+                            shownPath(itemPath, false))
+                    + QObject::tr("The file system of %1 loses the content of a directory that "
+                                  "is renamed.")
+                          .arg(shownPath(folder, false)),
+                moveFailedId,
+                QStringLiteral("Cannot move %1 %2. The file system of %3 loses the content of a "
+                               "directory that is renamed.")
+                    .arg(info.isDir() ? QStringLiteral("directory") : QStringLiteral("file"),
+                        itemPath, folder));
+            continue;
         }
 
         // A file over a file (or a link, a pipe) is replaced in one atomic
