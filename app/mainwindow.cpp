@@ -5,6 +5,7 @@
 #include "iconpane.h"
 #include "iconview.h"
 #include "logdock.h"
+#include "menuitemaccessible.h"
 #include "operationqueue.h"
 #include "progressfocus.h"
 #include "selectionsummary.h"
@@ -112,6 +113,7 @@ MainWindow::MainWindow(QWidget *parent)
     // that takes the focus (the log's level box).
     m_left->view()->setFocus(Qt::OtherFocusReason);
     new ProgressFocus(this);
+    exposeCheckableMenuEntries();
     createMenus();
     updateSelectionSummary();
     statusBar()->setAccessibleName(tr("Status bar"));

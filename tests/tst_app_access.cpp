@@ -86,6 +86,7 @@ private slots:
     void contextMenuFromTheKeyboard();
     void selectionCommandsNeedASelection();
     void statusAndProgressAreNamed();
+    void onOffEntriesAreCheckable();
 
 private:
     // A window whose left pane shows folder, shown and active.
@@ -531,6 +532,59 @@ void TestAppAccess::statusAndProgressAreNamed()
     progress.show();
     QTRY_COMPARE(
         progress.findChild<QProgressBar *>()->accessibleName(), QStringLiteral("Progress"));
+}
+
+void TestAppAccess::onOffEntriesAreCheckable()
+{
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(QStringLiteral("files")));
+    auto *hidden = window.findChild<QAction *>(QStringLiteral("showHidden"));
+    QMenu *view = nullptr;
+    for (QMenu *menu : window.findChildren<QMenu *>()) {
+        if (menu->actions().contains(hidden))
+            view = menu;
+    }
+    QVERIFY(view);
+    // Each entry as a reader finds it: "check box", "radio button" (one of a
+    // choice) or a plain command.
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(view);
+    QStringList entries;
+    for (int i = 0; i < menu->childCount(); ++i) {
+        QAccessibleInterface *entry = menu->child(i);
+        const QString name = entry->text(QAccessible::Name);
+        const QAccessible::State state = entry->state();
+        switch (entry->role()) {
+        case QAccessible::MenuItem:
+            QVERIFY2(!state.checkable, qPrintable(name));
+            entries << name;
+            break;
+        case QAccessible::CheckBox:
+            QVERIFY2(state.checkable, qPrintable(name));
+            entries << QStringLiteral("[%1] ").arg(
+                           state.checked ? QLatin1Char('x') : QLatin1Char(' '))
+                    + name;
+            break;
+        case QAccessible::RadioButton:
+            QVERIFY2(state.checkable, qPrintable(name));
+            entries << QStringLiteral("(%1) ").arg(
+                           state.checked ? QLatin1Char('x') : QLatin1Char(' '))
+                    + name;
+            break;
+        default:
+            break;
+        }
+    }
+    QCOMPARE(entries,
+        QStringList({ QStringLiteral("Reload"), QStringLiteral("[ ] Show Hidden Files"),
+            QStringLiteral("(x) Icons"), QStringLiteral("( ) Details"), QStringLiteral("Sort By"),
+            QStringLiteral("[x] Log") }));
+
+    hidden->trigger();
+    QAccessibleInterface *entry = QAccessible::queryAccessibleInterface(hidden);
+    QVERIFY(entry->state().checked);
+    QCOMPARE(entry->text(QAccessible::Accelerator),
+        QKeySequence(Qt::CTRL | Qt::Key_H).toString(QKeySequence::NativeText));
+    QCOMPARE(entry->parent(), menu);
 }
 
 DRAGNDROP_TEST_MAIN(TestAppAccess)
