@@ -118,8 +118,6 @@ private:
     bool cancelled() const { return progressStopped(m_dialog); }
     void copySubfolder(OpenFolder &source, const FolderPair &pair, OpenFolder &target,
         const char *name, int depth);
-    void reportUnnameable(const OpenFolder &source, const FolderListing &listing,
-        const QString &sourceText, QWidget *boxParent);
 
     QPointer<QWidget> m_parent; // gone when its window is closed during the copy
     const char *m_reporter;
@@ -254,33 +252,6 @@ bool TreeCopy::openFolders(
     return false;
 }
 
-// The entries whose names are not valid in the file system's encoding are
-// not copied: the framework decodes them to other text, which names another
-// file or none. They are reported, so that no copy looks complete without
-// them. Pipes, sockets and devices are left out of a copy in any case and
-// are not reported.
-void TreeCopy::reportUnnameable(const OpenFolder &source, const FolderListing &listing,
-    const QString &sourceText, QWidget *boxParent)
-{
-    for (int i = 0; i < listing.count(); ++i) {
-        const char *const name = listing.name(i);
-        if (isNameableInFramework(name))
-            continue;
-        struct stat status;
-        if (entryStatus(source.fd(), name, &status, false) && !S_ISREG(status.st_mode)
-            && !S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode))
-            continue;
-        const QString path = entryText(sourceText, name);
-        FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot copy %1.\n").arg(shownPath(path, false))
-                + QObject::tr("Its name is not valid in the file system's encoding."),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Cannot copy %1: its name is not valid in the file "
-                           "system's encoding.")
-                .arg(path));
-    }
-}
-
 void TreeCopy::copyContent(
     OpenFolder &source, const FolderPair &pair, OpenFolder &target, bool created, int depth)
 {
@@ -289,8 +260,6 @@ void TreeCopy::copyContent(
     // there.
     FolderListing listing;
     source.list(&listing, &m_pacer);
-    reportUnnameable(
-        source, listing, pair.top ? pair.sourceText : pair.sourceAbsolute, dialogParent(m_parent));
     listing.sortByName(&m_pacer);
 
     // The small files are copied ahead, one run of files at a time: a run
@@ -298,9 +267,7 @@ void TreeCopy::copyContent(
     // ahead in this folder while a sub-folder is walked. Deep down, where the
     // folders give up their descriptors, they are not.
     const bool mayCopyAhead = depth < keptOpenLevels && copying::CopyAhead::isAvailable();
-    const auto isPlainFile = [&listing](int i) {
-        return listing.type(i) == DT_REG && isNameableInFramework(listing.name(i));
-    };
+    const auto isPlainFile = [&listing](int i) { return listing.type(i) == DT_REG; };
     std::optional<copying::CopyAhead> ahead;
     int runStart = 0;
     int runEnd = 0;
@@ -317,9 +284,6 @@ void TreeCopy::copyContent(
                     ahead->add(listing.name(runEnd));
             }
         }
-        // The entries of a run were found nameable when the run was made.
-        if (i >= runEnd && !isNameableInFramework(name))
-            continue;
         observeWalk(WalkMoment::BeforeUse, source.fd(), name);
         unsigned char type = listing.type(i);
         struct stat status;

@@ -54,8 +54,6 @@ qint64 Measurement::below(OpenFolder &folder, int depth)
     for (int i = 0; i < listing.count(); ++i) {
         m_pacer.tick();
         const char *const name = listing.name(i);
-        if (!isNameableInFramework(name))
-            continue;
         observeWalk(WalkMoment::BeforeUse, folder.fd(), name);
         struct stat status;
         if (!entryStatus(folder.fd(), name, &status, true))
@@ -164,10 +162,6 @@ bool Removal::removeContent(OpenFolder &folder, const QString &folderText, int d
     for (int i = 0; i < listing.count(); ++i) {
         m_pacer.tick();
         const char *const name = listing.name(i);
-        // Names the framework cannot name are left where they are, as they
-        // always were; the folder that keeps them is reported.
-        if (!isNameableInFramework(name))
-            continue;
         observeWalk(WalkMoment::BeforeUse, folder.fd(), name);
         HeldEntry entry { &folder, name, listing.type(i), &folderText, this, depth };
         t_heldEntry = &entry;
@@ -176,6 +170,34 @@ bool Removal::removeContent(OpenFolder &folder, const QString &folderText, int d
             return false;
     }
     return true;
+}
+
+// Whether status is that of the root folder of this process.
+bool isRootFolder(const struct stat &status)
+{
+    struct stat root;
+    return S_ISDIR(status.st_mode) && ::stat("/", &root) == 0 && keyOf(root) == keyOf(status);
+}
+
+// Why a caller's path is never removed, if it is not: a path whose last
+// component is "." or ".." names a folder only by its place, from inside it
+// or below it, and its removal would take the walk's own way out; the root
+// holds the whole system.
+enum class Refusal { None, DotPath, Root };
+
+Refusal refusalOf(const QString &path)
+{
+    const QString trimmed = withoutTrailingSeparators(path);
+    const QString last = trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+    if (last == QLatin1String(".") || last == QLatin1String(".."))
+        return Refusal::DotPath;
+    struct stat status;
+    const QByteArray encoded = QFile::encodeName(trimmed);
+    if (trimmed == QLatin1String("/")
+        || (!encoded.isEmpty() && ::lstat(encoded.constData(), &status) == 0
+            && isRootFolder(status)))
+        return Refusal::Root;
+    return Refusal::None;
 }
 
 } // namespace
@@ -219,6 +241,23 @@ bool FileManip::removeDirContent(const QString &path, QWidget *parent)
         return errno == EACCES && ::stat(encoded.constData(), &status) == 0
             && S_ISDIR(status.st_mode);
     }
+    // The root's content is the whole system; it is refused before anything
+    // is touched, whatever path or link leads there.
+    if (isRootFolder(folder.status())) {
+        const char *const operation = Q_FUNC_INFO;
+        runOnGuiThread([&] {
+            FILEMANIP_REPORT_FAILURE_AS(operation, dialogParent(parent),
+                QObject::tr("Remove failed"),
+                QObject::tr("Cannot remove the content of directory %1.\nIt is the root "
+                            "directory.")
+                    .arg(shownPath(path, false)),
+                "FILEMANIP_REMOVEFAILED",
+                QStringLiteral(
+                    "Cannot remove the content of directory %1. It is the root directory.")
+                    .arg(path));
+        });
+        return false;
+    }
     const ParentGuard guard(parent);
     Removal removal(guard.get());
     return removal.removeContent(folder, QDir(path).absolutePath(), 0);
@@ -255,6 +294,32 @@ bool FileManip::remove(const QString &path, QWidget *parent)
     OpenFolder ownHolder;
     QByteArray ownName;
     if (!held) {
+        // Refused before anything is touched.
+        const Refusal refusal = refusalOf(path);
+        if (refusal == Refusal::DotPath) {
+            runOnGuiThread([&] {
+                FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(), QObject::tr("Remove failed"),
+                    QObject::tr("Cannot remove %1.\nA path that ends in \".\" or \"..\" is never "
+                                "removed.")
+                        .arg(shownPath(path, false)),
+                    "FILEMANIP_REMOVEFAILED",
+                    QStringLiteral(
+                        "Cannot remove %1. A path that ends in \".\" or \"..\" is never removed.")
+                        .arg(path));
+            });
+            return false;
+        }
+        if (refusal == Refusal::Root) {
+            runOnGuiThread([&] {
+                FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(), QObject::tr("Remove failed"),
+                    QObject::tr("Cannot remove directory %1.\nIt is the root directory.")
+                        .arg(shownPath(path, false)),
+                    "FILEMANIP_REMOVEFAILED",
+                    QStringLiteral("Cannot remove directory %1. It is the root directory.")
+                        .arg(path));
+            });
+            return false;
+        }
         QByteArray holderPath;
         splitPath(path, &holderPath, &ownName);
         if (!ownHolder.open(AT_FDCWD, holderPath.constData(), OpenFolder::FollowLink))
@@ -268,8 +333,10 @@ bool FileManip::remove(const QString &path, QWidget *parent)
     const unsigned char listedType = held ? held->type : static_cast<unsigned char>(DT_UNKNOWN);
     if (listedType == DT_DIR || listedType == DT_UNKNOWN) {
         struct stat status;
+        // The caller's path that does not exist is not removed; an entry of
+        // the walk that vanished since the listing is gone, as was asked.
         if (!entryStatus(holder.fd(), name, &status, false))
-            return false;
+            return held && errno == ENOENT;
         isFolder = S_ISDIR(status.st_mode);
     }
 
@@ -283,10 +350,9 @@ bool FileManip::remove(const QString &path, QWidget *parent)
     for (int turn = 0; turn < 2 && !opened; ++turn) {
         if (!isFolder) {
             const int hold = releaseByHelpers ? holdForRemoval(holder.fd(), name) : -1;
-            if (unlinkHeld(holder.fd(), name, 0, hold))
+            // What another program removed meanwhile is gone too.
+            if (unlinkHeld(holder.fd(), name, 0, hold) || errno == ENOENT)
                 return true;
-            if (errno == ENOENT)
-                return false;
             if (errno != EISDIR) {
                 runOnGuiThread([&] {
                     FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(),
@@ -304,7 +370,7 @@ bool FileManip::remove(const QString &path, QWidget *parent)
         if (opened)
             break;
         if (errno == ENOENT)
-            return false;
+            return true;
         isFolder = !(errno == ELOOP || errno == ENOTDIR);
         // A folder that cannot be opened (no read permission) has a content
         // that cannot be listed; only an empty one can go.
@@ -350,10 +416,8 @@ bool FileManip::remove(const QString &path, QWidget *parent)
     // A folder that was walked is held by its own descriptor until it is gone.
     const int hold = opened && releaseByHelpers ? folder.release() : -1;
     folder.close();
-    if (unlinkHeld(holder.fd(), name, AT_REMOVEDIR, hold))
+    if (unlinkHeld(holder.fd(), name, AT_REMOVEDIR, hold) || errno == ENOENT)
         return true;
-    if (errno == ENOENT)
-        return false;
     runOnGuiThread([&] {
         FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(), QObject::tr("Remove failed"),
             QObject::tr("Cannot remove directory %1.\nCheck permission.")

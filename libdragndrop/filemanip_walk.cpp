@@ -272,22 +272,70 @@ std::vector<FolderKey> foldersUpToRoot(int folder)
     return keys;
 }
 
-bool isNameableInFramework(const char *name)
+namespace {
+
+// Whether the encoding decodes bytes to a text that encodes back to them.
+bool decodesExactly(const QByteArray &bytes)
+{
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
+// A name's bytes with each sequence the encoding decodes taken as text and
+// every other byte escaped, in the log's escaping.
+QString escapedName(const QByteArray &bytes)
+{
+    QString text;
+    for (int at = 0; at < bytes.size();) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == '\\') {
+            text += QLatin1String("\\\\");
+            ++at;
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7f) {
+            const char *const named = byte == '\n' ? "\\n"
+                : byte == '\t'                     ? "\\t"
+                : byte == '\r'                     ? "\\r"
+                                                   : nullptr;
+            text += named ? QString::fromLatin1(named)
+                          : QStringLiteral("\\x%1").arg(unsigned(byte), 2, 16, QLatin1Char('0'));
+            ++at;
+            continue;
+        }
+        // A character takes at most four bytes in any encoding a system
+        // names files in.
+        int length = 1;
+        while (length <= 4 && at + length <= bytes.size() && !decodesExactly(bytes.mid(at, length)))
+            ++length;
+        if (length > 4 || at + length > bytes.size()) {
+            text += QStringLiteral("\\x%1").arg(unsigned(byte), 2, 16, QLatin1Char('0'));
+            ++at;
+            continue;
+        }
+        text += QFile::decodeName(bytes.mid(at, length));
+        at += length;
+    }
+    return text;
+}
+
+} // namespace
+
+QString nameText(const char *name)
 {
     for (const char *c = name; *c; ++c) {
         if (static_cast<unsigned char>(*c) >= 0x80) {
             const QByteArray bytes(name);
-            return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+            return decodesExactly(bytes) ? QFile::decodeName(bytes) : escapedName(bytes);
         }
     }
-    return true;
+    return QFile::decodeName(name);
 }
 
 QString entryText(const QString &folderText, const char *name)
 {
     if (folderText == QLatin1String("/"))
-        return QLatin1Char('/') + QFile::decodeName(name);
-    return folderText + QLatin1Char('/') + QFile::decodeName(name);
+        return QLatin1Char('/') + nameText(name);
+    return folderText + QLatin1Char('/') + nameText(name);
 }
 
 } // namespace filemanip_p

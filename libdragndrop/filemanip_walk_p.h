@@ -32,8 +32,12 @@
 //   checked to be the same folder (device and inode). A walk that cannot
 //   come back to a folder it left stops there, as at a missing entry.
 // - An entry that vanished between the listing and its use is met as
-//   missing; what each operation then does is its own rule (removal stops,
-//   size counts 0, the copy reports it).
+//   missing; what each operation then does is its own rule (removal counts
+//   it as removed, size counts 0, the copy reports it).
+// - Names are bytes: an entry whose name the file name encoding cannot
+//   spell is measured, removed and copied like any other, and shown escaped
+//   (nameText()).
+// - Removal refuses the root and a caller's path ending in "." or "..".
 // - A cancel of the copy stops every level after its current entry; what
 //   was copied stays, and every folder made so far has its final mode.
 // - On the GUI thread the walk lets the event loop paint and run timers (no
@@ -192,9 +196,12 @@ bool entryStatus(int folder, const char *name, struct stat *status, bool follow)
 // folder is not open.
 std::vector<FolderKey> foldersUpToRoot(int folder);
 
-// False for a name that the file name encoding cannot decode exactly (the
-// framework leaves such entries out of its listings and names them wrongly).
-bool isNameableInFramework(const char *name);
+// The text of an entry's name for boxes and records. A name that the file
+// name encoding cannot decode exactly (Latin-1 bytes on a UTF-8 system, say)
+// is shown as the log writes a line: each byte that cannot be decoded as
+// "\xe9", control characters as "\n", "\t", "\r" or "\x1b", and a backslash
+// as two, so that the text never passes for the name of another entry.
+QString nameText(const char *name);
 
 // The text of an entry's path for boxes and records: folderText "/" name.
 QString entryText(const QString &folderText, const char *name);

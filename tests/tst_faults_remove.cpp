@@ -9,14 +9,19 @@
 #include "mountnamespace.h"
 #include "testmain.h"
 #include "treebuilder.h"
+#include "treelayout.h"
 #include "unprivileged.h"
 
 #include "filemanip.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QScopeGuard>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 using vo::FileManip;
 
@@ -35,6 +40,27 @@ QStringList walkOrder(const QString &folder)
     return names;
 }
 
+// Every path below folder, folders ending in "/", links not followed: what a
+// removal that is refused must leave as it was.
+QStringList everything(const QString &folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        paths.append(it.filePath() + (it.fileInfo().isDir() ? QStringLiteral("/") : QString()));
+    }
+    paths.sort();
+    return paths;
+}
+
+const QString dotPathText = QStringLiteral(
+    "Remove failed|Cannot remove %1.\nA path that ends in \".\" or \"..\" is never "
+    "removed.");
+const QString dotPathRecord = QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove %1. A path that "
+                                             "ends in \".\" or \"..\" is never removed.");
+
 } // namespace
 
 class FaultsRemoveTest : public QObject {
@@ -44,6 +70,10 @@ private slots:
     void changesWhileTheFailureIsShown();
     void fileThatStaysAmongFilesThatGo_data();
     void fileThatStaysAmongFilesThatGo();
+    void pathEndingInDotsIsRefused_data();
+    void pathEndingInDotsIsRefused();
+    void rootIsRefused_data();
+    void rootIsRefused();
 };
 
 void FaultsRemoveTest::changesWhileTheFailureIsShown()
@@ -169,6 +199,116 @@ void FaultsRemoveTest::fileThatStaysAmongFilesThatGo()
     for (const QString &name : names.mid(at))
         QCOMPARE(tree.read(QStringLiteral("t/") + name), QByteArray("file ") + name.toLatin1());
     QCOMPARE(tree.read(QStringLiteral("cover")), QByteArray("cover"));
+}
+
+void FaultsRemoveTest::pathEndingInDotsIsRefused_data()
+{
+    QTest::addColumn<QString>("workingFolder"); // relative to the fixture, empty: unchanged
+    QTest::addColumn<QString>("path"); // {root}: the fixture
+
+    QTest::newRow("folder and .") << QString() << "{root}/a/.";
+    QTest::newRow("subfolder and ..") << QString() << "{root}/a/b/..";
+    QTest::newRow(".. and a trailing separator") << QString() << "{root}/a/b/../";
+    QTest::newRow(".. twice") << QString() << "{root}/a/b/c/../..";
+    QTest::newRow("link to a folder and ..") << QString() << "{root}/a/link/..";
+    QTest::newRow("the working folder") << "a/b"
+                                        << ".";
+    QTest::newRow("the working folder's parent") << "a/b"
+                                                 << "..";
+    QTest::newRow("relative, ending in .") << "a"
+                                           << "b/./";
+}
+
+// A path whose last component is "." or ".." is refused with one report
+// before anything is touched; the folder it names keeps its content.
+void FaultsRemoveTest::pathEndingInDotsIsRefused()
+{
+    QFETCH(QString, workingFolder);
+    QFETCH(QString, path);
+    TreeBuilder tree;
+    buildTree(tree, { "a/keep.txt", "a/b/inner.txt", "a/b/c/deep.txt", "a/link->b" });
+    path.replace(QLatin1String("{root}"), tree.root());
+    const QStringList before = everything(tree.root());
+    const QString previous = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+    if (!workingFolder.isEmpty())
+        QVERIFY(QDir::setCurrent(tree.path(workingFolder)));
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    QVERIFY(!FileManip::remove(path, nullptr));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes), QStringList { dotPathText.arg(path) });
+    QCOMPARE(log.summaries(), QStringList { dotPathRecord.arg(path) });
+    QCOMPARE(everything(tree.root()), before);
+}
+
+void FaultsRemoveTest::rootIsRefused_data()
+{
+    QTest::addColumn<bool>("content"); // removeDirContent, else remove
+    QTest::addColumn<QString>("path"); // in the throw-away root
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("record");
+
+    const QString removeBox
+        = QStringLiteral("Remove failed|Cannot remove directory %1.\nIt is the root directory.");
+    const QString removeRecord = QStringLiteral(
+        "FILEMANIP_REMOVEFAILED|Cannot remove directory %1. It is the root directory.");
+    const QString contentBox = QStringLiteral(
+        "Remove failed|Cannot remove the content of directory %1.\nIt is the root directory.");
+    const QString contentRecord = QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove the "
+                                                 "content of directory %1. It is the root "
+                                                 "directory.");
+    QTest::newRow("remove /") << false << "/" << removeBox.arg("/") << removeRecord.arg("/");
+    QTest::newRow("remove //") << false << "//" << removeBox.arg("//") << removeRecord.arg("//");
+    QTest::newRow("remove /usr/..")
+        << false << "/usr/.." << dotPathText.arg("/usr/..") << dotPathRecord.arg("/usr/..");
+    QTest::newRow("content of /") << true << "/" << contentBox.arg("/") << contentRecord.arg("/");
+    QTest::newRow("content of a link to /")
+        << true << "/up" << contentBox.arg("/up") << contentRecord.arg("/up");
+    QTest::newRow("content of /usr/..")
+        << true << "/usr/.." << contentBox.arg("/usr/..") << contentRecord.arg("/usr/..");
+}
+
+// The root is never removed nor emptied, whatever path leads there. Tried
+// in a throw-away root: the case changes its root to a fixture folder in a
+// private mount namespace, and back before it ends.
+void FaultsRemoveTest::rootIsRefused()
+{
+    QFETCH(bool, content);
+    QFETCH(QString, path);
+    QFETCH(QString, box);
+    QFETCH(QString, record);
+    RUN_IN_MOUNT_NAMESPACE();
+    TreeBuilder tree;
+    // What the removal met first today: a file and a link sorting before
+    // the first folder, then folders.
+    buildTree(
+        tree, { "a-top.txt", "bin->usr/bin", "usr/bin/tool", "etc/conf", "up->/", "zz/deep/f" });
+    const int oldRoot = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(oldRoot >= 0);
+    QCOMPARE(::chroot(QFile::encodeName(tree.root()).constData()), 0);
+    const auto back = qScopeGuard([&] {
+        QCOMPARE(::fchdir(oldRoot), 0);
+        QCOMPARE(::chroot("."), 0);
+        ::close(oldRoot);
+    });
+    QCOMPARE(::chdir("/"), 0);
+    const QStringList before = everything(QStringLiteral("/"));
+    QVERIFY(before.contains(QStringLiteral("/usr/bin/tool")));
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    QVERIFY(
+        content ? !FileManip::removeDirContent(path, nullptr) : !FileManip::remove(path, nullptr));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes), QStringList { box });
+    QCOMPARE(log.summaries(), QStringList { record });
+    QCOMPARE(everything(QStringLiteral("/")), before);
 }
 
 DRAGNDROP_TEST_MAIN(FaultsRemoveTest)

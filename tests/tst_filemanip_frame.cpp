@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProgressDialog>
 #include <QTest>
 #include <QWidget>
 
@@ -28,8 +29,9 @@ namespace {
 enum class Failure {
     RenameCall, // rename into a folder that does not exist
     RenameTaken, // rename onto another existing file: a box without record
-    RemoveFolder, // a folder that keeps an entry the framework cannot name stays
-    RemoveNested, // the same folder two levels below the removed one
+    RemoveFolder, // a folder named by a path ending in ".", which is never removed
+    RemoveNested, // a folder in a read-only folder two levels below the removed one
+                  // (needs an unprivileged user)
     RemoveFile, // a file in a read-only folder (needs an unprivileged user)
 };
 
@@ -50,10 +52,10 @@ Outcome provoke(Failure failure, TreeBuilder &tree, QWidget *widget)
         return { FileManip::rename(tree.path("a.txt"), tree.path("b.txt"), widget),
             QStringLiteral("Rename failed") };
     case Failure::RemoveFolder:
-        buildTree(tree, { "d/?" });
-        return { FileManip::remove(tree.path("d"), widget), QStringLiteral("Remove failed") };
+        buildTree(tree, { "d/f" });
+        return { FileManip::remove(tree.path("d/."), widget), QStringLiteral("Remove failed") };
     case Failure::RemoveNested:
-        buildTree(tree, { "t/u/d/?" });
+        buildTree(tree, { "t/u/p/d/f", "t/u/p!0555" });
         return { FileManip::remove(tree.path("t"), widget), QStringLiteral("Remove failed") };
     case Failure::RemoveFile:
         buildTree(tree, { "ro/f.txt", "ro!0555" });
@@ -223,6 +225,8 @@ void TestFileManipFrame::dialogParent()
     QFETCH(bool, activeWindow);
     QFETCH(bool, passWidget);
     QFETCH(QString, parent);
+    if (failure == Failure::RemoveNested)
+        REQUIRE_UNPRIVILEGED();
 
     TreeBuilder tree;
     QVERIFY(tree.isValid());
@@ -276,10 +280,10 @@ void TestFileManipFrame::parentDeletedWhileAReportIsOpen()
 {
     TreeBuilder tree;
     QVERIFY(tree.isValid());
-    const QByteArray src = QFile::encodeName(tree.dir(QStringLiteral("src")));
-    for (const QByteArray &name : { QByteArray("/one-\xff"), QByteArray("/two-\xfe") }) {
-        QVERIFY(::close(::open((src + name).constData(), O_CREAT | O_WRONLY, 0644)) == 0);
-    }
+    // Two links to folders, each refused by the copy with a report.
+    const QString elsewhere = tree.dir(QStringLiteral("elsewhere"));
+    tree.symlink(QStringLiteral("src/one"), elsewhere);
+    tree.symlink(QStringLiteral("src/two"), elsewhere);
     tree.dir(QStringLiteral("dest"));
     auto *window = new QWidget;
     window->show();
@@ -287,14 +291,15 @@ void TestFileManipFrame::parentDeletedWhileAReportIsOpen()
     BoxAnswerer answerer;
     answerer.expect(QMessageBox::Ok, [window]() { delete window; });
     answerer.expect(QMessageBox::Ok);
+    // The caller's dialog, which outlives the window (an own dialog would go
+    // with it and end the copy as a cancel).
+    QProgressDialog progress;
     FileManip::copyDirIntoDir(
-        tree.path(QStringLiteral("src")), tree.path(QStringLiteral("dest")), window, nullptr);
+        tree.path(QStringLiteral("src")), tree.path(QStringLiteral("dest")), window, &progress);
     VERIFY_BOXES(answerer);
     QCOMPARE(answerer.count(), 2);
     QCOMPARE(answerer.boxes().at(1).title, QStringLiteral("Copy failed"));
     QCOMPARE(answerer.boxes().at(1).parent, nullptr);
-    for (const QByteArray &name : { QByteArray("/one-\xff"), QByteArray("/two-\xfe") })
-        QVERIFY(::unlink((src + name).constData()) == 0);
 }
 
 DRAGNDROP_TEST_MAIN(TestFileManipFrame)

@@ -721,14 +721,6 @@ void TestMove::replacedObjectThatCannotBeDeletedIsReported_data()
     QTest::addColumn<QString>("box"); // {aside}: the name it stays under
     QTest::addColumn<QString>("record");
 
-    // An entry the framework cannot name is not removed; this holds as root
-    // too.
-    QTest::newRow("unnameable entry inside")
-        << QStringLiteral("dest/x/?") << false
-        << QStringLiteral("Remove failed | Cannot remove directory "
-                          "{aside}.\nCheck permission.")
-        << QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove "
-                          "directory {aside}. Check permission.");
     QTest::newRow("read-only folder inside")
         << QStringLiteral("dest/x/locked!0555") << true
         << QStringLiteral("Remove failed | Cannot remove file {aside}/locked/file.\nCheck "
@@ -771,10 +763,6 @@ void TestMove::replacedObjectThatCannotBeDeletedIsReported()
     QCOMPARE(tree.list(QStringLiteral("dest")),
         (QStringList { QStringLiteral("x"), QStringLiteral("x~") }));
     QString kept = blocker.section(QLatin1Char('!'), 0, 0);
-    if (kept.endsWith(QLatin1Char('?'))) {
-        QCOMPARE(::access((QFile::encodeName(aside) + "/kept-\xff").constData(), F_OK), 0);
-        return;
-    }
     QVERIFY(tree.exists(kept.replace(QStringLiteral("dest/x/"), QStringLiteral("dest/x~/"))));
 }
 

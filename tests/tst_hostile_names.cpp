@@ -8,11 +8,13 @@
 #include "logcapture.h"
 #include "testmain.h"
 #include "treebuilder.h"
+#include "unprivileged.h"
 
 #include "filemanip.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -80,7 +82,8 @@ private slots:
     void everyOperation();
     void longestNameCannotBeNumbered();
     void unnameableEntries();
-    void unnameableEntriesAreReportedByTheCopy();
+    void unnameableNameIsShownEscaped_data();
+    void unnameableNameIsShownEscaped();
 };
 
 void HostileNamesTest::everyOperation_data()
@@ -208,10 +211,11 @@ void HostileNamesTest::unnameableEntries()
     const QString mixed = tree.dir(QStringLiteral("mixed"));
     const QByteArray base = QFile::encodeName(mixed);
     const QByteArray rawName = base + "/raw-\xe9.txt";
-    const QByteArray rawFolder = base + "/rawdir-\xff";
+    const QByteArray rawFolder = base + "/r\xe9sum\xe9";
     rawFile(rawName, "raw");
-    QCOMPARE(::mkdir(rawFolder.constData(), 0755), 0);
-    rawFile(rawFolder + "/inside.txt", "inside");
+    QCOMPARE(::mkdir(rawFolder.constData(), 0750), 0);
+    rawFile(rawFolder + "/caf\xe9.txt", "inside");
+    QCOMPARE(::chmod((rawFolder + "/caf\xe9.txt").constData(), 0604), 0);
     const QString lookAlike
         = tree.file(QStringLiteral("mixed/raw-\uFFFD.txt"), QByteArray("valid"));
     tree.file(QStringLiteral("mixed/plain.txt"), QByteArray("plain"));
@@ -219,8 +223,8 @@ void HostileNamesTest::unnameableEntries()
     LogCapture log;
     BoxAnswerer boxes(&log);
 
-    // What the framework cannot name counts nothing.
-    QCOMPARE(FileManip::size(mixed), qint64(10));
+    // Every entry counts, whatever its name.
+    QCOMPARE(FileManip::size(mixed), qint64(3 + 6 + 5 + 5));
 
     // Acting on the look-alike's name reaches the look-alike only.
     QStringList files { lookAlike };
@@ -230,71 +234,81 @@ void HostileNamesTest::unnameableEntries()
     QVERIFY(FileManip::remove(tree.path(QStringLiteral("dest/raw-\uFFFD.txt")), nullptr));
     QCOMPARE(rawRead(rawName), QByteArray("raw"));
 
-    // Removing the folder removes what can be named and then reports the
-    // folder that stays because of the rest.
-    boxes.expect(QMessageBox::Ok);
-    QVERIFY(!FileManip::remove(mixed, nullptr));
-    VERIFY_BOXES(boxes);
-    QCOMPARE(boxLines(boxes),
-        QStringList { QStringLiteral("Remove failed|Cannot remove directory %1.\nCheck "
-                                     "permission.")
-                          .arg(mixed) });
-    QCOMPARE(log.summaries(),
-        QStringList { QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove directory %1. "
-                                     "Check permission.")
-                          .arg(mixed) });
-    QCOMPARE(rawRead(rawName), QByteArray("raw"));
-    QCOMPARE(rawRead(rawFolder + "/inside.txt"), QByteArray("inside"));
-    QVERIFY(!tree.exists(QStringLiteral("mixed/plain.txt")));
+    // The copy makes the same bytes, names and modes at the target.
+    FileManip::copyDirIntoDir(mixed, dest, nullptr, nullptr);
+    const QByteArray copied = QFile::encodeName(dest) + "/mixed";
+    QCOMPARE(rawRead(copied + "/raw-\xe9.txt"), QByteArray("raw"));
+    QCOMPARE(rawRead(copied + "/r\xe9sum\xe9/caf\xe9.txt"), QByteArray("inside"));
+    QCOMPARE(tree.read(QStringLiteral("dest/mixed/plain.txt")), QByteArray("plain"));
+    struct stat status;
+    QCOMPARE(::stat((copied + "/r\xe9sum\xe9").constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0750));
+    QCOMPARE(::stat((copied + "/r\xe9sum\xe9/caf\xe9.txt").constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0604));
+    QCOMPARE(FileManip::size(dest), FileManip::size(mixed));
 
-    // Moving the folder takes everything in it along, unnameable or not.
-    boxes.clear();
-    log.clear();
+    // Moving the folder takes everything in it along.
     files = QStringList { mixed };
-    QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, false, false));
-    const QByteArray movedBase = QFile::encodeName(dest) + "/mixed";
+    const QString moved = tree.dir(QStringLiteral("moved"));
+    QVERIFY(FileManip::moveFileList(files, moved, nullptr, false, false, false));
+    const QByteArray movedBase = QFile::encodeName(moved) + "/mixed";
     QCOMPARE(rawRead(movedBase + "/raw-\xe9.txt"), QByteArray("raw"));
-    QCOMPARE(rawRead(movedBase + "/rawdir-\xff/inside.txt"), QByteArray("inside"));
+    QCOMPARE(rawRead(movedBase + "/r\xe9sum\xe9/caf\xe9.txt"), QByteArray("inside"));
+
+    // Removal takes every entry, and so the folders too.
+    QVERIFY(FileManip::remove(moved + QStringLiteral("/mixed"), nullptr));
+    QVERIFY(FileManip::removeDirContent(dest, nullptr));
     VERIFY_BOXES(boxes);
     QCOMPARE(log.count(), 0);
+    QCOMPARE(tree.list(QStringLiteral("moved")), QStringList());
+    QCOMPARE(tree.list(QStringLiteral("dest")), QStringList());
 }
 
-void HostileNamesTest::unnameableEntriesAreReportedByTheCopy()
+void HostileNamesTest::unnameableNameIsShownEscaped_data()
 {
+    QTest::addColumn<QByteArray>("name"); // of a folder that holds a file that stays
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Latin-1") << QByteArray("r\xe9sum\xe9") << QStringLiteral("r\\xe9sum\\xe9");
+    QTest::newRow("valid and invalid UTF-8")
+        << QByteArray("\xc3\xa9-\xe9") << QStringLiteral("\u00e9-\\xe9");
+    QTest::newRow("cut UTF-8 sequence")
+        << QByteArray("cut-\xe6\x97") << QStringLiteral("cut-\\xe6\\x97");
+    QTest::newRow("line feed and backslash")
+        << QByteArray("a\nb\\c\xff") << QStringLiteral("a\\nb\\\\c\\xff");
+}
+
+// A box and a record that name an entry the encoding cannot spell show it
+// escaped, never as the look-alike the framework would decode it to.
+void HostileNamesTest::unnameableNameIsShownEscaped()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    REQUIRE_UNPRIVILEGED();
     TreeBuilder tree;
     const RawCleanup cleanup { tree.root() };
-    const QString mixed = tree.dir(QStringLiteral("mixed"));
-    const QByteArray base = QFile::encodeName(mixed);
-    rawFile(base + "/raw-\xe9.txt", "raw");
-    tree.file(QStringLiteral("mixed/raw-\uFFFD.txt"), QByteArray("valid"));
-    tree.file(QStringLiteral("mixed/plain.txt"), QByteArray("plain"));
-    const QString dest = tree.dir(QStringLiteral("dest"));
+    const QString top = tree.dir(QStringLiteral("top"));
+    const QByteArray folder = QFile::encodeName(top) + '/' + name;
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    rawFile(folder + "/stays", "stays");
+    QCOMPARE(::chmod(folder.constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] { ::chmod(folder.constData(), 0755); });
     LogCapture log;
     BoxAnswerer boxes(&log);
     boxes.expect(QMessageBox::Ok);
 
-    FileManip::copyDirIntoDir(mixed, dest, nullptr, nullptr);
+    QVERIFY(!FileManip::remove(top, nullptr));
 
-    // The file that cannot be named is reported, under the name the
-    // framework gives it.
-    const QString shown = mixed + QStringLiteral("/raw-\uFFFD.txt");
+    const QString path = top + QLatin1Char('/') + shown + QStringLiteral("/stays");
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        QStringList { QStringLiteral("Copy failed|Cannot copy %1.\nIts name is not valid in "
-                                     "the file system's encoding.")
-                          .arg(shown) });
+        QStringList {
+            QStringLiteral("Remove failed|Cannot remove file %1.\nCheck permission.").arg(path) });
     QCOMPARE(log.summaries(),
-        QStringList { QStringLiteral("FILEMANIP_COPYFAILED|Copy failed. Cannot copy %1: its "
-                                     "name is not valid in the file system's encoding.")
-                          .arg(shown) });
-
-    // The copy holds what could be named, each with its own content, never
-    // the unnameable file's content under the look-alike's name.
-    QCOMPARE(tree.list(QStringLiteral("dest/mixed")),
-        (QStringList { QStringLiteral("plain.txt"), QStringLiteral("raw-\uFFFD.txt") }));
-    QCOMPARE(tree.read(QStringLiteral("dest/mixed/raw-\uFFFD.txt")), QByteArray("valid"));
-    QCOMPARE(tree.read(QStringLiteral("dest/mixed/plain.txt")), QByteArray("plain"));
-    QCOMPARE(rawRead(base + "/raw-\xe9.txt"), QByteArray("raw"));
+        QStringList {
+            QStringLiteral("FILEMANIP_REMOVEFAILED|Cannot remove file %1. Check permission.")
+                .arg(path) });
+    QCOMPARE(rawRead(folder + "/stays"), QByteArray("stays"));
 }
 
 DRAGNDROP_TEST_MAIN(HostileNamesTest)

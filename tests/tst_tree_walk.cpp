@@ -76,6 +76,8 @@ private slots:
 
     void removalNeverFollowsASwappedLink_data();
     void removalNeverFollowsASwappedLink();
+    void entryThatVanishesCountsAsRemoved_data();
+    void entryThatVanishesCountsAsRemoved();
     void deeperThanPathMax();
     void deepFailureShowsTheWholePath();
     void sharedSubtreesCountOnce();
@@ -138,6 +140,47 @@ void TreeWalkTest::removalNeverFollowsASwappedLink()
     QCOMPARE(snapshot(tree, QStringLiteral("outside")), outsideBefore);
     QCOMPARE(tree.tree(QStringLiteral("t")),
         (QStringList { "moved/", "moved/x", "moved/y/", "moved/y/z" }));
+}
+
+void TreeWalkTest::entryThatVanishesCountsAsRemoved_data()
+{
+    QTest::addColumn<walk::WalkMoment>("moment");
+    QTest::addColumn<QString>("vanishing"); // removed by another program at that moment
+
+    QTest::newRow("file, after the listing") << walk::WalkMoment::BeforeUse << "t/sub/f2";
+    QTest::newRow("folder, after the listing") << walk::WalkMoment::BeforeUse << "t/sub";
+    QTest::newRow("folder, just before it is opened") << walk::WalkMoment::BeforeOpen << "t/sub";
+    QTest::newRow("innermost folder, just before it is opened")
+        << walk::WalkMoment::BeforeOpen << "t/sub/in";
+}
+
+// Another program removes an entry of the tree while the removal walks it:
+// what was asked is done, so the removal succeeds without a word.
+void TreeWalkTest::entryThatVanishesCountsAsRemoved()
+{
+    QFETCH(walk::WalkMoment, moment);
+    QFETCH(QString, vanishing);
+    TreeBuilder tree;
+    buildTree(tree, { "t/a", "t/sub/f1", "t/sub/f2", "t/sub/in/g", "t/z" });
+    const QByteArray name = QFile::encodeName(QFileInfo(vanishing).fileName());
+    bool gone = false;
+    onWalk() = [&](walk::WalkMoment now, int, const char *entry) {
+        if (gone || now != moment || name != entry)
+            return;
+        gone = true;
+        const QString path = tree.path(vanishing);
+        QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+    };
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+
+    QVERIFY(FileManip::remove(tree.path("t"), nullptr));
+
+    QVERIFY(gone);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(log.count(), 0);
+    QVERIFY(!tree.exists("t"));
 }
 
 void TreeWalkTest::deeperThanPathMax()

@@ -300,16 +300,6 @@ enthält das Zielverzeichnis:
       <translation>Dieses Verzeichnis existiert nicht.</translation>
     </message>
     <message>
-      <source>Cannot copy %1.
-</source>
-      <translation>%1 kann nicht kopiert werden.
-</translation>
-    </message>
-    <message>
-      <source>Its name is not valid in the file system&apos;s encoding.</source>
-      <translation>Sein Name ist in der Kodierung des Dateisystems nicht gültig.</translation>
-    </message>
-    <message>
       <source>Cannot read this directory. Check permission.</source>
       <translation>Dieses Verzeichnis kann nicht gelesen werden. Prüfen Sie die Zugriffsrechte.</translation>
     </message>
@@ -446,6 +436,24 @@ Prüfen Sie die Zugriffsrechte.</translation>
 Another file system is mounted there.</source>
       <translation>Das Verzeichnis %1 kann nicht gelöscht werden.
 Dort ist ein anderes Dateisystem eingehängt.</translation>
+    </message>
+    <message>
+      <source>Cannot remove %1.
+A path that ends in &quot;.&quot; or &quot;..&quot; is never removed.</source>
+      <translation>%1 kann nicht gelöscht werden.
+Ein Pfad, der auf „.“ oder „..“ endet, wird nie gelöscht.</translation>
+    </message>
+    <message>
+      <source>Cannot remove directory %1.
+It is the root directory.</source>
+      <translation>Das Verzeichnis %1 kann nicht gelöscht werden.
+Es ist das Wurzelverzeichnis.</translation>
+    </message>
+    <message>
+      <source>Cannot remove the content of directory %1.
+It is the root directory.</source>
+      <translation>Der Inhalt des Verzeichnisses %1 kann nicht gelöscht werden.
+Es ist das Wurzelverzeichnis.</translation>
     </message>
     <message>
       <source>It is a symbolic link. Nothing is written through a link.</source>

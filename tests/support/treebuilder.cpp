@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 namespace {
 QByteArray encoded(const QString &path)
 {
@@ -93,14 +91,6 @@ QString TreeBuilder::fifo(const QString &relative)
     if (::mkfifo(encoded(full).constData(), 0644) != 0)
         qFatal("TreeBuilder: cannot make pipe %s", qPrintable(full));
     return full;
-}
-
-void TreeBuilder::unnameable(const QString &folder)
-{
-    const QByteArray full = encoded(dir(folder)) + "/kept-\xff";
-    FILE *const file = ::fopen(full.constData(), "wx");
-    if (!file || ::fputs("kept", file) < 0 || ::fclose(file) != 0)
-        qFatal("TreeBuilder: cannot write %s", full.constData());
 }
 
 void TreeBuilder::chmod(const QString &relative, int mode)

@@ -29,10 +29,6 @@ public:
     QString dir(const QString &relative);
     QString symlink(const QString &relative, const QString &target);
     QString fifo(const QString &relative);
-    // A file "kept-\xff" in folder: a name that is not valid in the file
-    // name encoding, which the framework cannot name and the library's
-    // removal leaves where it is (so its folder stays, even for root).
-    void unnameable(const QString &folder);
     // chmod; the original mode comes back when the builder goes away.
     void chmod(const QString &relative, int mode);
 

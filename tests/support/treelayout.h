@@ -11,7 +11,6 @@
 //   "a/f.bin=N"   a file of N bytes
 //   "a/l->target" a symbolic link whose target text is target
 //   "a/p|"        a FIFO
-//   "a/?"         a file in a whose name the framework cannot name
 //   "a!0555"      chmod, applied after every entry exists
 inline void buildTree(TreeBuilder &tree, const QStringList &entries)
 {
@@ -25,8 +24,6 @@ inline void buildTree(TreeBuilder &tree, const QStringList &entries)
             tree.symlink(entry.left(link), entry.mid(link + 2));
         else if (entry.endsWith(QLatin1Char('/')))
             tree.dir(entry);
-        else if (entry.endsWith(QLatin1String("/?")))
-            tree.unnameable(entry.chopped(2));
         else if (entry.endsWith(QLatin1Char('|')))
             tree.fifo(entry.chopped(1));
         else if (size > 0)
