@@ -28,11 +28,22 @@ constexpr int lookAhead = 32;
 
 // Few workers: the files of one folder meet at the folder's lock in the
 // kernel, and the walk itself takes one processor.
+int workerCount()
+{
+    return qBound(1, QThread::idealThreadCount() - 1, 3);
+}
+
+// The framework's pool: it hands the files to its threads measurably faster
+// than plain threads behind one condition variable do. Each of its threads
+// opens descriptors for an event dispatcher as it starts, and ends the
+// process when it cannot; a copy ahead is therefore started only where its
+// descriptors, those of the threads included, are to spare
+// (descriptorsNeeded()).
 QThreadPool &workers()
 {
     static QThreadPool pool;
     static const bool configured = [] {
-        pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 3));
+        pool.setMaxThreadCount(workerCount());
         return true;
     }();
     Q_UNUSED(configured);
@@ -207,6 +218,13 @@ bool CopyAhead::isAvailable()
     return available;
 }
 
+int CopyAhead::descriptorsNeeded()
+{
+    // The unnamed files handed out, and per worker a source, a copy and the
+    // few descriptors of the event dispatcher its thread makes as it starts.
+    return lookAhead + 1 + 6 * workerCount();
+}
+
 int CopyAhead::add(const char *name)
 {
     m_names.push_back(name);
@@ -222,6 +240,7 @@ void CopyAhead::startUpTo(int slot)
         auto job = std::make_shared<CopyAheadJob>(m_names[size_t(next)]);
         m_window.push_back(job);
         const std::shared_ptr<Shared> shared = m_shared;
+        // A file no worker takes is the walk's at its turn.
         workers().start([shared, job] { runJob(shared, job.get()); });
     }
 }

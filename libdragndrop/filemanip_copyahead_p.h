@@ -56,6 +56,9 @@ public:
 
     // Whether workers and unnamed files are there at all.
     static bool isAvailable();
+    // The descriptors a copy ahead holds at most at a time; where they are
+    // not to spare the walk copies alone.
+    static int descriptorsNeeded();
 
     // The files of the folder in the order of the walk, all before the
     // first take(); the names stay valid for as long as this object lives.

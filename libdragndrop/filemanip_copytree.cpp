@@ -125,6 +125,7 @@ private:
     std::vector<FolderKey> m_targets; // the target folders from the top down
     std::vector<FolderKey> m_aboveTop; // the top target (or its holder) up to the root
     EventPacer m_pacer;
+    KeptLevels m_levels { 2 }; // a source and a target folder per level
     bool m_lost = false; // a folder the walk left could not be found again
 };
 
@@ -188,7 +189,7 @@ bool TreeCopy::openFolders(
         return false;
     }
     observeWalk(WalkMoment::BeforeOpen, pair.sourceHolder, pair.sourceName);
-    if (!source->open(pair.sourceHolder, pair.sourceName, OpenFolder::RefuseLink)) {
+    if (!source->open(pair.sourceHolder, pair.sourceName, OpenFolder::RefuseLink, &m_levels)) {
         // What took the folder's place since its status was read is met as
         // what it is now.
         if (isLinkNow(pair.sourceHolder, pair.sourceName)) {
@@ -213,7 +214,7 @@ bool TreeCopy::openFolders(
     // copied; it gets the source's mode when that is in.
     *created = pair.targetHolder != -1 && ::mkdirat(pair.targetHolder, pair.targetName, 0700) == 0;
     const bool exists = *created || (pair.targetHolder != -1 && errno == EEXIST);
-    if (exists && target->open(pair.targetHolder, pair.targetName, pair.targetRule)) {
+    if (exists && target->open(pair.targetHolder, pair.targetName, pair.targetRule, &m_levels)) {
         if (*created || ::faccessat(target->fd(), ".", W_OK | X_OK, AT_EACCESS) == 0)
             return true;
     } else if (exists && isLinkNow(pair.targetHolder, pair.targetName)) {
@@ -266,7 +267,8 @@ void TreeCopy::copyContent(
     // ends at the next entry that is no file, so that nothing is copied
     // ahead in this folder while a sub-folder is walked. Deep down, where the
     // folders give up their descriptors, they are not.
-    const bool mayCopyAhead = depth < keptOpenLevels && copying::CopyAhead::isAvailable();
+    const bool mayCopyAhead = copying::CopyAhead::isAvailable()
+        && m_levels.hasRoomAhead(depth, copying::CopyAhead::descriptorsNeeded());
     const auto isPlainFile = [&listing](int i) { return listing.type(i) == DT_REG; };
     std::optional<copying::CopyAhead> ahead;
     int runStart = 0;
@@ -336,13 +338,16 @@ void TreeCopy::copySubfolder(
         return;
     // Deep down the two folders of this level give up their descriptors
     // while the sub-folder is copied, and take them back through its "..".
-    const bool setAside = depth >= keptOpenLevels;
-    if (setAside) {
+    if (!m_levels.keepsOpen(depth)) {
         source.setAside();
         target.setAside();
     }
-    copyContent(innerSource, inner, innerTarget, created, depth + 1);
-    if (setAside && (!source.comeBack(innerSource) || !target.comeBack(innerTarget))) {
+    {
+        const KeptLevels::Walking walkingSource(m_levels, &source);
+        const KeptLevels::Walking walkingTarget(m_levels, &target);
+        copyContent(innerSource, inner, innerTarget, created, depth + 1);
+    }
+    if (!source.comeBack(innerSource, &m_levels) || !target.comeBack(innerTarget, &m_levels)) {
         // This level has moved away: the walk ends here, reported once.
         source.close();
         target.close();

@@ -2,7 +2,7 @@
 
 #include "filemanip_release_p.h"
 
-#include <QThreadPool>
+#include "filemanip_workers_p.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -20,14 +20,13 @@ namespace {
 // Enough helpers for the device to get several files' blocks at once; few
 // descriptors open at a time, well below any limit of open files.
 constexpr int releasingThreads = 4;
-constexpr int mostWaiting = 64;
 
 struct Releases {
-    Releases() { pool.setMaxThreadCount(releasingThreads); }
-    QThreadPool pool;
     std::mutex mutex;
     std::condition_variable changed;
     int pending = 0;
+    // Last, so that its threads end before what their tasks use goes.
+    WorkerThreads workers { releasingThreads };
 };
 
 Releases &releases()
@@ -49,10 +48,10 @@ void releaseRemoved(int fd)
     Releases &shared = releases();
     {
         std::unique_lock<std::mutex> lock(shared.mutex);
-        shared.changed.wait(lock, [&shared] { return shared.pending < mostWaiting; });
+        shared.changed.wait(lock, [&shared] { return shared.pending < mostHeldForRemoval; });
         ++shared.pending;
     }
-    shared.pool.start([fd, &shared] {
+    const auto release = [fd, &shared] {
         if (releaseObserver())
             releaseObserver()();
         ::close(fd);
@@ -61,7 +60,9 @@ void releaseRemoved(int fd)
             --shared.pending;
         }
         shared.changed.notify_all();
-    });
+    };
+    if (!shared.workers.start(release))
+        release();
 }
 
 } // namespace

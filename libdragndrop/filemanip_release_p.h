@@ -23,6 +23,9 @@
 namespace vo {
 namespace filemanip_p {
 
+// The most descriptors waiting to be closed at a time.
+constexpr int mostHeldForRemoval = 64;
+
 // A descriptor that holds the entry name of folder, or -1 where none could
 // be opened (the removal then goes on without one).
 int holdForRemoval(int folder, const char *name);

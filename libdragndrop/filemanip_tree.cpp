@@ -42,6 +42,7 @@ public:
 private:
     QSet<FolderKey> m_counted;
     EventPacer m_pacer;
+    KeptLevels m_levels { 1 };
 };
 
 qint64 Measurement::below(OpenFolder &folder, int depth)
@@ -75,15 +76,20 @@ qint64 Measurement::below(OpenFolder &folder, int depth)
         const char *const name = listing.name(subfolder.first);
         // A folder that changed since its status was read is not this one.
         observeWalk(WalkMoment::BeforeOpen, folder.fd(), name);
-        if (!child.open(folder.fd(), name, OpenFolder::FollowLink)
+        if (!child.open(folder.fd(), name, OpenFolder::FollowLink, &m_levels)
             || !(child.key() == subfolder.second))
             continue;
         // Only a folder reached without a link has this folder as its "..".
-        const bool setAside = depth >= keptOpenLevels && listing.type(subfolder.first) == DT_DIR;
-        if (setAside)
+        const bool reachedByEntry = listing.type(subfolder.first) == DT_DIR;
+        if (reachedByEntry && !m_levels.keepsOpen(depth))
             folder.setAside();
-        total += below(child, depth + 1);
-        if (setAside && !folder.comeBack(child))
+        {
+            std::optional<KeptLevels::Walking> walking;
+            if (reachedByEntry)
+                walking.emplace(m_levels, &folder);
+            total += below(child, depth + 1);
+        }
+        if (!folder.comeBack(child, &m_levels))
             break;
     }
     return total;
@@ -117,11 +123,22 @@ public:
     }
     bool removeContent(OpenFolder &folder, const QString &folderText, int depth);
     QWidget *parent() const { return m_parent->data(); }
+    KeptLevels &levels() { return m_levels; }
+    // On a walk thread, where descriptors are to spare, removed entries are
+    // let go by helpers (see filemanip_release_p.h).
+    bool releasesByHelpers()
+    {
+        if (!m_releasesByHelpers)
+            m_releasesByHelpers = isWalkThread() && m_levels.hasRoomToHold(mostHeldForRemoval);
+        return *m_releasesByHelpers;
+    }
 
 private:
     // Gone when its window is closed while the walk lets events run.
     QPointer<QWidget> *m_parent;
     EventPacer m_pacer;
+    KeptLevels m_levels { 1 };
+    std::optional<bool> m_releasesByHelpers;
 };
 
 // The guard of the widget a removal reports to: the walk thread's, which
@@ -280,10 +297,14 @@ bool FileManip::remove(const QString &path, QWidget *parent)
                 parent, [&] { return FileManip::remove(path, parent); }, &removed))
             return removed;
     }
-    // On a walk thread the entries removed are let go by helpers (see
-    // filemanip_release_p.h); everything removed is freed before the
-    // operation ends.
-    const bool releaseByHelpers = isWalkThread();
+    // The walk of the caller's path, or the one that handed the entry over.
+    std::optional<ParentGuard> guard;
+    std::optional<Removal> ownRemoval;
+    if (!held)
+        ownRemoval.emplace(guard.emplace(parent).get());
+    Removal &removal = held ? *held->removal : *ownRemoval;
+    // Everything removed is freed before the operation ends.
+    const bool releaseByHelpers = removal.releasesByHelpers();
     std::optional<RemovedReleased> released;
     if (!held && releaseByHelpers)
         released.emplace();
@@ -366,7 +387,7 @@ bool FileManip::remove(const QString &path, QWidget *parent)
             }
         }
         observeWalk(WalkMoment::BeforeOpen, holder.fd(), name);
-        opened = folder.open(holder.fd(), name, OpenFolder::RefuseLink);
+        opened = folder.open(holder.fd(), name, OpenFolder::RefuseLink, &removal.levels());
         if (opened)
             break;
         if (errno == ENOENT)
@@ -395,19 +416,17 @@ bool FileManip::remove(const QString &path, QWidget *parent)
             return false;
         }
         const int depth = held ? held->depth + 1 : 0;
-        std::optional<ParentGuard> guard;
-        std::optional<Removal> ownRemoval;
-        if (!held)
-            ownRemoval.emplace(guard.emplace(parent).get());
-        Removal &removal = held ? *held->removal : *ownRemoval;
         const QString folderText = held ? shown() : QDir(path).absolutePath();
-        const bool setAside = depth > keptOpenLevels;
-        if (setAside)
+        if (!removal.levels().keepsOpen(depth - 1))
             holder.setAside();
-        const bool emptied = removal.removeContent(folder, folderText, depth);
+        bool emptied;
+        {
+            const KeptLevels::Walking walking(removal.levels(), &holder);
+            emptied = removal.removeContent(folder, folderText, depth);
+        }
         // A holder that cannot be found again has moved: the walk stops
         // there, as at a vanished entry.
-        if (setAside && !holder.comeBack(folder))
+        if (!holder.comeBack(folder, &removal.levels()))
             return false;
         if (!emptied)
             return false;

@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -70,15 +71,32 @@ bool folderStatus(int fd, struct stat *status, bool *hasMountId, quint64 *mountI
 
 } // namespace
 
-bool OpenFolder::open(int holder, const char *name, LinkRule rule)
+namespace {
+
+// openat, tried again after an interruption and, once, after the walk's
+// levels gave up their descriptors.
+int openAt(int holder, const char *name, int flags, KeptLevels *levels)
+{
+    for (bool relieved = false;;) {
+        const int fd = ::openat(holder, name, flags);
+        if (fd >= 0)
+            return fd;
+        if (errno == EINTR)
+            continue;
+        if (relieved || !levels || !levels->relieve())
+            return fd;
+        relieved = true;
+    }
+}
+
+} // namespace
+
+bool OpenFolder::open(int holder, const char *name, LinkRule rule, KeptLevels *levels)
 {
     close();
     m_setAside = false;
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rule == RefuseLink ? O_NOFOLLOW : 0);
-    int fd;
-    do
-        fd = ::openat(holder, name, flags);
-    while (fd < 0 && errno == EINTR);
+    const int fd = openAt(holder, name, flags, levels);
     if (fd < 0)
         return false;
     if (!folderStatus(fd, &m_status, &m_hasMountId, &m_mountId)) {
@@ -207,14 +225,12 @@ void OpenFolder::setAside()
     m_setAside = true;
 }
 
-bool OpenFolder::comeBack(const OpenFolder &child)
+bool OpenFolder::comeBack(const OpenFolder &child, KeptLevels *levels)
 {
     if (!m_setAside)
         return isOpen();
-    int fd;
-    do
-        fd = ::openat(child.fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    while (fd < 0 && errno == EINTR);
+    const int fd
+        = openAt(child.fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW, levels);
     if (fd < 0)
         return false;
     struct stat status;
@@ -225,6 +241,91 @@ bool OpenFolder::comeBack(const OpenFolder &child)
     m_fd = fd;
     m_setAside = false;
     return true;
+}
+
+namespace {
+
+// Descriptors a walk leaves to what it does at its entries besides keeping
+// levels open: the files of a copy, the files copied ahead (filemanip_
+// copyahead_p.h), the entries held for removal, and the caller.
+constexpr int reservedDescriptors = 96;
+constexpr int mostKeptLevels = 128;
+
+} // namespace
+
+KeptLevels::KeptLevels(int foldersPerLevel)
+    : m_perLevel(foldersPerLevel)
+{
+}
+
+void KeptLevels::budget() const
+{
+    if (m_spare >= 0)
+        return;
+    m_spare = spareDescriptors();
+    m_kept = qBound(0, (m_spare - reservedDescriptors) / m_perLevel, mostKeptLevels);
+}
+
+bool KeptLevels::hasRoomAhead(int depth, int needed) const
+{
+    return keepsOpen(depth) && m_spare - m_perLevel * (depth + 1) >= needed;
+}
+
+bool KeptLevels::hasRoomToHold(int held) const
+{
+    budget();
+    return m_spare - m_perLevel * m_kept - reservedDescriptors >= held;
+}
+
+KeptLevels::Walking::Walking(KeptLevels &levels, OpenFolder *folder)
+    : m_levels(levels)
+{
+    m_levels.m_waiting.push_back(folder);
+}
+
+bool KeptLevels::relieve()
+{
+    if (errno != EMFILE && errno != ENFILE)
+        return false;
+    const int error = errno;
+    budget();
+    m_kept = 0;
+    bool gaveUp = false;
+    for (OpenFolder *folder : m_waiting) {
+        if (folder->isOpen()) {
+            folder->setAside();
+            gaveUp = true;
+        }
+    }
+    errno = error;
+    return gaveUp;
+}
+
+int spareDescriptors()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    const int most = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (1 << 20)
+        ? (1 << 20)
+        : int(limit.rlim_cur);
+    const int fd = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EMFILE || errno == ENFILE ? 0 : most / 2;
+    // Every entry but ".", ".." and the descriptor that reads them.
+    int open = -3;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t offset = 0; offset < got;) {
+            offset += reinterpret_cast<const struct dirent64 *>(buffer + offset)->d_reclen;
+            ++open;
+        }
+    }
+    ::close(fd);
+    return qMax(0, most - open);
 }
 
 void splitPath(const QString &path, QByteArray *holder, QByteArray *name)

@@ -27,10 +27,15 @@
 //   hides the one inside the other.
 // - Any depth: no path is ever handed to the system below the caller's
 //   folder. One descriptor is held per level (two for a copy, one per tree)
-//   up to a fixed depth; below it a level gives up its descriptor while a
-//   subfolder is walked and opens itself again through the subfolder's "..",
-//   checked to be the same folder (device and inode). A walk that cannot
-//   come back to a folder it left stops there, as at a missing entry.
+//   up to a depth budgeted from the descriptors the process may still open
+//   (KeptLevels); below it a level gives up its descriptor while a subfolder
+//   is walked and opens itself again through the subfolder's "..", checked
+//   to be the same folder (device and inode). A walk that cannot come back
+//   to a folder it left stops there, as at a missing entry.
+// - A low limit of open files never stops a walk: an open that fails for
+//   want of descriptors gives up the levels kept open and is tried again,
+//   and the copy ahead of small files is left out where descriptors are
+//   short.
 // - An entry that vanished between the listing and its use is met as
 //   missing; what each operation then does is its own rule (removal counts
 //   it as removed, size counts 0, the copy reports it).
@@ -133,6 +138,8 @@ private:
     std::vector<Entry> m_entries;
 };
 
+class KeptLevels;
+
 // A folder held open by its descriptor, with the status read when it was
 // opened.
 class OpenFolder {
@@ -146,8 +153,9 @@ public:
 
     // Opens the folder name inside holder (a descriptor, or AT_FDCWD for a
     // path) for reading. False with errno set: ELOOP or ENOTDIR for a link
-    // under RefuseLink, ENOTDIR for anything else that is no folder.
-    bool open(int holder, const char *name, LinkRule rule);
+    // under RefuseLink, ENOTDIR for anything else that is no folder. levels,
+    // when given, are those of the walk, given up when descriptors run out.
+    bool open(int holder, const char *name, LinkRule rule, KeptLevels *levels = nullptr);
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
     const struct stat &status() const { return m_status; }
@@ -167,7 +175,8 @@ public:
     // "..". False when the folder found there is not this one any more.
     void setAside();
     bool isSetAside() const { return m_fd < 0 && m_setAside; }
-    bool comeBack(const OpenFolder &child);
+    // True at once when the folder is open.
+    bool comeBack(const OpenFolder &child, KeptLevels *levels);
 
 private:
     int m_fd = -1;
@@ -177,10 +186,63 @@ private:
     struct stat m_status { };
 };
 
-// Levels of a walk that keep their folder open while a subfolder is walked;
-// deeper levels set their folder aside. Far below the usual limit of 1024
-// descriptors, which a copy needs two of per level.
-constexpr int keptOpenLevels = 128;
+// The levels of one walk that keep their folders open while a subfolder is
+// walked; deeper levels set their folders aside. How deep: from the
+// descriptors the process may still open when the walk starts (its limit,
+// getrlimit, less those open), with room left for the files copied and
+// copied ahead, and at most 128 levels. When an open fails for want of
+// descriptors (EMFILE, ENFILE) the walk gives up every level that it keeps
+// open and can come back to, keeps none from then on, and tries again.
+class KeptLevels {
+public:
+    explicit KeptLevels(int foldersPerLevel);
+    KeptLevels(const KeptLevels &) = delete;
+    KeptLevels &operator=(const KeptLevels &) = delete;
+
+    // Whether a level at depth (0 for the top) keeps its folders open while
+    // its subfolder is walked.
+    bool keepsOpen(int depth) const
+    {
+        budget();
+        return depth < m_kept;
+    }
+    // Whether the files of a level at depth may be copied ahead: it keeps
+    // its folders open, and the descriptors that takes are to spare.
+    bool hasRoomAhead(int depth, int needed) const;
+    // Whether removed entries may be held for helpers to let go (each held
+    // one takes a descriptor until it is let go).
+    bool hasRoomToHold(int held) const;
+
+    // While a subfolder reached through its own entry of folder (not through
+    // a link) is walked: folder is one to give up when descriptors run out,
+    // as it can come back through the subfolder's "..".
+    class Walking {
+    public:
+        Walking(KeptLevels &levels, OpenFolder *folder);
+        ~Walking() { m_levels.m_waiting.pop_back(); }
+        Walking(const Walking &) = delete;
+        Walking &operator=(const Walking &) = delete;
+
+    private:
+        KeptLevels &m_levels;
+    };
+
+    // After an open failed: true when it failed for want of descriptors and
+    // levels were given up, so that it is worth another try.
+    bool relieve();
+
+private:
+    // Counted when first asked: a walk that meets no folder never asks.
+    void budget() const;
+
+    int m_perLevel;
+    mutable int m_spare = -1;
+    mutable int m_kept = 0;
+    std::vector<OpenFolder *> m_waiting; // from the top down
+};
+
+// The descriptors the process may still open: its limit less those open.
+int spareDescriptors();
 
 // Splits a caller's path into the folder that holds its last component and
 // that component (both encoded): "a/b/" gives "a" and "b", "b" gives "." and
