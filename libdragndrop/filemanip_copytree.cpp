@@ -391,8 +391,12 @@ void FileManip::copyDirIntoDir(
 
     QProgressDialog *const dialog = progress ? progress : treeProgress(srcDir, boxParent);
     const QPointer<QProgressDialog> live(dialog);
-    // "photos/" arrives as photos, never as its content loose in destDir.
-    const QString name = QFileInfo(withoutTrailingSeparators(srcDir)).fileName();
+    // "photos/" arrives as photos, never as its content loose in destDir;
+    // "photos/." and "photos/album/.." arrive as photos too, never loose in
+    // destDir or in the folder above it.
+    QString name = QFileInfo(withoutTrailingSeparators(srcDir)).fileName();
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QFileInfo(canonicalPath(QDir(srcDir))).fileName();
     // The caller's receiving folder, a link to a folder included; the target
     // folder in it is the copy's own and is opened without following.
     OpenFolder folder;

@@ -55,6 +55,8 @@ class TestCopyTree : public QObject {
 private slots:
     void copiesWholeTree_data();
     void copiesWholeTree();
+    void sourceEndingInDotsArrivesUnderItsName_data();
+    void sourceEndingInDotsArrivesUnderItsName();
     void refusals_data();
     void refusals();
     void containment_data();
@@ -129,6 +131,32 @@ void TestCopyTree::copiesWholeTree()
     QCOMPARE(trace.labels.first(), "Copying " + tree.path("src"));
     QCOMPARE(trace.title, QString("Please Wait"));
     QCOMPARE(trace.parent, &window);
+}
+
+void TestCopyTree::sourceEndingInDotsArrivesUnderItsName_data()
+{
+    QTest::addColumn<QString>("source");
+
+    QTest::newRow("folder and .") << "src/.";
+    QTest::newRow("subfolder and ..") << "src/in/..";
+    QTest::newRow("subfolder, .. and a separator") << "src/in/../";
+}
+
+// A source named through "." or ".." arrives under the folder's own name in
+// the receiving folder: never loose in it, never in the folder above it.
+void TestCopyTree::sourceEndingInDotsArrivesUnderItsName()
+{
+    QFETCH(QString, source);
+    TreeBuilder tree;
+    buildTree(tree, { "src/a.txt", "src/in/b.txt", "dest/sub/" });
+    BoxAnswerer boxes;
+
+    FileManip::copyDirIntoDir(tree.path(source), tree.path("dest/sub"), nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(tree.list("dest"), QStringList { "sub" });
+    QCOMPARE(tree.list("dest/sub"), QStringList { "src" });
+    QCOMPARE(snapshot(tree, "dest/sub/src"), snapshot(tree, "src"));
 }
 
 void TestCopyTree::refusals_data()
