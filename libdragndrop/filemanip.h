@@ -62,9 +62,11 @@ public:
     ///
     /// Stops at the first entry that cannot be removed; that removal has shown
     /// its own "Remove failed" box and written its "FILEMANIP_REMOVEFAILED"
-    /// record (see remove()).
-    /// @return true when the folder is empty; false when an entry stayed or
-    /// path is no folder (then silently).
+    /// record (see remove()). The root folder, by whatever path or link, is
+    /// refused with its own "Remove failed" box and record before anything
+    /// is touched.
+    /// @return true when the folder is empty; false when an entry stayed, the
+    /// folder is the root, or path is no folder (then silently).
     static bool removeDirContent(const QString &path, QWidget *parent);
 
     /// Removes a file, a link (not what it points to) or a whole folder tree.
@@ -72,7 +74,10 @@ public:
     /// Silent, returning false, when path does not exist. A file, link or
     /// emptied folder that cannot be removed shows "Remove failed" and writes a
     /// "FILEMANIP_REMOVEFAILED" record; the removal stops there and what was
-    /// removed before stays removed.
+    /// removed before stays removed. An entry of the tree that another program
+    /// removes meanwhile counts as removed. A path that resolves to the root,
+    /// or whose last component is "." or "..", is refused with its own
+    /// "Remove failed" box and record before anything is touched.
     /// @return true when path is gone.
     static bool remove(const QString &path, QWidget *parent);
 
