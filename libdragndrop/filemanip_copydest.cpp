@@ -92,6 +92,16 @@ bool isObject(const struct stat &status, dev_t device, ino_t inode)
     return status.st_dev == device && status.st_ino == inode;
 }
 
+// Whether name (in the folder dirFd) is the entry of the open file fd.
+bool isNamedBy(int fd, int dirFd, const QByteArray &name)
+{
+    struct stat opened;
+    struct stat named;
+    return ::fstat(fd, &opened) == 0
+        && ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && isObject(named, opened.st_dev, opened.st_ino);
+}
+
 // A lock on the whole file, held by the open file (not the process) for as
 // long as it is open.
 struct flock wholeFileLock(short type)
@@ -549,11 +559,15 @@ void Destination::drop(bool removeOldFile)
 {
     if (m_oldFile.isValid() && !m_oldWritten)
         releaseReserve(m_oldFile.get(), m_reservedEnd);
+    // The old file is removed by its name only while the name still holds
+    // it: another file put there during the copy is none of this copy's.
+    const bool removeFinal = removeOldFile && m_temporary.isEmpty() && m_kind == Kind::InPlaceFile
+        && m_oldWritten && isNamedBy(m_fd.get(), m_dirFd, m_final);
     m_fd.reset();
     m_oldFile.reset();
     if (!m_temporary.isEmpty())
         ::unlinkat(m_dirFd, m_temporary.constData(), 0);
-    else if (removeOldFile && m_kind == Kind::InPlaceFile && m_oldWritten)
+    else if (removeFinal)
         ::unlinkat(m_dirFd, m_final.constData(), 0);
     m_temporary.clear();
     m_kind = Kind::None;

@@ -97,6 +97,8 @@ private slots:
     void fileSizeLimitInsideATree();
     void failedOverwriteKeepsTheOldFile_data();
     void failedOverwriteKeepsTheOldFile();
+    void cancelledOverwriteInPlace_data();
+    void cancelledOverwriteInPlace();
     void sourceEntriesVanishOrAppear();
     void sourceEntriesLosePermission();
     void entryAppearsAtTheDestination();
@@ -374,6 +376,66 @@ void FaultsCopyTest::failedOverwriteKeepsTheOldFile()
     QCOMPARE(tree.list(QStringLiteral("medium")), expected);
     if (fault == QLatin1String("full"))
         ::umount2(QFile::encodeName(medium).constData(), MNT_DETACH);
+}
+
+void FaultsCopyTest::cancelledOverwriteInPlace_data()
+{
+    QTest::addColumn<bool>("swapped"); // another file takes the name during the copy
+
+    QTest::addRow("the name still holds the old file") << false;
+    QTest::addRow("another file took the name") << true;
+}
+
+void FaultsCopyTest::cancelledOverwriteInPlace()
+{
+    QFETCH(bool, swapped);
+    RUN_IN_MOUNT_NAMESPACE();
+
+    // A hard-linked old file on a medium with room for the new length only:
+    // the copy goes straight over its bytes.
+    TreeBuilder tree;
+    const QString source = tree.file(QStringLiteral("new.bin"), 600000);
+    const QString medium = tree.dir(QStringLiteral("medium"));
+    QCOMPARE(::mount("none", QFile::encodeName(medium).constData(), "tmpfs", 0, "size=1m"), 0);
+    const QString old
+        = tree.file(QStringLiteral("medium/old.bin"), TreeBuilder::pattern(300000, 5));
+    QCOMPARE(::link(QFile::encodeName(old).constData(),
+                 QFile::encodeName(medium + QStringLiteral("/other")).constData()),
+        0);
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Yes);
+    ProgressObserver progress;
+    bool cancelled = false;
+    progress.onValue = [&](QProgressDialog *dialog, int value) {
+        if (cancelled || value <= 0 || fileInLabel(dialog->labelText()).isEmpty())
+            return;
+        cancelled = true;
+        if (swapped) {
+            QCOMPARE(::rename(QFile::encodeName(old).constData(),
+                         QFile::encodeName(medium + QStringLiteral("/moved")).constData()),
+                0);
+            tree.file(QStringLiteral("medium/old.bin"), QByteArray("someone else's"));
+        }
+        dialog->cancel();
+    };
+
+    QVERIFY(FileManip::copyFileToFile(source, old, nullptr, nullptr, true, true));
+
+    // The cancel removes the half-written old file by its name, and only
+    // while the name holds it: a file put there meanwhile stays.
+    QVERIFY(cancelled);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(log.count(), 0);
+    if (swapped) {
+        QCOMPARE(tree.read(QStringLiteral("medium/old.bin")), QByteArray("someone else's"));
+        QCOMPARE(tree.list(QStringLiteral("medium")),
+            QStringList(
+                { QStringLiteral("moved"), QStringLiteral("old.bin"), QStringLiteral("other") }));
+    } else {
+        QCOMPARE(tree.list(QStringLiteral("medium")), QStringList { QStringLiteral("other") });
+    }
+    ::umount2(QFile::encodeName(medium).constData(), MNT_DETACH);
 }
 
 void FaultsCopyTest::sourceEntriesVanishOrAppear()
