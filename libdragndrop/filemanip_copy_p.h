@@ -150,6 +150,7 @@ private:
     Opened openInPlace(const Entry &entry, const struct stat &existing, qint64 newSize);
     Commit putIntoPlace();
     Commit exchangeIntoPlace();
+    bool closeNamedCopy();
     bool writeOverOldFile();
     bool nameNewFile();
     void drop(bool removeOldFile);
@@ -168,6 +169,7 @@ private:
     ino_t m_replacedInode = 0;
     qint64 m_reservedEnd = 0; // an old file's blocks are reserved up to here
     bool m_oldWritten = false; // its bytes have been written over
+    bool m_closed = false; // m_fd: the named copy, opened anew after its close
 };
 
 // Moves the bytes one chunk at a time. The kernel copies the file without

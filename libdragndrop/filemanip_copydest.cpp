@@ -113,10 +113,12 @@ struct flock wholeFileLock(short type)
 }
 
 // A copy holds its file locked while the file has a temporary name, so that
-// other copies can tell it from one left behind.
+// other copies can tell it from one left behind. The lock is shared: a
+// descriptor opened anew for the same file takes it while the first one
+// still holds it, so that the file is never seen unlocked on the way.
 void lockWhileNamedTemporarily(int fd)
 {
-    const struct flock lock = wholeFileLock(F_WRLCK);
+    const struct flock lock = wholeFileLock(F_RDLCK);
     ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
@@ -489,8 +491,7 @@ Destination::Commit Destination::putIntoPlace()
     }
     if (m_kind == Kind::Unnamed && !nameNewFile())
         return Commit::Failed;
-    // Some file systems report a failed write only when the file is closed.
-    if (m_fd.isValid() && ::close(m_fd.release()) != 0)
+    if (!closeNamedCopy())
         return Commit::Failed;
     if (m_replaces)
         return exchangeIntoPlace();
@@ -502,19 +503,29 @@ Destination::Commit Destination::putIntoPlace()
     return errno == EEXIST ? Commit::NameTaken : Commit::Failed;
 }
 
+// Some file systems report a failed write only when the file is closed, and
+// a FUSE driver may keep the last bytes until then: the copy under its
+// temporary name is closed once, and held from then on (locked, so that no
+// other copy takes it for one left behind) through a descriptor opened anew.
+bool Destination::closeNamedCopy()
+{
+    if (m_closed || !m_fd.isValid())
+        return true;
+    Descriptor reopened(::openat(m_dirFd, m_temporary.constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (reopened.isValid())
+        lockWhileNamedTemporarily(reopened.get());
+    if (::close(m_fd.release()) != 0 || !reopened.isValid())
+        return false;
+    m_fd.reset(reopened.release());
+    m_closed = true;
+    return true;
+}
+
 bool Destination::writeOverOldFile()
 {
-    if (!m_temporary.isEmpty()) {
-        // Some file systems report a failed write only when the file is
-        // closed, and a FUSE driver may keep the last bytes until then: the
-        // copy is read back through a new descriptor.
-        if (::close(m_fd.release()) != 0)
-            return false;
-        m_fd.reset(::openat(m_dirFd, m_temporary.constData(),
-            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!m_fd.isValid())
-            return false;
-    }
+    if (!m_temporary.isEmpty() && !closeNamedCopy())
+        return false;
     m_oldWritten = true;
     if (!overwriteWith(m_fd.get(), m_oldFile.get()))
         return false;
@@ -572,6 +583,7 @@ void Destination::drop(bool removeOldFile)
     m_temporary.clear();
     m_kind = Kind::None;
     m_oldWritten = false;
+    m_closed = false;
 }
 
 void Destination::discard()

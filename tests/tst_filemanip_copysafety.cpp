@@ -119,6 +119,7 @@ private slots:
     void nameTakenDuringTheCopy();
     void agreedObjectIsWhatIsReplaced_data();
     void agreedObjectIsWhatIsReplaced();
+    void anotherCopyWhileAskedAgain();
     void replacedInPlace_data();
     void replacedInPlace();
     void pipesNeverBlock_data();
@@ -457,6 +458,45 @@ void TestCopySafety::agreedObjectIsWhatIsReplaced()
     QCOMPARE(tree.read("dest/copy.bin"), atTheName);
     if (secondLink)
         QCOMPARE(tree.read("old-link"), tree.read(srcFile));
+    QCOMPARE(tree.list("dest"), QStringList { "copy.bin" });
+}
+
+void TestCopySafety::anotherCopyWhileAskedAgain()
+{
+    TreeBuilder tree;
+    const QString src = tree.file("src/copy.bin", 150000);
+    const QString other = tree.file("other.bin", QByteArray("the other copy's"));
+    tree.file("dest/copy.bin", QByteArray("old"));
+    const QString dest = tree.path("dest/copy.bin");
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Yes);
+    // Asked again about the file that took the name during the copy, the
+    // finished copy waits beside it under its temporary name; another copy
+    // of that name, meanwhile, must leave that file alone.
+    boxes.expect(QMessageBox::Yes,
+        [&] { QVERIFY(FileManip::copyFileToFile(other, dest, nullptr, nullptr, false, false)); });
+    // Asked once more, about what that copy put there.
+    boxes.expect(QMessageBox::Yes);
+    ProgressObserver progress;
+    bool swapped = false;
+    progress.onValue = [&](QProgressDialog *, int value) {
+        if (value > 1 && !std::exchange(swapped, true)) {
+            tree.file("theirs", QByteArray("theirs"));
+            QCOMPARE(::rename(QFile::encodeName(tree.path("theirs")).constData(),
+                         QFile::encodeName(dest).constData()),
+                0);
+        }
+    };
+
+    QVERIFY(FileManip::copyFileToFile(src, dest, nullptr, nullptr, true, true));
+
+    VERIFY_BOXES(boxes);
+    const QString question = "Copy warning!|A file copy.bin already exists in directory "
+                             "<root>/dest.\nDo you want to overwrite it?";
+    QCOMPARE(boxLines(boxes), rooted({ question, question, question }, tree));
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(tree.read("dest/copy.bin"), tree.read("src/copy.bin"));
     QCOMPARE(tree.list("dest"), QStringList { "copy.bin" });
 }
 
