@@ -148,11 +148,18 @@ QByteArray firstFreeTemporaryName(int dirFd, const QByteArray &name, const Make 
         const QByteArray candidate = temporaryName(name, attempt);
         if (make(candidate))
             return candidate;
-        if (errno == EEXIST && isStaleTemporary(dirFd, candidate.constData())
-            && ::unlinkat(dirFd, candidate.constData(), 0) == 0 && make(candidate))
-            return candidate;
         if (errno != EEXIST)
             break;
+        // Looking at what has the name may fail in its own way (a link, a
+        // file that may not be read): that only leaves the name taken.
+        if (isStaleTemporary(dirFd, candidate.constData())
+            && ::unlinkat(dirFd, candidate.constData(), 0) == 0) {
+            if (make(candidate))
+                return candidate;
+            if (errno != EEXIST)
+                break;
+        }
+        errno = EEXIST;
     }
     return QByteArray();
 }

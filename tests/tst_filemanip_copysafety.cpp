@@ -281,12 +281,17 @@ void TestCopySafety::staleTemporaryIsTakenBack_data()
     QTest::newRow("by a copy that ended") << "ended" << true;
     QTest::newRow("by a copy still running") << "locked" << false;
     QTest::newRow("with a second link") << "linked" << false;
+    // Neither is looked into: the copy takes the next name.
+    QTest::newRow("as a link to a file") << "link" << false;
+    QTest::newRow("unreadable") << "unreadable" << false;
 }
 
 void TestCopySafety::staleTemporaryIsTakenBack()
 {
     QFETCH(QString, left);
     QFETCH(bool, taken);
+    if (left == "unreadable")
+        REQUIRE_UNPRIVILEGED();
 
     TreeBuilder tree;
     const QString src = tree.file("source.bin", 150000);
@@ -300,6 +305,14 @@ void TestCopySafety::staleTemporaryIsTakenBack()
     lock.l_whence = SEEK_SET;
     if (left == "locked")
         QCOMPARE(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    if (left == "link") {
+        QCOMPARE(::rename(QFile::encodeName(part).constData(),
+                     QFile::encodeName(tree.path("elsewhere")).constData()),
+            0);
+        QVERIFY(QFile::link(tree.path("elsewhere"), part));
+    }
+    if (left == "unreadable")
+        tree.chmod("sub/.copy.bin.part", 0);
     if (left == "linked")
         QCOMPARE(::link(QFile::encodeName(part).constData(),
                      QFile::encodeName(tree.path("elsewhere")).constData()),
@@ -310,6 +323,7 @@ void TestCopySafety::staleTemporaryIsTakenBack()
         FileManip::copyFileToFile(src, tree.path("sub/copy.bin"), nullptr, nullptr, false, false));
 
     ::close(held);
+    tree.restorePermissions();
     VERIFY_BOXES(boxes);
     QCOMPARE(tree.read("sub/copy.bin"), tree.read("source.bin"));
     const QStringList expected
