@@ -16,6 +16,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -113,6 +114,8 @@ MainWindow::MainWindow(QWidget *parent)
     // that takes the focus (the log's level box).
     m_left->view()->setFocus(Qt::OtherFocusReason);
     new ProgressFocus(this);
+    // Boxes and dialogs closing: see returnFocusAfterDialog.
+    qApp->installEventFilter(this);
     exposeCheckableMenuEntries();
     createMenus();
     updateSelectionSummary();
@@ -152,9 +155,30 @@ void MainWindow::activate(IconPane *pane)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn)
+    if (event->type() == QEvent::FocusIn && watched != qApp && watched->isWidgetType()
+        && !static_cast<QWidget *>(watched)->isWindow())
         m_listFocusReason = static_cast<QFocusEvent *>(event)->reason();
+    if (event->type() == QEvent::Hide && qobject_cast<QDialog *>(watched)
+        && static_cast<QWidget *>(watched)->isWindow())
+        QTimer::singleShot(0, this, &MainWindow::returnFocusAfterDialog);
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::returnFocusAfterDialog()
+{
+    // A box or dialog has closed. Without a window manager to hand the
+    // activation back, nothing would have the keyboard focus; and whatever
+    // the dialog was about, the keys go on in the active pane's list.
+    if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    QWidget *active = QApplication::activeWindow();
+    if (active && active != this)
+        return;
+    if (!active)
+        activateWindow();
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus) || focus == m_active || focus == m_active->parentWidget())
+        m_active->focusList();
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -64,6 +64,8 @@ private:
     void arrangeTabOrder();
     // Ctrl+Tab: the keyboard goes to the other pane's list.
     void switchPane();
+    // After a box or dialog: the focus back in the window, in the list.
+    void returnFocusAfterDialog();
     void updateSelectionSummary();
     // The Go menu's Back and Forward for the active pane.
     void updateHistoryActions();

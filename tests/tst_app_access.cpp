@@ -3,6 +3,7 @@
 // selected and focused states; the keyboard reaches everything from the
 // pane where the work is.
 
+#include "boxanswerer.h"
 #include "detailsview.h"
 #include "iconpane.h"
 #include "iconview.h"
@@ -79,6 +80,7 @@ private slots:
     void focusStartsOnTheActivePanesFirstItem();
     void upLandsOnTheFolderJustLeft();
     void renamedItemStaysCurrent();
+    void focusComesBackToAnItemAfterADelete();
     void focusMakesItsPaneActive_data();
     void focusMakesItsPaneActive();
     void tabGoesFromListToListToLocationBars();
@@ -336,6 +338,30 @@ void TestAppAccess::renamedItemStaysCurrent()
     QTRY_COMPARE(pane->view()->currentIndex(),
         pane->model()->index(m_tree->path(QStringLiteral("files/zeta.txt"))));
     QTRY_COMPARE(QApplication::focusWidget(), pane->view());
+}
+
+void TestAppAccess::focusComesBackToAnItemAfterADelete()
+{
+    panes::MainWindow window;
+    showWindow(window, m_tree->path(QStringLiteral("files")));
+    panes::IconPane *pane = window.leftPane();
+    QTRY_COMPARE(shownNames(pane).size(), 5);
+    const QModelIndex beta = pane->model()->index(m_tree->path(QStringLiteral("files/beta.txt")));
+    pane->view()->selectionModel()->setCurrentIndex(beta, QItemSelectionModel::ClearAndSelect);
+    QTRY_COMPARE(QApplication::focusWidget(), pane->view());
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    QTest::keyClick(pane->view(), Qt::Key_Delete, Qt::ShiftModifier);
+    QTRY_COMPARE(boxes.count(), 1);
+    VERIFY_BOXES(boxes);
+    QTRY_VERIFY(!m_tree->exists(QStringLiteral("files/beta.txt")));
+    QTRY_COMPARE(shownNames(pane).size(), 4);
+    // After the question and the removal: in the list, on a neighbour of
+    // the removed item.
+    QTRY_COMPARE(QApplication::focusWidget(), pane->view());
+    const QModelIndex current = pane->view()->currentIndex();
+    QVERIFY(current.isValid());
+    QCOMPARE(current.parent(), pane->view()->rootIndex());
 }
 
 void TestAppAccess::focusMakesItsPaneActive_data()
