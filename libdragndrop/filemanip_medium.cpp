@@ -9,7 +9,9 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -64,8 +66,14 @@ bool isFatDriver(dev_t device)
 
 bool losesRenamedFolderContent(const QString &path)
 {
+    const QByteArray encoded = QFile::encodeName(path);
+    // One statfs tells a FUSE mount from every other; only there is the
+    // mount table read to learn which driver it is.
+    struct statfs medium;
+    if (::statfs(encoded.constData(), &medium) != 0 || medium.f_type != FUSE_SUPER_MAGIC)
+        return false;
     struct stat status;
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && isFatDriver(status.st_dev);
+    return ::lstat(encoded.constData(), &status) == 0 && isFatDriver(status.st_dev);
 }
 
 bool breaksFilesWithHoles(int fd)
