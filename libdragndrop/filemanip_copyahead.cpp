@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 namespace vo {
-namespace copying {
+namespace filemanip_p {
 
 namespace {
 
@@ -284,5 +284,5 @@ bool CopyAhead::take(int slot, CopiedAhead *copy)
     return true;
 }
 
-} // namespace copying
+} // namespace filemanip_p
 } // namespace vo

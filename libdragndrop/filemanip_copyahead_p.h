@@ -20,7 +20,7 @@
 // larger than one progress chunk), the unnamed file is dropped and the walk
 // copies the file itself.
 
-#include "filemanip_copy_p.h"
+#include "filemanip_filecopy_p.h"
 
 #include <deque>
 #include <functional>
@@ -30,7 +30,7 @@
 #include <sys/stat.h>
 
 namespace vo {
-namespace copying {
+namespace filemanip_p {
 
 // A file copied ahead: an unnamed file of the target folder with the
 // source's content, permission bits and modification time, and the status of
@@ -86,7 +86,7 @@ private:
     int m_windowStart = 0;
 };
 
-} // namespace copying
+} // namespace filemanip_p
 } // namespace vo
 
 #endif

@@ -87,7 +87,7 @@ std::vector<FolderKey> foldersAboveTarget(const FolderPair &pair)
     if (pair.targetHolder == -1)
         return {};
     const int noFollow = pair.targetRule == OpenFolder::RefuseLink ? O_NOFOLLOW : 0;
-    const copying::Descriptor target(
+    const Descriptor target(
         ::openat(pair.targetHolder, pair.targetName, O_PATH | O_DIRECTORY | O_CLOEXEC | noFollow));
     return foldersUpToRoot(target.isValid() ? target.get() : pair.targetHolder);
 }
@@ -267,10 +267,10 @@ void TreeCopy::copyContent(
     // ends at the next entry that is no file, so that nothing is copied
     // ahead in this folder while a sub-folder is walked. Deep down, where the
     // folders give up their descriptors, they are not.
-    const bool mayCopyAhead = copying::CopyAhead::isAvailable()
-        && m_levels.hasRoomAhead(depth, copying::CopyAhead::descriptorsNeeded());
+    const bool mayCopyAhead = CopyAhead::isAvailable()
+        && m_levels.hasRoomAhead(depth, CopyAhead::descriptorsNeeded());
     const auto isPlainFile = [&listing](int i) { return listing.type(i) == DT_REG; };
-    std::optional<copying::CopyAhead> ahead;
+    std::optional<CopyAhead> ahead;
     int runStart = 0;
     int runEnd = 0;
 
@@ -301,7 +301,7 @@ void TreeCopy::copyContent(
         if (type == DT_DIR) {
             copySubfolder(source, pair, target, name, depth);
         } else if (type == DT_REG) {
-            copying::CopiedAhead copied;
+            CopiedAhead copied;
             const bool isAhead = ahead && i < runEnd && ahead->take(i - runStart, &copied);
             // The events of the wait may have taken the dialog with its window.
             if (!m_dialog)
@@ -319,7 +319,7 @@ void TreeCopy::copyContent(
     m_targets.pop_back();
 
     if (created) {
-        copying::giveModeOf(target.fd(), source.status());
+        giveModeOf(target.fd(), source.status());
         const struct timespec times[2] = { { 0, UTIME_OMIT }, source.status().st_mtim };
         ::futimens(target.fd(), times);
     }

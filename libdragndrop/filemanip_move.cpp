@@ -2,7 +2,7 @@
 // the pre-check (confirmation, receiving folder) and the batch itself.
 
 #include "filemanip.h"
-#include "filemanip_copy_p.h"
+#include "filemanip_filecopy_p.h"
 #include "filemanip_p.h"
 
 #include "fileutils.h"
@@ -25,7 +25,7 @@
 namespace vo {
 
 using namespace filemanip_p;
-using copying::Descriptor;
+
 
 namespace {
 

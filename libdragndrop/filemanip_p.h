@@ -20,10 +20,9 @@ class QProgressDialog;
 class QWidget;
 
 namespace vo {
-namespace copying {
-struct CopiedAhead;
-}
 namespace filemanip_p {
+
+struct CopiedAhead;
 
 // The logger "dragndrop.filemanip", obtained while the library is loaded.
 Logger &libraryLogger();
@@ -131,7 +130,7 @@ QString canonicalPath(const QDir &path);
 // refused or failed; every failure has been reported.
 bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath, int destDirFd,
     const QByteArray &destName, const QString &destPath, QWidget *parent, QProgressDialog *progress,
-    bool destFolderIsNew = false, copying::CopiedAhead *ahead = nullptr);
+    bool destFolderIsNew = false, filemanip_p::CopiedAhead *ahead = nullptr);
 
 // renameat2 with RENAME_NOREPLACE: from takes the name to only where that
 // name is free. Where the file system does not know the flag (the FUSE

@@ -328,7 +328,7 @@ void TestCopyFile::refusals()
     QCOMPARE(log.summaries(), record.isEmpty() ? QStringList() : rooted({ record }, tree));
     if (!record.isEmpty()) {
         QCOMPARE(boxes.boxes().first().recordsWhenShown, 1);
-        QCOMPARE(log.records().first().file, QString("libdragndrop/filemanip_copy.cpp"));
+        QCOMPARE(log.records().first().file, QString("libdragndrop/filemanip_filecopy.cpp"));
         QCOMPARE(log.records().first().function, QString(copyFileFunction));
         QVERIFY(log.records().first().line > 0);
     }
@@ -827,7 +827,7 @@ void TestCopyFile::intoDirCannotCreateFolder()
             { "FILEMANIP_COPYFAILED|Copy failed. Cannot create directory <root>/" + folder + "." },
             tree));
     QCOMPARE(log.records().first().function, QString(copyIntoFunction));
-    QCOMPARE(log.records().first().file, QString("libdragndrop/filemanip_copy.cpp"));
+    QCOMPARE(log.records().first().file, QString("libdragndrop/filemanip_filecopy.cpp"));
     QCOMPARE(boxes.boxes().first().recordsWhenShown, 1);
     QCOMPARE(progress.count(), 0);
     QCOMPARE(snapshot(tree), before);

@@ -114,9 +114,9 @@ void TestFileManipFrame::recordLocation_data()
     QTest::newRow("rename") << Failure::RenameCall << false << "libdragndrop/filemanip.cpp"
                             << renameSignature;
     QTest::newRow("remove a folder")
-        << Failure::RemoveFolder << false << "libdragndrop/filemanip_tree.cpp" << removeSignature;
+        << Failure::RemoveFolder << false << "libdragndrop/filemanip_removal.cpp" << removeSignature;
     QTest::newRow("remove a file")
-        << Failure::RemoveFile << true << "libdragndrop/filemanip_tree.cpp" << removeSignature;
+        << Failure::RemoveFile << true << "libdragndrop/filemanip_removal.cpp" << removeSignature;
 }
 
 void TestFileManipFrame::recordLocation()

@@ -1,6 +1,6 @@
 // The mover of the bytes of a single-file copy.
 
-#include "filemanip_copy_p.h"
+#include "filemanip_filecopy_p.h"
 #include "filemanip_p.h"
 
 #include <cerrno>
@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 namespace vo {
-namespace copying {
+namespace filemanip_p {
 
 namespace {
 
@@ -262,5 +262,5 @@ bool ChunkCopier::finish(CopyFault *fault)
     return true;
 }
 
-} // namespace copying
+} // namespace filemanip_p
 } // namespace vo

@@ -1,7 +1,7 @@
 // The receiving file of a single-file copy: a new file, or an old one
 // replaced or written over, and the mode bits a copy gets.
 
-#include "filemanip_copy_p.h"
+#include "filemanip_filecopy_p.h"
 #include "filemanip_p.h"
 
 #include <atomic>
@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 namespace vo {
-namespace copying {
+namespace filemanip_p {
 
 namespace {
 // Temporary names tried before a copy gives up on one beside the final name.
@@ -603,5 +603,5 @@ void Destination::abandon()
     drop(false);
 }
 
-} // namespace copying
+} // namespace filemanip_p
 } // namespace vo

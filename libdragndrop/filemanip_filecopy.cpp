@@ -4,7 +4,7 @@
 // in the folders it holds open (copyFileAt).
 
 #include "filemanip.h"
-#include "filemanip_copy_p.h"
+#include "filemanip_filecopy_p.h"
 #include "filemanip_copyahead_p.h"
 #include "filemanip_p.h"
 
@@ -28,7 +28,7 @@
 namespace vo {
 
 using namespace filemanip_p;
-using namespace copying;
+
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef VO_FILEMANIP_COPY_P_H
-#define VO_FILEMANIP_COPY_P_H
+#ifndef VO_FILEMANIP_FILECOPY_P_H
+#define VO_FILEMANIP_FILECOPY_P_H
 
 // The two ends of a single-file copy, reached through open folders: the file
 // that receives the bytes (a temporary name beside the final one, or the old
@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 
 namespace vo {
-namespace copying {
+namespace filemanip_p {
 
 // Not 65,536: the chunk size is part of the progress arithmetic that callers
 // see (a full chunk advances the dialog by 65 steps).
@@ -227,7 +227,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
 };
 
-} // namespace copying
+} // namespace filemanip_p
 } // namespace vo
 
 #endif
