@@ -654,6 +654,54 @@ void IconPane::runQueued(
     m_queue->run(description, std::move(work));
 }
 
+void IconPane::setOperationQueue(OperationQueue *queue)
+{
+    m_queue = queue;
+    for (QAbstractItemView *view :
+        { static_cast<QAbstractItemView *>(m_view), static_cast<QAbstractItemView *>(m_details) }) {
+        if (auto *renamer = qobject_cast<RenameDelegate *>(view->itemDelegate()))
+            renamer->setOperationQueue(queue);
+    }
+}
+
+void IconPane::runInTurn(const QString &description, std::function<void()> work)
+{
+    if (m_queue)
+        m_queue->run(description, std::move(work));
+    else
+        work();
+}
+
+void IconPane::askThen(const QString &title, const QString &text,
+    QMessageBox::StandardButton defaultButton, std::function<void()> onYes)
+{
+    const QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::Cancel;
+    if (!m_queue || !m_queue->isBusy()) {
+        if (QMessageBox::question(this, title, text, buttons, defaultButton) == QMessageBox::Yes)
+            onYes();
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Question, title, text, buttons, this);
+    box->setDefaultButton(defaultButton);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [box, onYes = std::move(onYes)]() {
+        if (box->standardButton(box->clickedButton()) == QMessageBox::Yes)
+            onYes();
+    });
+    box->open();
+}
+
+QString IconPane::removalDescription(const QStringList &files, bool toTrash)
+{
+    if (files.size() == 1) {
+        const QString name = QFileInfo(files.first()).fileName();
+        return toTrash ? tr("Move of \"%1\" to the Trash").arg(name)
+                       : tr("Deletion of \"%1\"").arg(name);
+    }
+    return toTrash ? tr("Move of %1 items to the Trash").arg(files.size())
+                   : tr("Deletion of %1 items").arg(files.size());
+}
+
 void IconPane::record(FileCommand *command)
 {
     if (m_history)
@@ -745,10 +793,18 @@ void IconPane::trashSelection()
         ? tr("Do you really want to move %1 to the Trash?")
               .arg(QDir::toNativeSeparators(files.first()))
         : tr("Do you really want to move these %1 items to the Trash?").arg(files.size());
-    if (QMessageBox::question(this, tr("Move to Trash"), text,
-            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes)
-        != QMessageBox::Yes)
-        return;
+    const QPointer<IconPane> self(this);
+    askThen(tr("Move to Trash"), text, QMessageBox::Yes, [self, files]() {
+        if (self)
+            self->runInTurn(removalDescription(files, true), [self, files]() {
+                if (self)
+                    self->trash(files);
+            });
+    });
+}
+
+void IconPane::trash(const QStringList &files)
+{
     QList<QPair<QString, QString>> trashed;
     QStringList refused;
     QStringList reasons;
@@ -766,6 +822,7 @@ void IconPane::trashSelection()
         record(FileCommand::trashed(trashed, this));
     if (refused.isEmpty())
         return;
+    // Asked in this operation's turn: the deletion that follows is part of it.
     const QString offer = tr("These items cannot be moved to the Trash:\n%1\n\nDelete them for "
                              "good? This cannot be undone.")
                               .arg(reasons.join(QLatin1Char('\n')));
@@ -783,11 +840,14 @@ void IconPane::deleteSelection()
     const QString text = files.size() == 1
         ? tr("Do you really want to delete %1?").arg(QDir::toNativeSeparators(files.first()))
         : tr("Do you really want to delete these %1 items?").arg(files.size());
-    if (QMessageBox::question(
-            this, tr("Delete"), text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
-        != QMessageBox::Yes)
-        return;
-    removeForGood(files);
+    const QPointer<IconPane> self(this);
+    askThen(tr("Delete"), text, QMessageBox::Cancel, [self, files]() {
+        if (self)
+            self->runInTurn(removalDescription(files, false), [self, files]() {
+                if (self)
+                    self->removeForGood(files);
+            });
+    });
 }
 
 void IconPane::removeForGood(const QStringList &files)

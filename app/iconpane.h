@@ -1,6 +1,7 @@
 #ifndef PANES_ICONPANE_H
 #define PANES_ICONPANE_H
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -63,8 +64,10 @@ public:
     // Where copies, moves, renames and moves to the Trash are recorded for
     // Undo; none when null.
     void setHistory(FileHistory *history) { m_history = history; }
-    // Drops and pastes run through queue, one at a time; at once when null.
-    void setOperationQueue(OperationQueue *queue) { m_queue = queue; }
+    // Every file operation of the pane (drops, pastes, renames, deletions,
+    // moves to the Trash) runs through queue, one at a time; at once when
+    // null.
+    void setOperationQueue(OperationQueue *queue);
     bool showsHidden() const;
 
     enum class ViewMode { Icons, Details };
@@ -167,12 +170,24 @@ private:
         Qt::KeyboardModifiers modifiers, const QPoint &globalPos);
     // Carries out action for a drop, through the queue.
     void runDrop(FileAction action, const QStringList &files, const QString &folder);
-    // Runs work through the queue (or at once without one).
+    // Runs the copy or move work through the queue (or at once without one).
     void runQueued(FileAction action, const QStringList &files, const QString &folder,
         std::function<void()> work);
+    // Runs work behind the running operation (or at once without a queue);
+    // description says what it is, for the status bar.
+    void runInTurn(const QString &description, std::function<void()> work);
+    // Asks a Yes/Cancel question and calls onYes once it is answered Yes.
+    // While an operation runs the box does not wait for its answer: its own
+    // event loop inside the running copy would hold that copy still.
+    void askThen(const QString &title, const QString &text,
+        QMessageBox::StandardButton defaultButton, std::function<void()> onYes);
     void putOnClipboard(bool cut);
+    // Moves files to the Trash and offers to delete what cannot go there.
+    void trash(const QStringList &files);
     // Deletes files for good; says which could not be, when several were.
     void removeForGood(const QStringList &files);
+    // What the status bar calls the deletion or move to the Trash of files.
+    static QString removalDescription(const QStringList &files, bool toTrash);
     // Gives the shown folder a current item once it shows items: the one at
     // m_wantedCurrent when it is there, else the first, until the user moves.
     void keepCurrentItem();

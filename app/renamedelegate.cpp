@@ -1,6 +1,7 @@
 #include "renamedelegate.h"
 
 #include "filemanip.h"
+#include "operationqueue.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -49,6 +50,11 @@ RenameDelegate::RenameDelegate(QFileSystemModel *model, QWidget *dialogParent)
     , m_model(model)
     , m_dialogParent(dialogParent)
 {
+}
+
+void RenameDelegate::setOperationQueue(OperationQueue *queue)
+{
+    m_queue = queue;
 }
 
 QWidget *RenameDelegate::createEditor(
@@ -159,9 +165,23 @@ void RenameDelegate::setModelData(
     // After the editor has closed: a box shown while it commits would take
     // its focus and make it commit a second time.
     QPointer<const RenameDelegate> self(this);
-    QTimer::singleShot(0, parent, [self, oldPath, newPath, parent]() {
-        if (vo::FileManip::rename(oldPath, newPath, parent) && self)
-            emit const_cast<RenameDelegate *>(self.data())->renamed(oldPath, newPath);
+    const QString description
+        = tr("Rename of \"%1\" to \"%2\"").arg(m_model->fileName(index), newName);
+    QTimer::singleShot(0, parent, [self, oldPath, newPath, parent, description]() {
+        const QPointer<QWidget> guardedParent(parent);
+        const auto rename = [self, oldPath, newPath, guardedParent]() {
+            // The pane went while the rename waited.
+            if (!guardedParent)
+                return;
+            if (vo::FileManip::rename(oldPath, newPath, guardedParent) && self)
+                emit const_cast<RenameDelegate *>(self.data())->renamed(oldPath, newPath);
+        };
+        // Behind the running operation: a rename inside a copy's wait would
+        // rename what the copy is reading or writing.
+        if (self && self->m_queue)
+            self->m_queue->run(description, rename);
+        else
+            rename();
     });
 }
 

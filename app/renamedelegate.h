@@ -3,10 +3,14 @@
 
 #include <QStyledItemDelegate>
 
+#include <QPointer>
+
 class QFileSystemModel;
 class QLineEdit;
 
 namespace panes {
+
+class OperationQueue;
 
 // Why name cannot be the new name of an item in its folder (it is empty,
 // "." or "..", or holds a "/" or a zero character), in words for the user;
@@ -29,6 +33,10 @@ class RenameDelegate : public QStyledItemDelegate {
 public:
     RenameDelegate(QFileSystemModel *model, QWidget *dialogParent);
 
+    // Renames run through queue, behind the running operation; at once when
+    // null.
+    void setOperationQueue(OperationQueue *queue);
+
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
@@ -50,6 +58,7 @@ private:
 
     QFileSystemModel *m_model;
     QWidget *m_dialogParent;
+    QPointer<OperationQueue> m_queue;
     mutable bool m_refusing = false;
 };
 

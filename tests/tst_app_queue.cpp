@@ -1,13 +1,16 @@
-// Copies and moves one at a time: a drop while a copy runs waits its turn
-// (the status bar says so) without holding the running copy still, and
-// quitting while an operation runs asks first.
+// File operations one at a time: a drop, a rename, a move to the Trash or a
+// deletion while a copy runs waits its turn (the status bar says so) without
+// holding the running copy still, nothing starts inside a deletion's wait,
+// and quitting while an operation runs asks first.
 
 #include "appsettings.h"
+#include "apptest.h"
 #include "boxanswerer.h"
 #include "iconpane.h"
 #include "iconview.h"
 #include "mainwindow.h"
 #include "menuanswerer.h"
+#include "operationqueue.h"
 #include "progressobserver.h"
 #include "testmain.h"
 #include "treebuilder.h"
@@ -16,8 +19,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileSystemModel>
-#include <QSettings>
-#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -32,6 +35,8 @@ private slots:
     void init();
     void cleanup();
     void laterDropsWaitTheirTurn();
+    void renameTrashAndDeletionWaitForTheCopy();
+    void noCopyStartsInsideADeletion();
     void quitAsksWhileAnOperationRuns_data();
     void quitAsksWhileAnOperationRuns();
 
@@ -44,17 +49,14 @@ private:
         return m_tree->path(QStringLiteral("src/") + name);
     }
 
-    QTemporaryDir m_settingsDir;
+    AppTestSettings m_settings;
     std::unique_ptr<TreeBuilder> m_tree;
     std::unique_ptr<panes::MainWindow> m_window;
 };
 
 void TestAppQueue::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_app_queue"));
+    QVERIFY(m_settings.setUp());
     panes::AppSettings::setAutoRename(false);
     panes::AppSettings::setAskBeforeCopyMove(false);
 }
@@ -148,6 +150,137 @@ void TestAppQueue::laterDropsWaitTheirTurn()
     QCOMPARE(QFileInfo(m_tree->path(QStringLiteral("dst/big.bin"))).size(), bigSize);
     QCOMPARE(m_tree->read(QStringLiteral("dst/third.txt")), QByteArray("third\n"));
     QCOMPARE(m_window->queueText(), QString());
+}
+
+void TestAppQueue::renameTrashAndDeletionWaitForTheCopy()
+{
+    m_tree->file(QStringLiteral("src/rename-me.txt"), QByteArray("rename\n"));
+    m_tree->file(QStringLiteral("src/trash-me.txt"), QByteArray("trash\n"));
+    m_tree->file(QStringLiteral("src/doomed/inner.txt"), QByteArray("inner\n"));
+    panes::IconPane *left = m_window->leftPane();
+    const panes::OperationQueue *queue = m_window->operations();
+    QStringList srcWhenCopyEnded;
+    connect(m_window->rightPane(), &panes::IconPane::fileActionFinished, this,
+        [this, &srcWhenCopyEnded]() { srcWhenCopyEnded = m_tree->list(QStringLiteral("src")); });
+
+    // One request after the other while the big file is being copied, each
+    // once the one before waits: the rename, the Trash, the deletion.
+    BoxAnswerer boxes;
+    ProgressObserver progress;
+    int asked = 0;
+    QStringList statusWhileWaiting;
+    progress.onValue = [&](QProgressDialog *, int) {
+        if (progress.traces().first()->values.size() < 3 || queue->waiting() < asked)
+            return;
+        switch (asked++) {
+        case 0: {
+            selectNames(left, { QStringLiteral("rename-me.txt") });
+            left->renameCurrent();
+            auto *editor = left->view()->findChild<QLineEdit *>();
+            QVERIFY(editor);
+            editor->setText(QStringLiteral("renamed.txt"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            break;
+        }
+        case 1:
+            statusWhileWaiting << m_window->queueText();
+            selectNames(left, { QStringLiteral("trash-me.txt") });
+            boxes.expect(QMessageBox::Yes);
+            left->trashSelection();
+            break;
+        case 2:
+            statusWhileWaiting << m_window->queueText();
+            selectNames(left, { QStringLiteral("doomed") });
+            boxes.expect(QMessageBox::Yes);
+            left->deleteSelection();
+            break;
+        case 3:
+            statusWhileWaiting << m_window->queueText();
+            break;
+        }
+    };
+    drop({ QStringLiteral("big.bin") }, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !srcWhenCopyEnded.isEmpty() && !queue->isBusy() && queue->waiting() == 0, 30000);
+
+    // Asked while the copy ran, without holding it still; carried out after it.
+    QCOMPARE(asked, 4);
+    VERIFY_BOXES(boxes);
+    const QString src = m_tree->path(QStringLiteral("src"));
+    QCOMPARE(boxLines(boxes),
+        QStringList({ QStringLiteral("Move to Trash|Do you really want to move %1/trash-me.txt "
+                                     "to the Trash?")
+                          .arg(src),
+            QStringLiteral("Delete|Do you really want to delete %1/doomed?").arg(src) }));
+    QCOMPARE(statusWhileWaiting,
+        QStringList({ QStringLiteral("Waits for the running operation: Rename of "
+                                     "\"rename-me.txt\" to \"renamed.txt\""),
+            QStringLiteral("2 operations wait for the running one; next: Rename of "
+                           "\"rename-me.txt\" to \"renamed.txt\""),
+            QStringLiteral("3 operations wait for the running one; next: Rename of "
+                           "\"rename-me.txt\" to \"renamed.txt\"") }));
+    QCOMPARE(srcWhenCopyEnded,
+        QStringList({ QStringLiteral("big.bin"), QStringLiteral("doomed"),
+            QStringLiteral("rename-me.txt"), QStringLiteral("small.txt"),
+            QStringLiteral("third.txt"), QStringLiteral("trash-me.txt") }));
+    QCOMPARE(m_tree->list(QStringLiteral("src")),
+        QStringList({ QStringLiteral("big.bin"), QStringLiteral("renamed.txt"),
+            QStringLiteral("small.txt"), QStringLiteral("third.txt") }));
+    QCOMPARE(m_tree->read(QStringLiteral("src/renamed.txt")), QByteArray("rename\n"));
+    QFile trashed(m_settings.dataHome() + QStringLiteral("/Trash/files/trash-me.txt"));
+    QVERIFY(trashed.open(QIODevice::ReadOnly));
+    QCOMPARE(trashed.readAll(), QByteArray("trash\n"));
+    QCOMPARE(QFileInfo(m_tree->path(QStringLiteral("dst/big.bin"))).size(), bigSize);
+    QCOMPARE(m_window->queueText(), QString());
+}
+
+void TestAppQueue::noCopyStartsInsideADeletion()
+{
+    // Enough entries that the deletion lets timers run several times; the
+    // first folder goes first.
+    const int folders = 100;
+    for (int folder = 0; folder < folders; ++folder) {
+        for (int file = 0; file < 40; ++file)
+            m_tree->file(QStringLiteral("src/doomed/d%1/f%2").arg(folder, 3, 10, QLatin1Char('0')).arg(file));
+    }
+    const QString doomed = m_tree->path(QStringLiteral("src/doomed"));
+    bool doomedLeftWhenCopyEnded = true;
+    int copies = 0;
+    connect(m_window->rightPane(), &panes::IconPane::fileActionFinished, this,
+        [&](const QString &action, bool result) {
+            QVERIFY(action == QLatin1String("copy") && result);
+            ++copies;
+            doomedLeftWhenCopyEnded = QFileInfo::exists(doomed);
+        });
+
+    // A drop the moment the deletion has begun: its event comes while the
+    // deletion lets timers run.
+    bool dropped = false;
+    QTimer duringDeletion;
+    duringDeletion.setInterval(0);
+    connect(&duringDeletion, &QTimer::timeout, this, [&]() {
+        if (dropped || QFileInfo::exists(doomed + QStringLiteral("/d000")))
+            return;
+        dropped = true;
+        QVERIFY(QFileInfo::exists(doomed + QStringLiteral("/d099")));
+        drop({ QStringLiteral("small.txt") }, Qt::ControlModifier);
+    });
+    duringDeletion.start();
+
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Yes);
+    selectNames(m_window->leftPane(), { QStringLiteral("doomed") });
+    m_window->leftPane()->deleteSelection();
+    QTRY_COMPARE_WITH_TIMEOUT(copies, 1, 30000);
+
+    VERIFY_BOXES(boxes);
+    QVERIFY(dropped);
+    // The copy waited until the deletion had ended.
+    QVERIFY(!doomedLeftWhenCopyEnded);
+    QCOMPARE(m_tree->list(QStringLiteral("src")),
+        QStringList({ QStringLiteral("big.bin"), QStringLiteral("small.txt"),
+            QStringLiteral("third.txt") }));
+    QCOMPARE(m_tree->read(QStringLiteral("dst/small.txt")), QByteArray("small\n"));
 }
 
 void TestAppQueue::quitAsksWhileAnOperationRuns_data()

@@ -693,6 +693,22 @@ Endgültig löschen? Das kann nicht rückgängig gemacht werden.</translation>
       <translation>Verschieben von %1 Elementen nach %2</translation>
     </message>
     <message>
+      <source>Move of &quot;%1&quot; to the Trash</source>
+      <translation>Verschieben von „%1“ in den Papierkorb</translation>
+    </message>
+    <message>
+      <source>Deletion of &quot;%1&quot;</source>
+      <translation>Löschen von „%1“</translation>
+    </message>
+    <message>
+      <source>Move of %1 items to the Trash</source>
+      <translation>Verschieben von %1 Elementen in den Papierkorb</translation>
+    </message>
+    <message>
+      <source>Deletion of %1 items</source>
+      <translation>Löschen von %1 Elementen</translation>
+    </message>
+    <message>
       <source>%1 is no longer there (removed, renamed or unmounted); showing %2.</source>
       <translation>%1 gibt es nicht mehr (gelöscht, umbenannt oder ausgehängt); angezeigt wird %2.</translation>
     </message>
@@ -1143,6 +1159,10 @@ Funktion: %5</translation>
     <message>
       <source>New name</source>
       <translation>Neuer Name</translation>
+    </message>
+    <message>
+      <source>Rename of &quot;%1&quot; to &quot;%2&quot;</source>
+      <translation>Umbenennen von „%1“ in „%2“</translation>
     </message>
   </context>
   <context>
