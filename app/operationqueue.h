@@ -9,9 +9,12 @@
 
 namespace panes {
 
-// Runs the window's copies and moves one at a time. The library's copy
-// processes events while it runs, so a second drop would otherwise start
-// inside the first and hold it still until it ends; here it waits its turn.
+// Runs the window's file operations (copies, moves, renames, deletions,
+// moves to the Trash) one at a time. The library's operations let events run
+// while they work (a copy all of them, a removal paint and timer events), so
+// a second operation would otherwise start inside the first and hold it
+// still until it ends; here it waits its turn. Nothing starts while one
+// runs, from whichever event pass run() or the queue's own timer is called.
 class OperationQueue : public QObject {
     Q_OBJECT
 public:

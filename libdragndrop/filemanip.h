@@ -27,9 +27,42 @@ namespace vo {
 /// texts are kept in the sources (libdragndrop/filemanip_*.cpp), translated
 /// with QObject::tr.
 ///
-/// All operations run on the GUI thread and return only a flag, a byte count
-/// or nothing: whatever went wrong has been shown and logged when they return.
-/// A cancel by the user counts as a run, not as a failure.
+/// The operations return only a flag, a byte count or nothing: whatever went
+/// wrong has been shown and logged when they return. A cancel by the user
+/// counts as a run, not as a failure.
+///
+/// @par Threads
+/// Boxes, progress dialogs and records belong to the GUI thread: every
+/// operation that can show or log something (all but size()) is to be called
+/// there alone, one at a time. size() shows and logs nothing and is
+/// thread-safe: it may run on any thread, on several at once. Where an
+/// operation uses threads of its own, they only read and write files; every
+/// question, box, record and progress step comes from the calling thread, and
+/// the operation returns only when its threads are done.
+///
+/// @par What runs while an operation waits
+/// An operation called on the GUI thread keeps the window alive while it
+/// works, and so runs parts of the application inside the call:
+/// - copyFileToFile(), copyFileIntoDir(), copyDirIntoDir(), copyDirToDir(),
+///   copyFileList() and moveFileList() process all events, user input
+///   included, between chunks and items: the Cancel button of the progress
+///   dialog works, and so do the application's other windows, menus, keys
+///   and drops.
+/// - remove(), removeDirContent() and size() let paint and timer events run
+///   about every 10 ms; user input waits until they return.
+/// - Every question and warning box runs its own modal event loop until it is
+///   answered: timers, paint events and posted events run, and input reaches
+///   only the box.
+///
+/// A second operation started in any of these passes (by a key, a drop, a
+/// timer or a queued signal) would run inside the first, hold it still until
+/// it ends, and work on files the first is working on. An application must
+/// therefore queue every file operation, a rename or a removal as well as a
+/// copy, and start the next one only once the running one has returned,
+/// whatever event pass asks for it. Where a question is asked while an
+/// operation runs, it should not wait in an event loop of its own
+/// (QMessageBox::open() rather than exec()): that loop would hold the running
+/// operation still until it is answered.
 ///
 /// A widget argument may be null; boxes are then parented by the active window
 /// (rename alone uses its argument as it is). A progress dialog passed in is
@@ -54,7 +87,8 @@ public:
 
     /// Bytes of a file, or of every file in a folder tree (hidden ones too,
     /// links followed). Whatever cannot be read counts 0. Shows and logs
-    /// nothing.
+    /// nothing. Thread-safe; on the GUI thread it lets paint and timer events
+    /// run during a long walk.
     static qint64 size(const QString &path);
 
     /// Removes everything inside the folder path, depth first, and keeps the

@@ -26,6 +26,12 @@ namespace vo {
 /// The class also holds the conversions between local paths, Unicode URIs
 /// (readable QString form) and escaped URIs (ASCII bytes). Nothing here shows
 /// a message or writes a log record: what cannot be converted is left out.
+///
+/// The four conversions (unicodeUriToUri(), localFileToUri(),
+/// uriToUnicodeUri(), uriToLocalFile()) are thread-safe. The drag object and
+/// the decoding functions are reentrant, as QMimeData is: a drag object, or
+/// the QMimeData that canDecode() and the decode functions read, is used by
+/// one thread at a time.
 class DRAGNDROP_EXPORT VoUriDrag : public QMimeData {
     Q_OBJECT
 
