@@ -43,12 +43,11 @@ int main(int argc, char **argv)
     // where QT_LOGGING_RULES and message handlers reach them.
     vo::QtLogSink::install();
     panes::chooseIconTheme();
-    // Beside the program in the build tree, under share/ once installed.
-    const QString programDir = QCoreApplication::applicationDirPath();
-    QString translationsDir = programDir + QStringLiteral("/translations");
-    if (!QFileInfo(translationsDir).isDir())
-        translationsDir = programDir + QStringLiteral("/" DRAGNDROP_PANES_TRANSLATIONS_FROM_BINDIR);
-    panes::installTranslations(QLocale(), translationsDir);
+    // Under share/, by the same path from the program in the build tree and
+    // once installed.
+    panes::installTranslations(QLocale(),
+        QCoreApplication::applicationDirPath()
+            + QStringLiteral("/" DRAGNDROP_PANES_TRANSLATIONS_FROM_BINDIR));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate(

@@ -80,6 +80,32 @@ installed_application_speaks() {
     grep -q "Zwei Symbolansichten" <<<"$help"
 }
 
+# installed_files PREFIX: every file and link below PREFIX, relative to it.
+installed_files() {
+    (cd "$1" && find . -type f -o -type l | sort)
+}
+
+# library_build_ships_the_same FULL_BUILD WORK: a build of the library alone
+# (no application, tests or benchmarks) installs every file that the full
+# build installs but the application's own, the compiled translations of the
+# library's texts among them, and each the same bytes.
+library_build_ships_the_same() {
+    local full=$1 work=$2 file
+    configure library-only -DDRAGNDROP_BUILD_APP=OFF -DDRAGNDROP_BUILD_TESTS=OFF \
+        -DDRAGNDROP_BUILD_BENCH=OFF && build library-only || return 1
+    rm -rf "$work"
+    cmake --install "$DRAGNDROP_BUILD_ROOT/library-only" --prefix "$work/library" >/dev/null \
+        && cmake --install "$full" --prefix "$work/full" >/dev/null \
+        && cmake --install "$full" --prefix "$work/application" --component application >/dev/null \
+        || return 1
+    ls "$work"/library/share/*/translations/*.qm || { echo "no translations installed"; return 1; }
+    diff <(installed_files "$work/full" | grep -vxF -f <(installed_files "$work/application")) \
+        <(installed_files "$work/library") || return 1
+    for file in "$work"/library/share/*/translations/*.qm; do
+        cmp "$file" "$work/full/${file#"$work/library/"}" || return 1
+    done
+}
+
 # build_debian_packages BUILD OUT: cpack on a finished build tree.
 build_debian_packages() {
     local build=$1 out=$2
@@ -113,6 +139,8 @@ run_packaging_checks() {
             consumer_with_pkg_config "$prefix" "$package" "$work/pkg-config-$package"
     done
     check "the installed application finds its translations" installed_application_speaks "$prefix"
+    check "a build of the library alone installs the same files and translations" \
+        library_build_ships_the_same "$qt6" "$work/library-only"
     check "the desktop entry and the AppStream file are valid" validate_desktop_files "$prefix"
     check "the API documentation builds without a warning" cmake --build "$qt6" --target docs
 

@@ -12,8 +12,11 @@
 # NTFS for the suite's tables on those file systems (scripts/filesystems.sh),
 # and takes them down at the end.
 #
-# The last line counts every test case, fuzzer and packaging check of all
-# stages: "N passed, M failed"; the exit status is non-zero on any failure.
+# Stages (qt6, qt5, asan, fuzz, packaging) named as arguments run alone, in
+# the order given: `scripts/test.sh qt5 packaging`; with none, all run, as CI
+# runs them. The last line counts every test case, fuzzer and packaging check
+# of the stages run: "N passed, M failed"; the exit status is non-zero on any
+# failure.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$DRAGNDROP_SOURCE_DIR/scripts/packaging.sh"
@@ -23,7 +26,6 @@ JOBS=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 PASSED=0
 FAILED=0
 
-install_packages
 
 # count PASSED FAILED: adds to the totals of the closing line.
 count() {
@@ -216,52 +218,93 @@ end_of_run() {
     revoke_test_user_passage
 }
 
+# The stages, in the order a run without arguments takes them.
+ALL_STAGES=(qt6 qt5 asan fuzz packaging)
+usage() {
+    echo "usage: scripts/test.sh [STAGE...]   stages: ${ALL_STAGES[*]} (none given: all)" >&2
+    exit 2
+}
+STAGES=("$@")
+[ ${#STAGES[@]} -gt 0 ] || STAGES=("${ALL_STAGES[@]}")
+for stage in "${STAGES[@]}"; do
+    case " ${ALL_STAGES[*]} " in *" $stage "*) ;; *) usage ;; esac
+done
+wants() {
+    case " ${STAGES[*]} " in *" $1 "*) return 0 ;; *) return 1 ;; esac
+}
+
+install_packages
+
+# build_flavour qt6|qt5: each build is made once a run, by the first stage
+# that needs it; BUILT names those that succeeded.
+BUILT=()
+TRIED=()
+build_flavour() {
+    local flavour=$1 options=()
+    case " ${TRIED[*]} " in *" $flavour "*)
+        case " ${BUILT[*]} " in *" $flavour "*) return 0 ;; *) return 1 ;; esac ;;
+    esac
+    TRIED+=("$flavour")
+    [ "$flavour" = qt5 ] && options+=(-DDRAGNDROP_QT5=ON)
+    stage_build "$flavour" "${options[@]}" || return 1
+    BUILT+=("$flavour")
+}
+
+stage_suite() {
+    local flavour=$1
+    echo "=== $flavour ==="
+    build_flavour "$flavour" || return 1
+    run_suite "$DRAGNDROP_BUILD_ROOT/$flavour"
+}
+
+stage_asan() {
+    echo "=== qt6 with AddressSanitizer and UndefinedBehaviorSanitizer ==="
+    # GCC's maybe-uninitialized analysis gives false alarms on instrumented
+    # code (its manual says so); the plain builds keep the warning.
+    stage_build asan -DDRAGNDROP_SANITIZE=ON -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized || return 1
+    run_sanitized_suite "$DRAGNDROP_BUILD_ROOT/asan"
+}
+
+stage_fuzz() {
+    echo "=== fuzzing ==="
+    CC=clang CXX=clang++ stage_build fuzz -DDRAGNDROP_BUILD_FUZZERS=ON \
+        -DDRAGNDROP_BUILD_TESTS=OFF -DDRAGNDROP_BUILD_APP=OFF -DDRAGNDROP_BUILD_BENCH=OFF || return 1
+    run_fuzzers "$DRAGNDROP_BUILD_ROOT/fuzz"
+}
+
+# Needs both builds; a run of this stage alone makes them without running
+# their suites.
+stage_packaging() {
+    echo "=== packaging ==="
+    local failed_before
+    build_flavour qt6 && build_flavour qt5 || {
+        echo "FAILED: packaging needs both the qt6 and the qt5 build"
+        count 0 1
+        return 1
+    }
+    failed_before=$FAILED
+    run_packaging_checks "$DRAGNDROP_BUILD_ROOT/qt6" "$DRAGNDROP_BUILD_ROOT/qt5" \
+        "$DRAGNDROP_BUILD_ROOT/packaging"
+    [ "$FAILED" -eq "$failed_before" ]
+}
+
 mkdir -p "$DRAGNDROP_BUILD_ROOT"
 if [ "$(id -u)" -eq 0 ]; then
     ensure_test_user
     trap end_of_run EXIT
     grant_test_user_passage "$DRAGNDROP_BUILD_ROOT"
-    mount_test_filesystems
+    # Only the suites use the mounted file systems.
+    if wants qt6 || wants qt5 || wants asan; then
+        mount_test_filesystems
+    fi
 fi
 status=0
-built=()
-for flavour in qt6 qt5; do
-    echo "=== $flavour ==="
-    options=()
-    [ "$flavour" = qt5 ] && options+=(-DDRAGNDROP_QT5=ON)
-    stage_build "$flavour" "${options[@]}" || { status=1; continue; }
-    built+=("$flavour")
-    run_suite "$DRAGNDROP_BUILD_ROOT/$flavour" || status=1
+for stage in "${STAGES[@]}"; do
+    case "$stage" in
+    qt6 | qt5) stage_suite "$stage" || status=1 ;;
+    *) "stage_$stage" || status=1 ;;
+    esac
 done
-
-echo "=== qt6 with AddressSanitizer and UndefinedBehaviorSanitizer ==="
-# GCC's maybe-uninitialized analysis gives false alarms on instrumented code
-# (its manual says so); the plain builds keep the warning.
-if stage_build asan -DDRAGNDROP_SANITIZE=ON -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized; then
-    run_sanitized_suite "$DRAGNDROP_BUILD_ROOT/asan" || status=1
-else
-    status=1
-fi
-
-echo "=== fuzzing ==="
-if CC=clang CXX=clang++ stage_build fuzz -DDRAGNDROP_BUILD_FUZZERS=ON \
-    -DDRAGNDROP_BUILD_TESTS=OFF -DDRAGNDROP_BUILD_APP=OFF -DDRAGNDROP_BUILD_BENCH=OFF; then
-    run_fuzzers "$DRAGNDROP_BUILD_ROOT/fuzz" || status=1
-else
-    status=1
-fi
-
-echo "=== packaging ==="
-if [ ${#built[@]} -eq 2 ]; then
-    failed_before=$FAILED
-    run_packaging_checks "$DRAGNDROP_BUILD_ROOT/qt6" "$DRAGNDROP_BUILD_ROOT/qt5" \
-        "$DRAGNDROP_BUILD_ROOT/packaging"
-    [ "$FAILED" -eq "$failed_before" ] || status=1
-else
-    echo "FAILED: packaging needs both the qt6 and the qt5 build"
-    count 0 1
-    status=1
-fi
 
 [ "$FAILED" -eq 0 ] || status=1
 echo "$PASSED passed, $FAILED failed"
