@@ -111,19 +111,30 @@ QProgressDialog *createOwnProgress(
     return dialog;
 }
 
+namespace {
+// Where a caller's dialog keeps the bytes copied below its last whole step.
+constexpr const char *bytesBelowStepProperty = "_dragndrop_bytesBelowStep";
+} // namespace
+
 void advanceProgress(QProgressDialog *dialog, qint64 bytes)
 {
+    // What is left below a whole step is carried to the next call, also from
+    // file to file: truncated call by call, a tree of small files would keep
+    // the bar near its start until the end.
     auto *const own = dynamic_cast<OwnProgressDialog *>(dialog);
-    if (!own || own->bytesPerStep == 1000) {
-        // Truncated for each call, as callers' dialogs have always counted.
-        dialog->setValue(dialog->value() + int(bytes / 1000));
-        return;
-    }
-    // Large steps would make every chunk count for little or nothing.
-    own->bytesBelowStep += bytes;
-    const qint64 steps = own->bytesBelowStep / own->bytesPerStep;
-    own->bytesBelowStep -= steps * own->bytesPerStep;
-    own->setValue(int(qMin<qint64>(own->value() + steps, own->maximum())));
+    const qint64 perStep = own ? own->bytesPerStep : 1000;
+    const qint64 carried
+        = bytes + (own ? own->bytesBelowStep : dialog->property(bytesBelowStepProperty).toLongLong());
+    if (own)
+        own->bytesBelowStep = carried % perStep;
+    else
+        dialog->setProperty(bytesBelowStepProperty, carried % perStep);
+    qint64 value = dialog->value() + carried / perStep;
+    // An own dialog reaches its maximum only at the end: a bar at its maximum
+    // resets itself, which hides the dialog and forgets a cancel.
+    if (own && own->maximum() > own->minimum())
+        value = qMin<qint64>(value, own->maximum() - 1);
+    dialog->setValue(int(qMin<qint64>(value, INT_MAX)));
 }
 
 bool progressStopped(const QPointer<QProgressDialog> &dialog)

@@ -74,9 +74,12 @@ constexpr qint64 bytesPerProgressStep(qint64 total)
 QProgressDialog *createOwnProgress(
     const QString &label, qint64 total, QWidget *parent, const QString &title);
 
-// Advances a dialog by the steps that bytes just copied make: bytes / 1000,
-// or for an own dialog of a total beyond int steps, the steps of its larger
-// unit, with what is left below a step carried to the next call.
+// Advances a dialog by the steps that bytes just copied make (of 1000 bytes,
+// or of the larger unit of an own dialog whose total is beyond int steps),
+// with what is left below a step carried to the next call, so that the bar
+// stays within one step of the bytes copied (a caller's dialog carries it in
+// a dynamic property). An own dialog stays below its maximum until
+// finishOwnProgress.
 void advanceProgress(QProgressDialog *dialog, qint64 bytes);
 
 // A dialog can go away while a copy processes events: an own dialog is a

@@ -38,8 +38,7 @@ public:
     QSize sizeHint() const override;
 
     // The bytes one step of the bar stands for (bytesPerProgressStep of the
-    // total), and the bytes copied since the last whole step when that is
-    // more than 1000.
+    // total), and the bytes copied since the last whole step.
     qint64 bytesPerStep = 1000;
     qint64 bytesBelowStep = 0;
 

@@ -441,9 +441,9 @@ void FaultsCopyTest::cancelledOverwriteInPlace()
 void FaultsCopyTest::sourceEntriesVanishOrAppear()
 {
     TreeBuilder tree;
-    // Only the top folder's files move the bar (folders hold files below
-    // 1,000 bytes), so the first change of value comes from one of them,
-    // and every entry after it in the walk is still to come.
+    // The change comes at the first value set while one of the top folder's
+    // files is copied, so that every entry after it in the walk is still to
+    // come (a file inside a folder moves the bar too, by the bytes carried).
     for (int i = 0; i < 8; ++i)
         tree.file(QStringLiteral("src/f%1.bin").arg(i), 70000 + i);
     for (int i = 0; i < 4; ++i) {
@@ -462,7 +462,7 @@ void FaultsCopyTest::sourceEntriesVanishOrAppear()
     QStringList changed;
     progress.onValue = [&](QProgressDialog *dialog, int) {
         const QString current = fileInLabel(dialog->labelText());
-        if (current.isEmpty() || !changed.isEmpty())
+        if (!order.contains(current) || !changed.isEmpty())
             return;
         changed.append(current);
         for (const QString &name : order.mid(order.indexOf(current) + 1)) {
@@ -545,7 +545,7 @@ void FaultsCopyTest::sourceEntriesLosePermission()
     bool done = false;
     progress.onValue = [&](QProgressDialog *dialog, int) {
         const QString current = fileInLabel(dialog->labelText());
-        if (current.isEmpty() || done)
+        if (!order.contains(current) || done)
             return;
         done = true;
         for (const QString &name : order.mid(order.indexOf(current) + 1)) {
@@ -658,7 +658,7 @@ void FaultsCopyTest::destinationLosesWritePermission()
     bool done = false;
     progress.onValue = [&](QProgressDialog *dialog, int) {
         const QString current = fileInLabel(dialog->labelText());
-        if (current.isEmpty() || done)
+        if (!order.contains(current) || done)
             return;
         done = true;
         // Every later entry's destination stops taking writes.

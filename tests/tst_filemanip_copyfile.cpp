@@ -133,14 +133,14 @@ void TestCopyFile::ownDialogProgress_data()
     QTest::addColumn<int>("maximum");
     QTest::addColumn<QList<int>>("values");
 
-    // Value 1 at creation, +bytes/1000 per chunk of 65,535 bytes (values
-    // beyond the maximum are ignored by the bar), the maximum at the end.
+    // Value 1 at creation, then 1 + the bytes copied / 1000 after each chunk
+    // of 65,535 bytes, below the maximum until the end sets it.
     QTest::newRow("0 bytes") << 0 << 0 << QList<int> { 1, 0 };
     QTest::newRow("1 byte") << 1 << 0 << QList<int> { 1, 0 };
     QTest::newRow("999 bytes") << 999 << 0 << QList<int> { 1, 0 };
-    QTest::newRow("65,535 bytes, one chunk") << 65535 << 65 << QList<int> { 1, 65 };
-    QTest::newRow("65,536 bytes, two chunks") << 65536 << 65 << QList<int> { 1, 65 };
-    QTest::newRow("150,000 bytes") << 150000 << 150 << QList<int> { 1, 66, 131, 149, 150 };
+    QTest::newRow("65,535 bytes, one chunk") << 65535 << 65 << QList<int> { 1, 64, 65 };
+    QTest::newRow("65,536 bytes, two chunks") << 65536 << 65 << QList<int> { 1, 64, 65 };
+    QTest::newRow("150,000 bytes") << 150000 << 150 << QList<int> { 1, 66, 132, 149, 150 };
 }
 
 void TestCopyFile::ownDialogProgress()
@@ -191,11 +191,12 @@ void TestCopyFile::callerDialogProgress()
 
     QVERIFY(FileManip::copyFileToFile(src, folder + "/copy.bin", nullptr, &caller, true, true));
 
-    // Advanced from its own value by the same steps, never set to its maximum,
+    // Advanced from its own value by the steps of the bytes copied so far
+    // (10 + 65, 10 + 131, 10 + 150), never set to its maximum,
     // never replaced by an own dialog although createProgress was set.
     QCOMPARE(progress.count(), 1);
     QVERIFY(trace.alive());
-    QCOMPARE(trace.values, (QList<int> { 75, 140, 158 }));
+    QCOMPARE(trace.values, (QList<int> { 75, 141, 160 }));
     QCOMPARE(caller.maximum(), 1000);
     QVERIFY(!caller.wasCanceled());
     // A caller's dialog shows the destination folder in full.
@@ -546,7 +547,7 @@ void TestCopyFile::cancel()
         QVERIFY(trace.alive());
     } else {
         QCOMPARE(trace.values.mid(0, 2), (QList<int> { 1, 66 }));
-        QCOMPARE(trace.values.contains(131), cancelValue > 131);
+        QCOMPARE(trace.values.contains(132), cancelValue > 132);
         QCOMPARE(trace.values.last(), 150);
         QVERIFY(!trace.alive());
     }
@@ -766,9 +767,9 @@ void TestCopyFile::intoDirNames()
     QCOMPARE(progress.count(), 1);
     const ProgressTrace &trace = *progress.traces().first();
     QVERIFY(!trace.alive());
-    // The last chunk reaches the maximum, the bar resets itself, and the
-    // end sets the maximum again.
-    QCOMPARE(trace.values, (QList<int> { 1, 66, 70, 70 }));
+    // The last chunk stops a step short of the maximum, which the end sets:
+    // a bar at its maximum resets itself and would hide the dialog.
+    QCOMPARE(trace.values, (QList<int> { 1, 66, 69, 70 }));
     QCOMPARE(trace.maximum, 70);
     QCOMPARE(trace.title, QString("Please Wait"));
     const QString copying = "Copying " + src + "\nin " + dest;

@@ -55,17 +55,20 @@ void writeSparse(const QString &path, qint64 length, const QList<qint64> &dataAt
 }
 
 // The values an own dialog passes through for a file of this length copied
-// in chunks of 65,535 bytes: 1 at the start, each chunk's bytes / 1000, and
-// the maximum at the end.
+// in chunks of 65,535 bytes: 1 at the start, then 1 + the bytes copied / 1000
+// kept below the maximum, and the maximum at the end.
 QList<int> chunkValues(qint64 length)
 {
+    const int maximum = int(length / 1000);
     QList<int> values { 1 };
-    int value = 1;
-    for (qint64 left = length; left > 0; left -= 65535) {
-        value += int(qMin<qint64>(left, 65535) / 1000);
-        values.append(value);
+    for (qint64 copied = 65535;; copied += 65535) {
+        const int value = qMin(1 + int(qMin(copied, length) / 1000), maximum - 1);
+        if (value != values.last())
+            values.append(value);
+        if (copied >= length)
+            break;
     }
-    values.append(int(length / 1000));
+    values.append(maximum);
     return values;
 }
 

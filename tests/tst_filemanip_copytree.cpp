@@ -37,12 +37,6 @@ QFileInfoList walkOrder(const QString &folder)
         QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden, QDir::NoSort);
 }
 
-// What the dialog advances for one file: bytes/1000 per chunk of 65,535.
-int stepsOf(qint64 bytes)
-{
-    return int((bytes / 65535) * 65 + (bytes % 65535) / 1000);
-}
-
 // A tree with hidden, empty, deep and awkwardly named entries.
 const QStringList sampleTree = { "src/a.txt", "src/.hidden", "src/empty/", "src/sub/b.bin=70000",
     "src/sub/deeper/c.bin=0", "src/sub/deeper/d.bin=65536", "src/with blank #%1.txt",
@@ -113,9 +107,9 @@ void TestCopyTree::copiesWholeTree()
 
     VERIFY_BOXES(boxes);
     QCOMPARE(snapshot(tree, copy), snapshot(tree, "src"));
-    // One dialog for the whole tree: advanced by the files alone.
-    const int steps = stepsOf(tree.read("src/a.txt").size())
-        + stepsOf(tree.read("src/.hidden").size()) + stepsOf(70000) + stepsOf(65536);
+    // One dialog for the whole tree: advanced by the files alone, by the steps
+    // of all their bytes together.
+    const int steps = int(total / 1000);
     QCOMPARE(progress.count(), 1);
     const ProgressTrace &trace = *progress.traces().first();
     if (callerDialog) {

@@ -225,8 +225,8 @@ void TestRealFileSystemsCopy::largeFileIsClonedWhole_data()
 }
 
 // Within a file system that shares extents, a large file is cloned in one
-// call: its progress goes from the start to done in one step, and the copy
-// shares the source's extents.
+// call: its progress goes from the start to a step short of done in one
+// step (the end sets done), and the copy shares the source's extents.
 void TestRealFileSystemsCopy::largeFileIsClonedWhole()
 {
     QFETCH(QString, fileSystem);
@@ -245,7 +245,7 @@ void TestRealFileSystemsCopy::largeFileIsClonedWhole()
     QVERIFY(firstExtentShared(medium.path(QStringLiteral("copy.bin"))));
     QCOMPARE(progress.count(), 1);
     const ProgressTrace &trace = *progress.traces().first();
-    QCOMPARE(trace.values, QList<int>({ 1, trace.maximum }));
+    QCOMPARE(trace.values, QList<int>({ 1, trace.maximum - 1, trace.maximum }));
     VERIFY_BOXES(boxes);
 }
 
