@@ -22,15 +22,17 @@ struct CrossDeviceMove {
     bool complete = false;
 };
 
-// Moves files into folder on another file system: copies them with the
-// library's batch copy (which asks before it replaces anything), compares
-// every copy with its original, flushes each copied file and folder to the
-// device, and only when all of that succeeded for every item removes the
-// originals. After a cancel or any failure every original stays where it
-// was, the fresh copies are removed again (what was in folder before is never
-// touched) and a box says what happened. dialogParent parents every dialog.
-CrossDeviceMove moveAcrossFileSystems(
-    const QStringList &files, const QString &folder, QWidget *dialogParent);
+// Moves files into folder on another file system with the library's move
+// across file systems (vo::FileManip::moveFileListAcross), which copies them
+// under its progress dialog and questions, checks and flushes every copy and
+// only then removes the originals; its check of the copies shows a dialog of
+// the application's own with bytes, speed and time left. With autoRename a
+// taken name gives an item a numbered name. After a cancel or any failure
+// every original stays where it was, the fresh copies are removed again
+// (what was in folder before is never touched) and a box says what
+// happened. dialogParent parents every dialog.
+CrossDeviceMove moveAcrossFileSystems(const QStringList &files, const QString &folder,
+    QWidget *dialogParent, bool autoRename = false);
 
 } // namespace panes
 

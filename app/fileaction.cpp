@@ -191,7 +191,7 @@ ActionOutcome moveItems(
         outcome.placed = findMoved(local, before, folder);
     }
     if (!remote.isEmpty() && outcome.result) {
-        const CrossDeviceMove across = moveAcrossFileSystems(remote, folder, parent.data());
+        const CrossDeviceMove across = moveAcrossFileSystems(remote, folder, parent.data(), autoRename);
         outcome.placed += across.moved;
         outcome.result = across.complete;
     }

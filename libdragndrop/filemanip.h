@@ -3,8 +3,11 @@
 
 #include "dragndrop_export.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QProgressDialog;
 class QWidget;
@@ -72,6 +75,41 @@ namespace vo {
 /// returns.
 class DRAGNDROP_EXPORT FileManip {
 public:
+    /// What became of one item of a copy or move batch.
+    struct ItemOutcome {
+        enum Result {
+            /// Copied to a name that nothing had.
+            Copied,
+            /// Moved to a name that nothing had.
+            Moved,
+            /// An object at its name was overwritten by it: after Yes to the
+            /// question, or without one. A folder copied onto a folder of
+            /// its name fills that folder and counts as replaced too.
+            Replaced,
+            /// Not copied or moved, and not a failure: the user refused to
+            /// overwrite, or cancelled, or the batch ended before its turn.
+            Skipped,
+            /// Refused or failed; the failure has been shown and logged.
+            Failed,
+        };
+        /// The item as the list names it.
+        QString source;
+        /// The path it has landed at (a numbered name where it got one);
+        /// empty when it is Skipped or Failed.
+        QString target;
+        Result result = Skipped;
+
+        bool operator==(const ItemOutcome &other) const
+        {
+            return source == other.source && target == other.target && result == other.result;
+        }
+        bool operator!=(const ItemOutcome &other) const { return !(*this == other); }
+    };
+
+    /// Told how far the check of the copies of moveFileListAcross() has
+    /// come: checked of total bytes. Returns false to cancel the move.
+    using CopyCheckProgress = std::function<bool(qint64 checked, qint64 total)>;
+
     /// Renames srcPath to destPath with the system's rename call.
     ///
     /// Silent, returning false, when both paths are equal or the source is
@@ -217,6 +255,66 @@ public:
     /// the check or a question refused, or the batch stopped.
     static bool moveFileList(QStringList &files, const QString &destDir, QWidget *parent,
         bool confirm, bool autoRename, bool checkFirst);
+
+    /// Moves each item of files into destDir on another file system, where
+    /// no rename can carry it: copies them all, checks the copies, and only
+    /// then removes the originals.
+    ///
+    /// With checkFirst it runs checkMoveFileListPossible() first. The items
+    /// are copied under one progress dialog, "Copying...", in their order;
+    /// before each one it processes events and makes the move's tests of
+    /// moveFileList(): an item that has gone ("Move impossible"), a folder
+    /// that holds destDir, a link ("Move failed") and an item already in
+    /// destDir ("Move warning") stop the batch with a "FILEMANIP_MOVEFAILED"
+    /// record. With autoRename a taken name gives the item a free numbered
+    /// name ("a_2.txt"), as the move gives it. Otherwise the copy's rules
+    /// hold: a file that is there is replaced only after the copy's question
+    /// "Copy warning!" (asked whatever confirm says) and only once its new
+    /// copy is whole; a folder that is there receives the copied entries
+    /// beside its own. The copy's own failures are its boxes and
+    /// "FILEMANIP_COPYFAILED" records.
+    ///
+    /// Once every item is copied, each copy is read back against its
+    /// original and every copied file and folder is flushed to the device
+    /// (fsync), destDir last. A copy that differs from its original (an
+    /// entry the copy leaves out, such as a pipe, or a file changed
+    /// meanwhile) or that cannot be flushed shows "Move failed" with a
+    /// "FILEMANIP_MOVEFAILED" record. Only when every copy is whole are the
+    /// originals removed, each with remove(), whose failures are its own: an
+    /// original that stays keeps its whole copy beside it.
+    ///
+    /// A cancel in the progress dialog or through checkProgress, a question
+    /// not answered Yes, the dialog gone with its window, or any failure
+    /// before the originals are removed leaves every original in place and
+    /// removes again what the move added in destDir: an entry that was there
+    /// before stays, and so does a file that replaced one after a Yes (what
+    /// it replaced is gone either way, and it is a whole copy). What cannot
+    /// be removed again shows "Move failed" with a record.
+    /// @param files the items; only read.
+    /// @return true when every copy was whole and each original had its
+    /// removal, or when the user cancelled in the dialog or through
+    /// checkProgress; false when files is empty, the check or a question
+    /// refused, or a failure stopped the move.
+    static bool moveFileListAcross(QStringList &files, const QString &destDir, QWidget *parent,
+        bool confirm, bool autoRename, bool checkFirst);
+
+    /// moveFileListAcross() that also says what became of each item: one
+    /// ItemOutcome per entry of files, in its order (none for an empty list).
+    ///
+    /// An item whose original was removed is Moved, or Replaced where its
+    /// target was there before (a file replaced after Yes, a folder filled).
+    /// One whose original could not be removed is Copied: its whole copy is
+    /// at target. After a cancel or a stop every item is Skipped, except the
+    /// one whose copy or check failed, which is Failed; for these, target
+    /// names where a copy of the item was made and removed again, and is
+    /// empty where nothing of it was made.
+    /// @param outcomes filled in when not null; what it held is replaced.
+    /// @param checkProgress called with 0 of the total when the check of the
+    /// copies begins and after each MiB checked; false cancels the move. May
+    /// be empty.
+    static bool moveFileListAcross(QStringList &files, const QString &destDir, QWidget *parent,
+        bool confirm, bool autoRename, bool checkFirst, QList<ItemOutcome> *outcomes,
+        const CopyCheckProgress &checkProgress);
 };
 
 } // namespace vo

@@ -63,22 +63,6 @@ QString confirmationText(const QStringList &files, const QString &destDir)
     return text + QObject::tr("in %1, are you sure?").arg(shownPath(QDir(destDir).path(), false));
 }
 
-// The first of name_2.suffix, name_3.suffix, ... (split at the first dot of
-// the item's own file name) that is free in destDir; name itself when free.
-QString freeNumberedName(const QString &destDir, const QString &fileName, QString name)
-{
-    const QFileInfo parts(fileName);
-    const QString base = parts.baseName();
-    const QString suffix = parts.completeSuffix();
-    int counter = 1;
-    while (QFileInfo::exists(destDir + QLatin1Char('/') + name)) {
-        ++counter;
-        name = suffix.isEmpty() ? fileName + QStringLiteral("_%1").arg(counter)
-                                : base + QStringLiteral("_%1.").arg(counter) + suffix;
-    }
-    return name;
-}
-
 // A root's canonical path already ends in a separator; nothing is doubled.
 QString withClosingSlash(const QString &path)
 {
@@ -114,6 +98,79 @@ bool namesSameObject(const QString &destPath, const QString &itemPath)
         && ::lstat(QFile::encodeName(itemPath).constData(), &itemStatus) == 0
         && destStatus.st_dev == itemStatus.st_dev && destStatus.st_ino == itemStatus.st_ino;
 }
+
+} // namespace
+
+namespace filemanip_p {
+
+QString freeNumberedName(const QString &destDir, const QString &fileName, QString name)
+{
+    const QFileInfo parts(fileName);
+    const QString base = parts.baseName();
+    const QString suffix = parts.completeSuffix();
+    int counter = 1;
+    while (QFileInfo::exists(destDir + QLatin1Char('/') + name)) {
+        ++counter;
+        name = suffix.isEmpty() ? fileName + QStringLiteral("_%1").arg(counter)
+                                : base + QStringLiteral("_%1.").arg(counter) + suffix;
+    }
+    return name;
+}
+
+bool passesMoveChecks(const QFileInfo &info, const QString &destDir, const QString &destPath,
+    QString *target, QWidget *boxParent, const char *reporter)
+{
+    if (!info.exists()) {
+        FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Move impossible"),
+            QObject::tr("Some files may have been deleted outside the application.\n Refresh "
+                        "the icon pane."),
+            moveFailedId,
+            QStringLiteral("Move failed. Some files may have been deleted outside the "
+                           "application. Refresh the icon pane."));
+        return false;
+    }
+    const QString itemPath = info.absoluteFilePath();
+    // Names such as "." and ".." lead back to the receiving folder or above.
+    const QString destAbsolute = QFileInfo(destPath).absoluteFilePath();
+    if (QFileInfo(destDir).absoluteFilePath().startsWith(destAbsolute, Qt::CaseSensitive))
+        return false;
+    // A file (or a pipe, a device) holds nothing, so it contains the
+    // receiving folder only by being it, and then it has its name: only a
+    // folder, a link or an item of the same name needs the canonical test.
+    const bool mayContain
+        = info.isSymLink() || info.isDir() || QDir(destDir).dirName() == info.fileName();
+    if (mayContain && target->isNull())
+        *target = receivingSide(destDir);
+    if (mayContain && receivesIntoItself(itemPath, *target)) {
+        FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Move failed"),
+            QObject::tr("Source directory: \n%1 \ncontains target directory: \n%2\n\n")
+                    .arg(shownPath(itemPath, false), shownPath(destDir, false))
+                + QObject::tr("Cannot move an object into itself!"),
+            moveFailedId,
+            QStringLiteral("Move failed. Source directory contains target directory"));
+        return false;
+    }
+    if (info.isSymLink()) {
+        FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Move failed"),
+            QObject::tr("Object %1 is a symbolic link. ").arg(shownPath(itemPath, false))
+                + QObject::tr("Cannot move a symbolic link."),
+            moveFailedId, QStringLiteral("Cannot move a symbolic link."));
+        return false;
+    }
+    return true;
+}
+
+void reportSameItem(QWidget *boxParent, const char *reporter)
+{
+    FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Move warning"),
+        QObject::tr("Source and destination are identical. Item(s) not moved."), moveFailedId,
+        QStringLiteral("Move failed. Source and destination are identical. Item(s) not "
+                       "moved."));
+}
+
+} // namespace filemanip_p
+
+namespace {
 
 // Puts the item at oldName in the place of the object called name in the
 // receiving folder. True when the item is there; false with errno set.
@@ -218,49 +275,16 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         const QFileInfo info(path);
         // Asked first: one status that does not follow a link then answers
         // every other question about an item that is no link.
-        const bool isLink = info.isSymLink();
+        static_cast<void>(info.isSymLink());
         QString name = itemName(path, info);
         if (autoRename)
             name = freeNumberedName(destDir, info.fileName(), name);
         const QString destPath = destDir + QLatin1Char('/') + name;
 
-        if (!info.exists()) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move impossible"),
-                QObject::tr("Some files may have been deleted outside the application.\n Refresh "
-                            "the icon pane."),
-                moveFailedId,
-                QStringLiteral("Move failed. Some files may have been deleted outside the "
-                               "application. Refresh the icon pane."));
+        if (!passesMoveChecks(info, destDir, destPath, &target, boxParent, Q_FUNC_INFO))
             return false;
-        }
         const QString itemPath = info.absoluteFilePath();
-        // Names such as "." and ".." lead back to the receiving folder or above.
         const QString destAbsolute = QFileInfo(destPath).absoluteFilePath();
-        if (QFileInfo(destDir).absoluteFilePath().startsWith(destAbsolute, Qt::CaseSensitive))
-            return false;
-        // A file (or a pipe, a device) holds nothing, so it contains the
-        // receiving folder only by being it, and then it has its name: only a
-        // folder, a link or an item of the same name needs the canonical test.
-        const bool mayContain
-            = isLink || info.isDir() || QDir(destDir).dirName() == info.fileName();
-        if (mayContain && target.isNull())
-            target = receivingSide(destDir);
-        if (mayContain && receivesIntoItself(itemPath, target)) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
-                QObject::tr("Source directory: \n%1 \ncontains target directory: \n%2\n\n")
-                        .arg(shownPath(itemPath, false), shownPath(destDir, false))
-                    + QObject::tr("Cannot move an object into itself!"),
-                moveFailedId,
-                QStringLiteral("Move failed. Source directory contains target directory"));
-            return false;
-        }
-        if (isLink) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
-                QObject::tr("Object %1 is a symbolic link. ").arg(shownPath(itemPath, false))
-                    + QObject::tr("Cannot move a symbolic link."),
-                moveFailedId, QStringLiteral("Cannot move a symbolic link."));
-            return false;
-        }
         const bool samePath = destAbsolute == itemPath;
 
         // Where the file system's driver empties a folder that is renamed,
@@ -290,11 +314,7 @@ bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget
         // Any form of the item's own path stops here, so that it is never
         // taken for an object to overwrite.
         if (samePath || namesSameObject(destPath, itemPath)) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move warning"),
-                QObject::tr("Source and destination are identical. Item(s) not moved."),
-                moveFailedId,
-                QStringLiteral("Move failed. Source and destination are identical. Item(s) not "
-                               "moved."));
+            reportSameItem(boxParent, Q_FUNC_INFO);
             return false;
         }
 

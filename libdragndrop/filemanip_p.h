@@ -16,6 +16,7 @@
 #include <climits>
 
 class QDir;
+class QFileInfo;
 class QProgressDialog;
 class QWidget;
 
@@ -53,6 +54,16 @@ void showFailureBox(QWidget *parent, const QString &title, const QString &text);
 // A modal warning with Yes and Cancel, Cancel the default (and the answer of
 // Escape or closing). True only for Yes.
 bool askConfirmation(QWidget *parent, const QString &title, const QString &text);
+
+// How many failure boxes the library has shown and how many of its
+// questions were answered other than Yes in this process so far. An
+// operation made of others reads them before and after a step to learn
+// whether that step has told the user of a failure or was refused.
+struct BoxTally {
+    quint64 failures = 0;
+    quint64 refusals = 0;
+};
+BoxTally boxTally();
 
 // The text that shows a path in boxes (shorten false) or labels and lists.
 QString shownPath(const QString &path, bool shorten);
@@ -168,6 +179,25 @@ QByteArray renameAside(int folderFd, const QByteArray &name);
 // the read of the file later, fails). FAT holds no holes anyway: such a
 // file is written whole, zeros included.
 bool breaksFilesWithHoles(int fd);
+
+// The first of name_2.suffix, name_3.suffix, ... (split at the first dot of
+// fileName, the item's own file name) that is free in destDir; name itself
+// when free.
+QString freeNumberedName(const QString &destDir, const QString &fileName, QString name);
+
+// The tests that a move makes of an item before it touches it, destPath
+// being where it is to go: an item that has gone ("Move impossible"), a
+// folder that holds destDir or is it ("Move failed"), a link ("Move
+// failed"), each reported with a "FILEMANIP_MOVEFAILED" record located at
+// reporter; a destPath of "." or ".." that leads back to destDir or above
+// stops silently. target is the receiving folder as the containment test
+// sees it, resolved by the first item that needs it and kept for the batch.
+// False when the batch stops at this item.
+bool passesMoveChecks(const QFileInfo &info, const QString &destDir, const QString &destPath,
+    QString *target, QWidget *boxParent, const char *reporter);
+
+// Reports a move of an item onto itself ("Move warning").
+void reportSameItem(QWidget *boxParent, const char *reporter);
 
 // The path with its trailing separators dropped ("/" stays "/"), so that "x/"
 // names x itself, also where x is a link.

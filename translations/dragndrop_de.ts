@@ -459,6 +459,18 @@ Es ist das Wurzelverzeichnis.</translation>
       <source>It is a symbolic link. Nothing is written through a link.</source>
       <translation>Es ist eine symbolische Verknüpfung. Durch eine Verknüpfung wird nichts geschrieben.</translation>
     </message>
+    <message>
+      <source>Its copy in %1 is not the same as the original.</source>
+      <translation>Seine Kopie in %1 stimmt nicht mit dem Original überein.</translation>
+    </message>
+    <message>
+      <source>Its copy in %1 could not be written to the disk.</source>
+      <translation>Seine Kopie in %1 konnte nicht auf den Datenträger geschrieben werden.</translation>
+    </message>
+    <message>
+      <source>What was copied of it to %1 could not all be removed again.</source>
+      <translation>Was davon nach %1 kopiert wurde, konnte nicht vollständig wieder entfernt werden.</translation>
+    </message>
   </context>
   <context>
     <name>Selection</name>

@@ -1,0 +1,562 @@
+// Moving a list of files and folders into a folder on another file system,
+// where no rename can carry them: every item is copied under the batch's one
+// progress dialog, every copy is read back against its original and flushed
+// to its device, and only then are the originals removed. A cancel or a
+// failure before that leaves every original in place and removes again what
+// the move added to the receiving folder, never what was there before.
+
+#include "filemanip.h"
+#include "filemanip_filecopy_p.h"
+#include "filemanip_p.h"
+#include "filemanip_walk_p.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vo {
+
+using namespace filemanip_p;
+
+namespace {
+
+const char moveFailedId[] = "FILEMANIP_MOVEFAILED";
+
+// What was below an item's target before the move, by path relative to the
+// target ("" for the target itself), with device and inode: an entry the
+// move made, or one it put in the place of another, is told apart from one
+// that was there.
+using Presence = QHash<QByteArray, FolderKey>;
+
+QByteArray below(const QByteArray &relative, const char *name)
+{
+    return relative.isEmpty() ? QByteArray(name) : relative + '/' + name;
+}
+
+// Notes the entry name of holder, and everything below it, in present.
+void notePresent(int holder, const char *name, const QByteArray &relative, Presence *present,
+    EventPacer *pacer)
+{
+    struct stat status;
+    if (!entryStatus(holder, name, &status, false))
+        return;
+    present->insert(relative, keyOf(status));
+    OpenFolder folder;
+    FolderListing listing;
+    if (!S_ISDIR(status.st_mode) || !folder.open(holder, name, OpenFolder::RefuseLink)
+        || !folder.list(&listing, pacer))
+        return;
+    for (int i = 0; i < listing.count(); ++i)
+        notePresent(folder.fd(), listing.name(i), below(relative, listing.name(i)), present, pacer);
+}
+
+// Removes the entry name of holder, whose status is status, and everything
+// below it. True when it is gone.
+bool removeWhole(int holder, const char *name, const struct stat &status, EventPacer *pacer)
+{
+    if (!S_ISDIR(status.st_mode))
+        return ::unlinkat(holder, name, 0) == 0 || errno == ENOENT;
+    bool emptied = true;
+    {
+        OpenFolder folder;
+        if (!folder.open(holder, name, OpenFolder::RefuseLink))
+            return errno == ENOENT;
+        // A folder that the copy made has the source's mode by now, which
+        // may let nobody write in it.
+        ::fchmod(folder.fd(), S_IRWXU);
+        FolderListing listing;
+        folder.list(&listing, pacer);
+        for (int i = 0; i < listing.count(); ++i) {
+            pacer->tick();
+            struct stat inner;
+            if (entryStatus(folder.fd(), listing.name(i), &inner, false))
+                emptied = removeWhole(folder.fd(), listing.name(i), inner, pacer) && emptied;
+        }
+    }
+    return (emptied && ::unlinkat(holder, name, AT_REMOVEDIR) == 0) || errno == ENOENT;
+}
+
+// Removes what the move added at the entry name of holder, before being
+// what was there before the move. An entry that was there stays, and so does
+// one that the copy put in the place of an object after the user said Yes:
+// it is a whole copy, and what it replaced is gone either way. True when
+// everything added is gone; *removed is set when anything was removed.
+bool removeAdded(int holder, const char *name, const QByteArray &relative, const Presence &before,
+    EventPacer *pacer, bool *removed)
+{
+    struct stat status;
+    if (!entryStatus(holder, name, &status, false))
+        return true;
+    const auto was = before.constFind(relative);
+    if (was == before.constEnd()) {
+        *removed = true;
+        return removeWhole(holder, name, status, pacer);
+    }
+    if (!(*was == keyOf(status)) || !S_ISDIR(status.st_mode))
+        return true;
+    // A folder that was there may have received entries of the copy.
+    OpenFolder folder;
+    FolderListing listing;
+    if (!folder.open(holder, name, OpenFolder::RefuseLink) || !folder.list(&listing, pacer))
+        return false;
+    bool whole = true;
+    for (int i = 0; i < listing.count(); ++i) {
+        whole = removeAdded(folder.fd(), listing.name(i), below(relative, listing.name(i)), before,
+                    pacer, removed)
+            && whole;
+    }
+    return whole;
+}
+
+// Whether fsync's answer means the data is on the device: a file system that
+// has nothing to flush (EINVAL, ENOSYS for some special and FUSE ones) keeps
+// nothing back either.
+bool flushed(int fd)
+{
+    return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS;
+}
+
+// Reads up to size bytes, fewer only at the end of the file; -1 on a failure.
+ssize_t readFully(int fd, char *buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, buffer + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += size_t(got);
+    }
+    return ssize_t(done);
+}
+
+// The check of the copies: each copy holds the same kinds of entries under
+// the same names as its original (a folder that was there may hold more),
+// each file the same bytes; every copied file and folder is flushed to its
+// device on the way, each folder after what it holds.
+class CopyCheck {
+public:
+    enum class Verdict { Whole, Differs, NotWritten, Cancelled };
+
+    CopyCheck(qint64 total, const FileManip::CopyCheckProgress &progress)
+        : m_total(total)
+        , m_progress(progress)
+        , m_left(chunk, Qt::Uninitialized)
+        , m_right(chunk, Qt::Uninitialized)
+    {
+    }
+    // False when the observer cancelled.
+    bool tell()
+    {
+        m_pacer.tick();
+        return !m_progress || m_progress(m_checked, m_total);
+    }
+    Verdict entry(int sourceHolder, const char *sourceName, int copyHolder, const char *copyName);
+
+private:
+    static constexpr int chunk = 1 << 20;
+    Verdict file(int sourceHolder, const char *sourceName, int copyHolder, const char *copyName);
+
+    qint64 m_total;
+    qint64 m_checked = 0;
+    const FileManip::CopyCheckProgress &m_progress;
+    QByteArray m_left;
+    QByteArray m_right;
+    EventPacer m_pacer;
+};
+
+CopyCheck::Verdict CopyCheck::entry(
+    int sourceHolder, const char *sourceName, int copyHolder, const char *copyName)
+{
+    struct stat source;
+    struct stat copy;
+    if (!entryStatus(sourceHolder, sourceName, &source, false)
+        || !entryStatus(copyHolder, copyName, &copy, false))
+        return Verdict::Differs;
+    if (S_ISREG(source.st_mode) && S_ISREG(copy.st_mode))
+        return file(sourceHolder, sourceName, copyHolder, copyName);
+    // Links, pipes, sockets and devices are never copied.
+    if (!S_ISDIR(source.st_mode) || !S_ISDIR(copy.st_mode))
+        return Verdict::Differs;
+    OpenFolder sourceFolder;
+    OpenFolder copyFolder;
+    FolderListing listing;
+    if (!sourceFolder.open(sourceHolder, sourceName, OpenFolder::RefuseLink)
+        || !copyFolder.open(copyHolder, copyName, OpenFolder::RefuseLink)
+        || !sourceFolder.list(&listing, &m_pacer))
+        return Verdict::Differs;
+    for (int i = 0; i < listing.count(); ++i) {
+        const Verdict verdict
+            = entry(sourceFolder.fd(), listing.name(i), copyFolder.fd(), listing.name(i));
+        if (verdict != Verdict::Whole)
+            return verdict;
+    }
+    return flushed(copyFolder.fd()) ? Verdict::Whole : Verdict::NotWritten;
+}
+
+CopyCheck::Verdict CopyCheck::file(
+    int sourceHolder, const char *sourceName, int copyHolder, const char *copyName)
+{
+    const Descriptor source(
+        ::openat(sourceHolder, sourceName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor copy(::openat(copyHolder, copyName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat sourceStatus;
+    struct stat copyStatus;
+    if (!source.isValid() || !copy.isValid() || ::fstat(source.get(), &sourceStatus) != 0
+        || ::fstat(copy.get(), &copyStatus) != 0 || !S_ISREG(sourceStatus.st_mode)
+        || sourceStatus.st_size != copyStatus.st_size)
+        return Verdict::Differs;
+    ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(copy.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    for (;;) {
+        const ssize_t left = readFully(source.get(), m_left.data(), chunk);
+        const ssize_t right = readFully(copy.get(), m_right.data(), chunk);
+        if (left < 0 || left != right
+            || std::memcmp(m_left.constData(), m_right.constData(), size_t(left)) != 0)
+            return Verdict::Differs;
+        if (left == 0)
+            break;
+        m_checked += left;
+        if (!tell())
+            return Verdict::Cancelled;
+    }
+    return flushed(copy.get()) ? Verdict::Whole : Verdict::NotWritten;
+}
+
+// One item of the batch and what became of it.
+struct Item {
+    QString source; // as the list names it
+    QString sourcePath; // absolute, what is copied and removed
+    QString target; // where its copy goes
+    QByteArray targetName; // its name in the receiving folder
+    bool isFolder = false;
+    qint64 bytes = 0;
+    Presence before; // what was at its target before
+    bool began = false; // its copy was started
+    bool copyRemoved = false; // something of its copy was removed again
+    FileManip::ItemOutcome::Result result = FileManip::ItemOutcome::Skipped;
+};
+
+// A folder is named by its own folder name, so that a path written with a
+// trailing separator still gives a name; anything else by its file name.
+QString itemName(const QString &path, const QFileInfo &info)
+{
+    return info.isDir() ? QDir(path).dirName() : info.fileName();
+}
+
+QString kindText(const Item &item)
+{
+    return item.isFolder ? QObject::tr("directory") : QObject::tr("file");
+}
+
+QString kindDetail(const Item &item)
+{
+    return item.isFolder ? QStringLiteral("directory") : QStringLiteral("file");
+}
+
+// How the copy phase of the batch ended.
+enum class Stop {
+    None, // every item was copied
+    Cancelled, // in the progress dialog
+    Refused, // a question was not answered Yes
+    Failed, // a failure was reported, or the dialog went with its window
+};
+
+// The move of one batch, on the GUI thread; its reports are located at the
+// public operation.
+class AcrossMove {
+public:
+    AcrossMove(const QString &destDir, QWidget *parent, const char *reporter)
+        : m_destDir(destDir)
+        , m_parent(parent)
+        , m_boxParent(dialogParent(parent))
+        , m_reporter(reporter)
+    {
+    }
+
+    // Lays out the items; false when the receiving folder cannot be opened
+    // (reported).
+    bool prepare(const QStringList &files, bool autoRename);
+    Stop copyItems();
+    Stop checkCopies(const FileManip::CopyCheckProgress &progress);
+    void removeCopies();
+    void removeOriginals();
+    void fillOutcomes(QList<FileManip::ItemOutcome> *outcomes) const;
+    QWidget *boxParent() const { return liveWidget(m_boxParent); }
+
+private:
+    Stop copyItem(Item &item, const QPointer<QProgressDialog> &dialog, QString *target);
+    void reportNotWhole(const Item &item, CopyCheck::Verdict verdict);
+
+    QString m_destDir;
+    QPointer<QWidget> m_parent;
+    QPointer<QWidget> m_boxParent;
+    const char *m_reporter;
+    OpenFolder m_receiving;
+    QList<Item> m_items;
+    EventPacer m_pacer;
+};
+
+bool AcrossMove::prepare(const QStringList &files, bool autoRename)
+{
+    for (const QString &file : files) {
+        Item item;
+        item.source = file;
+        // "x/" is x itself.
+        const QFileInfo info(withoutTrailingSeparators(file));
+        item.sourcePath = info.absoluteFilePath();
+        item.isFolder = info.isDir() && !info.isSymLink();
+        QString name = itemName(file, info);
+        if (autoRename)
+            name = freeNumberedName(m_destDir, info.fileName(), name);
+        item.target = QDir(m_destDir).absolutePath() + QLatin1Char('/') + name;
+        item.targetName = QFile::encodeName(name);
+        m_items << item;
+    }
+    // Every copy is checked, flushed and, where need be, removed again
+    // through the receiving folder as it is opened here.
+    if (m_receiving.open(
+            AT_FDCWD, QFile::encodeName(QDir(m_destDir).absolutePath()).constData(),
+            OpenFolder::FollowLink))
+        return true;
+    FILEMANIP_REPORT_FAILURE_AS(m_reporter, m_boxParent.data(), QObject::tr("Move failed"),
+        QObject::tr("Cannot write in directory %1.\n").arg(shownPath(m_destDir, false))
+            + QObject::tr("Check permission."),
+        moveFailedId,
+        QStringLiteral("Move failed. Cannot write in directory %1.").arg(m_destDir));
+    return false;
+}
+
+Stop AcrossMove::copyItems()
+{
+    qint64 total = 0;
+    for (Item &item : m_items) {
+        item.bytes = FileManip::size(item.sourcePath);
+        total += item.bytes;
+    }
+    // A child of the dialog parent, deleted with it when that window goes
+    // away while events are processed.
+    const QPointer<QProgressDialog> dialog = createOwnProgress(
+        QObject::tr("Copying..."), total, m_boxParent, QObject::tr("Please wait"));
+    // Resolved by the first item that needs it.
+    QString target;
+    Stop stop = Stop::None;
+    for (Item &item : m_items) {
+        stop = copyItem(item, dialog, &target);
+        if (stop != Stop::None)
+            break;
+    }
+    finishOwnProgress(dialog);
+    return stop;
+}
+
+Stop AcrossMove::copyItem(Item &item, const QPointer<QProgressDialog> &dialog, QString *target)
+{
+    // Files may have changed on disk while earlier items were copied.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!dialog)
+        return Stop::Failed;
+    const QFileInfo info(withoutTrailingSeparators(item.source));
+    item.result = FileManip::ItemOutcome::Failed;
+    if (!passesMoveChecks(info, m_destDir, item.target, target, m_boxParent, m_reporter))
+        return Stop::Failed;
+    struct stat itemStatus;
+    struct stat targetStatus;
+    if (item.sourcePath == item.target
+        || (::lstat(QFile::encodeName(item.sourcePath).constData(), &itemStatus) == 0
+            && entryStatus(m_receiving.fd(), item.targetName.constData(), &targetStatus, false)
+            && keyOf(itemStatus) == keyOf(targetStatus))) {
+        reportSameItem(m_boxParent, m_reporter);
+        return Stop::Failed;
+    }
+
+    notePresent(m_receiving.fd(), item.targetName.constData(), QByteArray(), &item.before,
+        &m_pacer);
+    const BoxTally before = boxTally();
+    item.began = true;
+    // With a numbered name the target is free; under its own name the copy
+    // asks before it replaces a file, and fills a folder of that name.
+    const bool ownName = QFileInfo(item.target).fileName() == info.fileName();
+    const QString destDir = QDir(m_destDir).absolutePath();
+    if (item.isFolder && ownName)
+        FileManip::copyDirIntoDir(item.sourcePath, destDir, m_parent, dialog);
+    else if (item.isFolder)
+        FileManip::copyDirToDir(item.sourcePath, item.target, m_parent, dialog);
+    else if (ownName)
+        FileManip::copyFileIntoDir(item.sourcePath, destDir, m_parent, dialog);
+    else
+        FileManip::copyFileToFile(item.sourcePath, item.target, m_parent, dialog, false, true);
+
+    const BoxTally after = boxTally();
+    // A dialog gone with its window ends the copy; the item is not whole.
+    if (!dialog)
+        return Stop::Failed;
+    if (dialog->wasCanceled()) {
+        item.result = FileManip::ItemOutcome::Skipped;
+        return Stop::Cancelled;
+    }
+    if (after.failures != before.failures)
+        return Stop::Failed;
+    if (after.refusals != before.refusals) {
+        item.result = FileManip::ItemOutcome::Skipped;
+        return Stop::Refused;
+    }
+    item.result = FileManip::ItemOutcome::Skipped;
+    return Stop::None;
+}
+
+Stop AcrossMove::checkCopies(const FileManip::CopyCheckProgress &progress)
+{
+    qint64 total = 0;
+    for (const Item &item : std::as_const(m_items))
+        total += item.bytes;
+    CopyCheck check(total, progress);
+    if (!check.tell())
+        return Stop::Cancelled;
+    for (Item &item : m_items) {
+        const QByteArray source = QFile::encodeName(item.sourcePath);
+        const CopyCheck::Verdict verdict
+            = check.entry(AT_FDCWD, source.constData(), m_receiving.fd(), item.targetName.constData());
+        if (verdict == CopyCheck::Verdict::Cancelled)
+            return Stop::Cancelled;
+        if (verdict != CopyCheck::Verdict::Whole) {
+            item.result = FileManip::ItemOutcome::Failed;
+            reportNotWhole(item, verdict);
+            return Stop::Failed;
+        }
+    }
+    // The new names in the receiving folder reach the device too.
+    if (!flushed(m_receiving.fd()) && !m_items.isEmpty()) {
+        m_items.first().result = FileManip::ItemOutcome::Failed;
+        reportNotWhole(m_items.first(), CopyCheck::Verdict::NotWritten);
+        return Stop::Failed;
+    }
+    return Stop::None;
+}
+
+void AcrossMove::reportNotWhole(const Item &item, CopyCheck::Verdict verdict)
+{
+    const bool differs = verdict == CopyCheck::Verdict::Differs;
+    FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent(), QObject::tr("Move failed"),
+        QObject::tr("Cannot move %1 %2.\n").arg(kindText(item), shownPath(item.sourcePath, false))
+            + (differs ? QObject::tr("Its copy in %1 is not the same as the original.")
+                       : QObject::tr("Its copy in %1 could not be written to the disk."))
+                  .arg(shownPath(m_destDir, false)),
+        moveFailedId,
+        QStringLiteral("Cannot move %1 %2. ").arg(kindDetail(item), item.sourcePath)
+            + (differs ? QStringLiteral("Its copy in %1 is not the same as the original.")
+                       : QStringLiteral("Its copy in %1 could not be written to the disk."))
+                  .arg(m_destDir));
+}
+
+void AcrossMove::removeCopies()
+{
+    for (Item &item : m_items) {
+        if (!item.began)
+            continue;
+        if (item.result != FileManip::ItemOutcome::Failed)
+            item.result = FileManip::ItemOutcome::Skipped;
+        if (removeAdded(m_receiving.fd(), item.targetName.constData(), QByteArray(), item.before, &m_pacer,
+                &item.copyRemoved))
+            continue;
+        FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent(), QObject::tr("Move failed"),
+            QObject::tr("Cannot move %1 %2.\n")
+                    .arg(kindText(item), shownPath(item.sourcePath, false))
+                + QObject::tr("What was copied of it to %1 could not all be removed again.")
+                      .arg(shownPath(item.target, false)),
+            moveFailedId,
+            QStringLiteral("Cannot move %1 %2. What was copied of it to %3 could not all be "
+                           "removed again.")
+                .arg(kindDetail(item), item.sourcePath, item.target));
+    }
+}
+
+void AcrossMove::removeOriginals()
+{
+    for (Item &item : m_items) {
+        // A copy that is whole stays where an original cannot be removed;
+        // the removal has reported why.
+        const bool removed = FileManip::remove(item.sourcePath, m_parent);
+        if (!removed)
+            item.result = FileManip::ItemOutcome::Copied;
+        else if (item.before.contains(QByteArray()))
+            item.result = FileManip::ItemOutcome::Replaced;
+        else
+            item.result = FileManip::ItemOutcome::Moved;
+    }
+}
+
+void AcrossMove::fillOutcomes(QList<FileManip::ItemOutcome> *outcomes) const
+{
+    if (!outcomes)
+        return;
+    outcomes->clear();
+    for (const Item &item : m_items) {
+        const bool landed = item.result != FileManip::ItemOutcome::Skipped
+            && item.result != FileManip::ItemOutcome::Failed;
+        outcomes->append(
+            { item.source, landed || item.copyRemoved ? item.target : QString(), item.result });
+    }
+}
+
+} // namespace
+
+bool FileManip::moveFileListAcross(QStringList &files, const QString &destDir, QWidget *parent,
+    bool confirm, bool autoRename, bool checkFirst)
+{
+    return moveFileListAcross(
+        files, destDir, parent, confirm, autoRename, checkFirst, nullptr, CopyCheckProgress());
+}
+
+bool FileManip::moveFileListAcross(QStringList &files, const QString &destDir, QWidget *parent,
+    bool confirm, bool autoRename, bool checkFirst, QList<ItemOutcome> *outcomes,
+    const CopyCheckProgress &checkProgress)
+{
+    // The caller's event handlers may change its list while the batch
+    // processes events; the batch moves what the list held when it began.
+    const QStringList items = files;
+    AcrossMove move(destDir, parent, Q_FUNC_INFO);
+    if (outcomes)
+        outcomes->clear();
+    const bool mayGoAhead
+        = !checkFirst || checkMoveFileListPossible(files, destDir, parent, confirm);
+    if (!mayGoAhead || items.isEmpty()) {
+        for (const QString &file : items) {
+            if (outcomes)
+                outcomes->append({ file, QString(), ItemOutcome::Skipped });
+        }
+        return false;
+    }
+    if (!move.prepare(items, autoRename)) {
+        move.fillOutcomes(outcomes);
+        return false;
+    }
+    Stop stop = move.copyItems();
+    if (stop == Stop::None)
+        stop = move.checkCopies(checkProgress);
+    if (stop != Stop::None) {
+        move.removeCopies();
+        move.fillOutcomes(outcomes);
+        return stop == Stop::Cancelled;
+    }
+    move.removeOriginals();
+    move.fillOutcomes(outcomes);
+    return true;
+}
+
+} // namespace vo
