@@ -53,6 +53,8 @@ namespace vo {
 ///   and drops.
 /// - remove(), removeDirContent() and size() let paint and timer events run
 ///   about every 10 ms; user input waits until they return.
+/// - moveFileListAcross() does both: all events while it copies, paint and
+///   timer events while it checks the copies and removes what it removes.
 /// - Every question and warning box runs its own modal event loop until it is
 ///   answered: timers, paint events and posted events run, and input reaches
 ///   only the box.
