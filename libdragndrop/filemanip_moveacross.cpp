@@ -21,6 +21,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,79 +49,165 @@ QByteArray below(const QByteArray &relative, const char *name)
     return relative.isEmpty() ? QByteArray(name) : relative + '/' + name;
 }
 
+// Goes into child, a folder just opened inside each of folders (the levels
+// at depth), with inside, and comes back: deep down the levels let go of
+// their descriptors meanwhile and take them back through the child's "..",
+// so that a tree of any depth is walked on a few descriptors. False when a
+// level could not be found again.
+template <typename Inside>
+bool throughChild(std::initializer_list<std::pair<OpenFolder *, const OpenFolder *>> folders,
+    KeptLevels &levels, int depth, Inside inside)
+{
+    if (!levels.keepsOpen(depth)) {
+        for (const auto &[folder, child] : folders)
+            folder->setAside();
+    }
+    {
+        std::vector<std::unique_ptr<KeptLevels::Walking>> walking;
+        for (const auto &[folder, child] : folders)
+            walking.push_back(std::make_unique<KeptLevels::Walking>(levels, folder));
+        inside();
+    }
+    bool back = true;
+    for (const auto &[folder, child] : folders)
+        back = folder->comeBack(*child, &levels) && back;
+    return back;
+}
+
+// Notes every entry of folder, and everything below each, in present.
+void notePresent(OpenFolder &folder, const QByteArray &relative, Presence *present,
+    KeptLevels &levels, EventPacer *pacer, int depth)
+{
+    FolderListing listing;
+    if (!folder.list(&listing, pacer))
+        return;
+    for (int i = 0; i < listing.count(); ++i) {
+        const char *const name = listing.name(i);
+        const QByteArray inner = below(relative, name);
+        struct stat status;
+        if (!entryStatus(folder.fd(), name, &status, false))
+            continue;
+        present->insert(inner, keyOf(status));
+        OpenFolder child;
+        if (S_ISDIR(status.st_mode)
+            && child.open(folder.fd(), name, OpenFolder::RefuseLink, &levels)
+            && !throughChild({ { &folder, &child } }, levels, depth,
+                [&] { notePresent(child, inner, present, levels, pacer, depth + 1); }))
+            return;
+    }
+}
+
 // Notes the entry name of holder, and everything below it, in present.
-void notePresent(int holder, const char *name, const QByteArray &relative, Presence *present,
-    EventPacer *pacer)
+void notePresent(int holder, const char *name, Presence *present, EventPacer *pacer)
 {
     struct stat status;
     if (!entryStatus(holder, name, &status, false))
         return;
-    present->insert(relative, keyOf(status));
+    present->insert(QByteArray(), keyOf(status));
+    KeptLevels levels(1);
     OpenFolder folder;
-    FolderListing listing;
-    if (!S_ISDIR(status.st_mode) || !folder.open(holder, name, OpenFolder::RefuseLink)
-        || !folder.list(&listing, pacer))
-        return;
-    for (int i = 0; i < listing.count(); ++i)
-        notePresent(folder.fd(), listing.name(i), below(relative, listing.name(i)), present, pacer);
+    if (S_ISDIR(status.st_mode) && folder.open(holder, name, OpenFolder::RefuseLink, &levels))
+        notePresent(folder, QByteArray(), present, levels, pacer, 0);
 }
 
-// Removes the entry name of holder, whose status is status, and everything
-// below it. True when it is gone.
-bool removeWhole(int holder, const char *name, const struct stat &status, EventPacer *pacer)
+// Removes the content of folder, at depth in the walk. True when it is gone.
+bool removeContent(OpenFolder &folder, KeptLevels &levels, EventPacer *pacer, int depth)
 {
-    if (!S_ISDIR(status.st_mode))
-        return ::unlinkat(holder, name, 0) == 0 || errno == ENOENT;
+    // A folder that the copy made has the source's mode by now, which may
+    // let nobody write in it.
+    ::fchmod(folder.fd(), S_IRWXU);
+    FolderListing listing;
+    folder.list(&listing, pacer);
     bool emptied = true;
-    {
-        OpenFolder folder;
-        if (!folder.open(holder, name, OpenFolder::RefuseLink))
-            return errno == ENOENT;
-        // A folder that the copy made has the source's mode by now, which
-        // may let nobody write in it.
-        ::fchmod(folder.fd(), S_IRWXU);
-        FolderListing listing;
-        folder.list(&listing, pacer);
-        for (int i = 0; i < listing.count(); ++i) {
-            pacer->tick();
-            struct stat inner;
-            if (entryStatus(folder.fd(), listing.name(i), &inner, false))
-                emptied = removeWhole(folder.fd(), listing.name(i), inner, pacer) && emptied;
+    for (int i = 0; i < listing.count(); ++i) {
+        pacer->tick();
+        const char *const name = listing.name(i);
+        OpenFolder child;
+        if (child.open(folder.fd(), name, OpenFolder::RefuseLink, &levels)) {
+            bool childEmptied = false;
+            if (!throughChild({ { &folder, &child } }, levels, depth,
+                    [&] { childEmptied = removeContent(child, levels, pacer, depth + 1); }))
+                return false;
+            child.close();
+            emptied = childEmptied && ::unlinkat(folder.fd(), name, AT_REMOVEDIR) == 0 && emptied;
+        } else {
+            emptied = (::unlinkat(folder.fd(), name, 0) == 0 || errno == ENOENT) && emptied;
         }
     }
+    return emptied;
+}
+
+// Removes the entry name of holder and everything below it. True when it is
+// gone.
+bool removeWhole(int holder, const char *name, KeptLevels &levels, EventPacer *pacer, int depth)
+{
+    OpenFolder folder;
+    if (!folder.open(holder, name, OpenFolder::RefuseLink, &levels))
+        return ::unlinkat(holder, name, 0) == 0 || errno == ENOENT;
+    const bool emptied = removeContent(folder, levels, pacer, depth);
+    folder.close();
     return (emptied && ::unlinkat(holder, name, AT_REMOVEDIR) == 0) || errno == ENOENT;
 }
 
-// Removes what the move added at the entry name of holder, before being
-// what was there before the move. An entry that was there stays, and so does
-// one that the copy put in the place of an object after the user said Yes:
-// it is a whole copy, and what it replaced is gone either way. True when
-// everything added is gone; *removed is set when anything was removed.
-bool removeAdded(int holder, const char *name, const QByteArray &relative, const Presence &before,
-    EventPacer *pacer, bool *removed)
+// Removes what the move added in folder, at relative below the item's
+// target, before being what was there before the move. An entry that was
+// there stays, and so does one that the copy put in the place of an object
+// after the user said Yes: it is a whole copy, and what it replaced is gone
+// either way. True when everything added is gone; *removed is set when
+// anything was removed.
+bool removeAddedIn(OpenFolder &folder, const QByteArray &relative, const Presence &before,
+    KeptLevels &levels, EventPacer *pacer, int depth, bool *removed)
+{
+    FolderListing listing;
+    if (!folder.list(&listing, pacer))
+        return false;
+    bool whole = true;
+    for (int i = 0; i < listing.count(); ++i) {
+        const char *const name = listing.name(i);
+        const QByteArray inner = below(relative, name);
+        struct stat status;
+        if (!entryStatus(folder.fd(), name, &status, false))
+            continue;
+        const auto was = before.constFind(inner);
+        if (was == before.constEnd()) {
+            *removed = true;
+            whole = removeWhole(folder.fd(), name, levels, pacer, depth) && whole;
+            continue;
+        }
+        // A folder that was there may have received entries of the copy.
+        OpenFolder child;
+        if (!(*was == keyOf(status)) || !S_ISDIR(status.st_mode))
+            continue;
+        if (!child.open(folder.fd(), name, OpenFolder::RefuseLink, &levels))
+            return false;
+        bool childWhole = false;
+        if (!throughChild({ { &folder, &child } }, levels, depth, [&] {
+                childWhole = removeAddedIn(child, inner, before, levels, pacer, depth + 1, removed);
+            }))
+            return false;
+        whole = childWhole && whole;
+    }
+    return whole;
+}
+
+// removeAddedIn() for the item's target, the entry name of holder.
+bool removeAdded(
+    int holder, const char *name, const Presence &before, EventPacer *pacer, bool *removed)
 {
     struct stat status;
     if (!entryStatus(holder, name, &status, false))
         return true;
-    const auto was = before.constFind(relative);
+    KeptLevels levels(1);
+    const auto was = before.constFind(QByteArray());
     if (was == before.constEnd()) {
         *removed = true;
-        return removeWhole(holder, name, status, pacer);
+        return removeWhole(holder, name, levels, pacer, 0);
     }
+    OpenFolder folder;
     if (!(*was == keyOf(status)) || !S_ISDIR(status.st_mode))
         return true;
-    // A folder that was there may have received entries of the copy.
-    OpenFolder folder;
-    FolderListing listing;
-    if (!folder.open(holder, name, OpenFolder::RefuseLink) || !folder.list(&listing, pacer))
-        return false;
-    bool whole = true;
-    for (int i = 0; i < listing.count(); ++i) {
-        whole = removeAdded(folder.fd(), listing.name(i), below(relative, listing.name(i)), before,
-                    pacer, removed)
-            && whole;
-    }
-    return whole;
+    return folder.open(holder, name, OpenFolder::RefuseLink, &levels)
+        && removeAddedIn(folder, QByteArray(), before, levels, pacer, 0, removed);
 }
 
 // Whether fsync's answer means the data is on the device: a file system that
@@ -166,10 +256,14 @@ public:
         m_pacer.tick();
         return !m_progress || m_progress(m_checked, m_total);
     }
-    Verdict entry(int sourceHolder, const char *sourceName, int copyHolder, const char *copyName);
+    // The item named sourceName in sourceHolder and its copy.
+    Verdict item(int sourceHolder, const char *sourceName, int copyHolder, const char *copyName);
 
 private:
     static constexpr int chunk = 1 << 20;
+    // A file and its copy; anything else differs.
+    Verdict entry(int sourceHolder, const char *sourceName, int copyHolder, const char *copyName);
+    Verdict folder(OpenFolder &source, OpenFolder &copy, int depth);
     Verdict file(int sourceHolder, const char *sourceName, int copyHolder, const char *copyName);
 
     qint64 m_total;
@@ -178,35 +272,67 @@ private:
     QByteArray m_left;
     QByteArray m_right;
     EventPacer m_pacer;
+    KeptLevels m_levels { 2 }; // a source and a copy folder per level
 };
+
+CopyCheck::Verdict CopyCheck::item(
+    int sourceHolder, const char *sourceName, int copyHolder, const char *copyName)
+{
+    struct stat status;
+    if (!entryStatus(sourceHolder, sourceName, &status, false) || !S_ISDIR(status.st_mode))
+        return entry(sourceHolder, sourceName, copyHolder, copyName);
+    OpenFolder source;
+    OpenFolder copy;
+    if (!source.open(sourceHolder, sourceName, OpenFolder::RefuseLink, &m_levels)
+        || !copy.open(copyHolder, copyName, OpenFolder::RefuseLink, &m_levels))
+        return Verdict::Differs;
+    return folder(source, copy, 0);
+}
 
 CopyCheck::Verdict CopyCheck::entry(
     int sourceHolder, const char *sourceName, int copyHolder, const char *copyName)
 {
     struct stat source;
     struct stat copy;
-    if (!entryStatus(sourceHolder, sourceName, &source, false)
-        || !entryStatus(copyHolder, copyName, &copy, false))
-        return Verdict::Differs;
-    if (S_ISREG(source.st_mode) && S_ISREG(copy.st_mode))
+    if (entryStatus(sourceHolder, sourceName, &source, false)
+        && entryStatus(copyHolder, copyName, &copy, false) && S_ISREG(source.st_mode)
+        && S_ISREG(copy.st_mode))
         return file(sourceHolder, sourceName, copyHolder, copyName);
     // Links, pipes, sockets and devices are never copied.
-    if (!S_ISDIR(source.st_mode) || !S_ISDIR(copy.st_mode))
-        return Verdict::Differs;
-    OpenFolder sourceFolder;
-    OpenFolder copyFolder;
+    return Verdict::Differs;
+}
+
+CopyCheck::Verdict CopyCheck::folder(OpenFolder &source, OpenFolder &copy, int depth)
+{
     FolderListing listing;
-    if (!sourceFolder.open(sourceHolder, sourceName, OpenFolder::RefuseLink)
-        || !copyFolder.open(copyHolder, copyName, OpenFolder::RefuseLink)
-        || !sourceFolder.list(&listing, &m_pacer))
+    if (!source.list(&listing, &m_pacer))
         return Verdict::Differs;
     for (int i = 0; i < listing.count(); ++i) {
-        const Verdict verdict
-            = entry(sourceFolder.fd(), listing.name(i), copyFolder.fd(), listing.name(i));
+        const char *const name = listing.name(i);
+        Verdict verdict = Verdict::Whole;
+        struct stat status;
+        const bool isFolder
+            = entryStatus(source.fd(), name, &status, false) && S_ISDIR(status.st_mode);
+        if (!isFolder) {
+            verdict = entry(source.fd(), name, copy.fd(), name);
+        } else {
+            // Opened here, so that this level can let go of its descriptors
+            // while the subfolder is checked.
+            OpenFolder sourceChild;
+            OpenFolder copyChild;
+            struct stat copyStatus;
+            if (!entryStatus(copy.fd(), name, &copyStatus, false) || !S_ISDIR(copyStatus.st_mode)
+                || !sourceChild.open(source.fd(), name, OpenFolder::RefuseLink, &m_levels)
+                || !copyChild.open(copy.fd(), name, OpenFolder::RefuseLink, &m_levels))
+                return Verdict::Differs;
+            if (!throughChild({ { &source, &sourceChild }, { &copy, &copyChild } }, m_levels, depth,
+                    [&] { verdict = folder(sourceChild, copyChild, depth + 1); }))
+                return Verdict::Differs;
+        }
         if (verdict != Verdict::Whole)
             return verdict;
     }
-    return flushed(copyFolder.fd()) ? Verdict::Whole : Verdict::NotWritten;
+    return flushed(copy.fd()) ? Verdict::Whole : Verdict::NotWritten;
 }
 
 CopyCheck::Verdict CopyCheck::file(
@@ -330,15 +456,13 @@ bool AcrossMove::prepare(const QStringList &files, bool autoRename)
     }
     // Every copy is checked, flushed and, where need be, removed again
     // through the receiving folder as it is opened here.
-    if (m_receiving.open(
-            AT_FDCWD, QFile::encodeName(QDir(m_destDir).absolutePath()).constData(),
+    if (m_receiving.open(AT_FDCWD, QFile::encodeName(QDir(m_destDir).absolutePath()).constData(),
             OpenFolder::FollowLink))
         return true;
     FILEMANIP_REPORT_FAILURE_AS(m_reporter, m_boxParent.data(), QObject::tr("Move failed"),
         QObject::tr("Cannot write in directory %1.\n").arg(shownPath(m_destDir, false))
             + QObject::tr("Check permission."),
-        moveFailedId,
-        QStringLiteral("Move failed. Cannot write in directory %1.").arg(m_destDir));
+        moveFailedId, QStringLiteral("Move failed. Cannot write in directory %1.").arg(m_destDir));
     return false;
 }
 
@@ -385,8 +509,7 @@ Stop AcrossMove::copyItem(Item &item, const QPointer<QProgressDialog> &dialog, Q
         return Stop::Failed;
     }
 
-    notePresent(m_receiving.fd(), item.targetName.constData(), QByteArray(), &item.before,
-        &m_pacer);
+    notePresent(m_receiving.fd(), item.targetName.constData(), &item.before, &m_pacer);
     const BoxTally before = boxTally();
     item.began = true;
     // With a numbered name the target is free; under its own name the copy
@@ -430,8 +553,8 @@ Stop AcrossMove::checkCopies(const FileManip::CopyCheckProgress &progress)
         return Stop::Cancelled;
     for (Item &item : m_items) {
         const QByteArray source = QFile::encodeName(item.sourcePath);
-        const CopyCheck::Verdict verdict
-            = check.entry(AT_FDCWD, source.constData(), m_receiving.fd(), item.targetName.constData());
+        const CopyCheck::Verdict verdict = check.item(
+            AT_FDCWD, source.constData(), m_receiving.fd(), item.targetName.constData());
         if (verdict == CopyCheck::Verdict::Cancelled)
             return Stop::Cancelled;
         if (verdict != CopyCheck::Verdict::Whole) {
@@ -471,7 +594,7 @@ void AcrossMove::removeCopies()
             continue;
         if (item.result != FileManip::ItemOutcome::Failed)
             item.result = FileManip::ItemOutcome::Skipped;
-        if (removeAdded(m_receiving.fd(), item.targetName.constData(), QByteArray(), item.before, &m_pacer,
+        if (removeAdded(m_receiving.fd(), item.targetName.constData(), item.before, &m_pacer,
                 &item.copyRemoved))
             continue;
         FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent(), QObject::tr("Move failed"),

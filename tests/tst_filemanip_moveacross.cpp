@@ -6,6 +6,8 @@
 #include "filemanip.h"
 
 #include "boxanswerer.h"
+#include "deeptree.h"
+#include "descriptorlimit.h"
 #include "logcapture.h"
 #include "mountnamespace.h"
 #include "progressobserver.h"
@@ -34,11 +36,16 @@ private slots:
     void movesEveryItem();
     void keepsEveryOriginal_data();
     void keepsEveryOriginal();
+    void movesATreeBeyondPathMaxOnFewDescriptors_data();
+    void movesATreeBeyondPathMaxOnFewDescriptors();
     void movesOntoRealFileSystems_data();
     void movesOntoRealFileSystems();
 
 private:
-    QString source(const QString &name) const { return m_home->path(QStringLiteral("src/") + name); }
+    QString source(const QString &name) const
+    {
+        return m_home->path(QStringLiteral("src/") + name);
+    }
     QString dest() const { return m_other->path(QStringLiteral("dst")); }
     // "a.txt: Moved dst/a.txt" for each outcome, paths relative to their tree.
     QStringList described(const QList<FileManip::ItemOutcome> &outcomes) const;
@@ -59,7 +66,8 @@ void TestMoveAcross::makeSources(TreeBuilder &tree)
 
 void TestMoveAcross::init()
 {
-    if (!qEnvironmentVariableIsEmpty(mountNamespaceVariable))
+    if (!qEnvironmentVariableIsEmpty(mountNamespaceVariable)
+        || !qEnvironmentVariableIsEmpty(descriptorLimitVariable))
         return;
     m_home.reset(new TreeBuilder);
     QVERIFY(m_home->isValid());
@@ -110,8 +118,8 @@ void TestMoveAcross::movesEveryItem_data()
     numbered.prepend(QStringLiteral("a.txt"));
     QTest::newRow("a taken name gets a number")
         << QStringLiteral("a.txt") << true << QStringList()
-        << QStringList({ QStringLiteral("a.txt: Moved dst/a_2.txt"),
-               QStringLiteral("sub: Moved dst/sub") })
+        << QStringList(
+               { QStringLiteral("a.txt: Moved dst/a_2.txt"), QStringLiteral("sub: Moved dst/sub") })
         << numbered;
     QTest::newRow("a file replaced after the copy's question")
         << QStringLiteral("a.txt") << false << QStringList({ QStringLiteral("Copy warning!") })
@@ -178,8 +186,8 @@ void TestMoveAcross::movesEveryItem()
         QCOMPARE(landed.take(QStringLiteral("sub/mine.txt")), QByteArray("old\n"));
     QCOMPARE(landed, original);
     struct stat deep;
-    QCOMPARE(::stat(QFile::encodeName(m_other->path(QStringLiteral("dst/sub/deep"))).constData(),
-                 &deep),
+    QCOMPARE(
+        ::stat(QFile::encodeName(m_other->path(QStringLiteral("dst/sub/deep"))).constData(), &deep),
         0);
     QCOMPARE(deep.st_mode & 07777, mode_t(0750));
 }
@@ -261,8 +269,7 @@ void TestMoveAcross::keepsEveryOriginal()
         m_other.reset(new TreeBuilder);
         makeSources(*m_home);
         const QString medium = m_other->dir(QStringLiteral("medium"));
-        QCOMPARE(
-            ::mount("none", QFile::encodeName(medium).constData(), "tmpfs", 0, "size=1m"), 0);
+        QCOMPARE(::mount("none", QFile::encodeName(medium).constData(), "tmpfs", 0, "size=1m"), 0);
         m_other.reset(new TreeBuilder(medium));
         m_other->file(QStringLiteral("dst/there-before.txt"), QByteArray("mine\n"));
     }
@@ -310,8 +317,8 @@ void TestMoveAcross::keepsEveryOriginal()
     for (int i = 0; i < boxes.size(); ++i)
         answerer.expect(fault == QLatin1String("refuse") ? QMessageBox::Cancel : QMessageBox::Ok);
     QList<FileManip::ItemOutcome> outcome;
-    QCOMPARE(FileManip::moveFileListAcross(
-                 files, dest(), nullptr, false, false, true, &outcome, check),
+    QCOMPARE(
+        FileManip::moveFileListAcross(files, dest(), nullptr, false, false, true, &outcome, check),
         result);
     VERIFY_BOXES(answerer);
     QStringList expected;
@@ -334,6 +341,54 @@ void TestMoveAcross::keepsEveryOriginal()
     else
         QCOMPARE(snapshot(*m_home, QStringLiteral("src")), original);
     QCOMPARE(snapshot(*m_other, QStringLiteral("dst")), there);
+}
+
+void TestMoveAcross::movesATreeBeyondPathMaxOnFewDescriptors_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("moved") << false;
+    QTest::newRow("cancelled in the check, taken away again") << true;
+}
+
+// 40 levels of 200-character names, far beyond PATH_MAX, under a limit of
+// 48 open files: the copy, its check and its removal all reach the bottom.
+void TestMoveAcross::movesATreeBeyondPathMaxOnFewDescriptors()
+{
+    QFETCH(bool, cancel);
+    RUN_UNDER_DESCRIPTOR_LIMIT(48);
+    constexpr int levels = 40;
+    REQUIRE_SECOND_FILE_SYSTEM(otherBase);
+    TreeBuilder home;
+    TreeBuilder other(otherBase);
+    ::close(buildDeepChain(home.root(), levels));
+    const QString dest = other.dir(QStringLiteral("dst"));
+    QStringList files { home.path(QStringLiteral("top")) };
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    qint64 lastChecked = 0;
+    QList<FileManip::ItemOutcome> outcome;
+    const bool result = FileManip::moveFileListAcross(
+        files, dest, nullptr, false, false, true, &outcome, [&](qint64 checked, qint64) {
+            lastChecked = checked;
+            return !cancel || checked < 20 * 100;
+        });
+    raiseDescriptorLimit();
+    VERIFY_BOXES(answerer);
+    QCOMPARE(log.count(), 0);
+    QVERIFY(result);
+    QCOMPARE(outcome.size(), 1);
+    QCOMPARE(outcome.first().result,
+        cancel ? FileManip::ItemOutcome::Skipped : FileManip::ItemOutcome::Moved);
+    QCOMPARE(lastChecked, cancel ? 20 * 100 : levels * 100);
+    const QString kept = cancel ? home.root() : dest;
+    for (int level = 1; level <= levels; ++level)
+        QCOMPARE(readDeepChainFile(kept, level), QByteArray(100, char('a' + (level - 1) % 26)));
+    QCOMPARE(home.list(), cancel ? QStringList({ QStringLiteral("top") }) : QStringList());
+    QCOMPARE(other.list(QStringLiteral("dst")),
+        cancel ? QStringList() : QStringList({ QStringLiteral("top") }));
+    const int root = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_DIRECTORY);
+    removeAt(root, "top");
+    ::close(root);
 }
 
 void TestMoveAcross::movesOntoRealFileSystems_data()
@@ -373,8 +428,8 @@ void TestMoveAcross::movesOntoRealFileSystems()
     VERIFY_BOXES(answerer);
     QCOMPARE(log.count(), 0);
     QCOMPARE(described(outcome),
-        QStringList({ QStringLiteral("a.txt: Moved dst/a.txt"),
-            QStringLiteral("sub: Replaced dst/sub") }));
+        QStringList(
+            { QStringLiteral("a.txt: Moved dst/a.txt"), QStringLiteral("sub: Replaced dst/sub") }));
     QCOMPARE(m_home->list(QStringLiteral("src")), QStringList());
     QMap<QString, QByteArray> landed = snapshot(*m_other, QStringLiteral("dst"));
     QCOMPARE(landed.take(QStringLiteral("sub/mine.txt")), QByteArray("mine\n"));
