@@ -1,7 +1,9 @@
 #include "child.h"
 
+#include "appchild.h"
 #include "codec.h"
 #include "filemanip.h"
+#include "operation.h"
 #include "syscalls.h"
 
 #include <QAbstractEventDispatcher>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
 
@@ -157,8 +160,6 @@ private:
     int m_shown = 0; // times a dialog appeared
 };
 
-using Operation = std::function<qint64()>;
-
 QStringList filesIn(const QString &dir)
 {
     QStringList files;
@@ -168,28 +169,82 @@ QStringList filesIn(const QString &dir)
     return files;
 }
 
+QProgressDialog *shownProgressDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QProgressDialog *>(widget))
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Copies tree into dest and presses the progress dialog's Cancel button as
+// soon as its bar reaches the middle. The time measured runs from the press
+// to the return of the copy; "cancelled_at" is the bar's fraction then.
+// Returns what the copy returned, 2 when the middle was never seen.
+qint64 copyAndCancelAtMiddle(const QString &tree, const QString &dest, Measured &measured)
+{
+    QElapsedTimer sinceCancel;
+    double fraction = -1.0;
+    QTimer watch;
+    // Fires in every pass of event processing that the copy makes.
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QProgressDialog *dialog = shownProgressDialog();
+        if (!dialog || dialog->maximum() <= 0 || 2 * qint64(dialog->value()) < dialog->maximum())
+            return;
+        watch.stop();
+        fraction = double(dialog->value()) / double(dialog->maximum());
+        sinceCancel.start();
+        if (auto *button = dialog->findChild<QPushButton *>())
+            button->click();
+        else
+            dialog->cancel();
+    });
+    watch.start();
+    QStringList files { tree };
+    const bool result = vo::FileManip::copyFileList(files, dest, nullptr, false);
+    if (!sinceCancel.isValid())
+        return 2;
+    measured.seconds = double(sinceCancel.nsecsElapsed()) / 1e9;
+    measured.extra.append({ "cancelled_at", fraction });
+    return result ? 1 : 0;
+}
+
 // The operation of one mode; everything it needs is prepared here, before
 // the measurement. Empty when the mode or its arguments are unknown.
 Operation makeOperation(const QString &mode, const QStringList &args)
 {
     using vo::FileManip;
+    if (mode.startsWith(QLatin1String("app-")))
+        return makeAppOperation(mode, args);
     if (mode == QLatin1String("copy-file") && args.size() == 2)
-        return [args] {
+        return [args](Measured &) {
             return qint64(
                 FileManip::copyFileToFile(args[0], args[1], nullptr, nullptr, true, false));
         };
     if (mode == QLatin1String("copy-tree") && args.size() == 2)
-        return [args] {
+        return [args](Measured &) {
             QStringList files { args[0] };
             return qint64(FileManip::copyFileList(files, args[1], nullptr, false));
         };
+    if (mode == QLatin1String("copy-files") && args.size() == 2) {
+        auto files = std::make_shared<QStringList>(filesIn(args[0]));
+        return [files, args](Measured &) {
+            return qint64(FileManip::copyFileList(*files, args[1], nullptr, false));
+        };
+    }
+    if (mode == QLatin1String("copy-cancel") && args.size() == 2)
+        return [args](Measured &measured) {
+            return copyAndCancelAtMiddle(args[0], args[1], measured);
+        };
     if (mode == QLatin1String("size") && args.size() == 1)
-        return [args] { return FileManip::size(args[0]); };
+        return [args](Measured &) { return FileManip::size(args[0]); };
     if (mode == QLatin1String("remove") && args.size() == 1)
-        return [args] { return qint64(FileManip::remove(args[0], nullptr)); };
+        return [args](Measured &) { return qint64(FileManip::remove(args[0], nullptr)); };
     if (mode == QLatin1String("move") && args.size() == 2) {
         auto files = std::make_shared<QStringList>(filesIn(args[0]));
-        return [files, args] {
+        return [files, args](Measured &) {
             return qint64(FileManip::moveFileList(*files, args[1], nullptr, false, false, false));
         };
     }
@@ -210,7 +265,7 @@ Operation makeOperation(const QString &mode, const QStringList &args)
     if (!workload)
         return Operation();
     auto paths = std::make_shared<QStringList>(makePaths(args[0].toInt()));
-    return [paths, workload] { return workload(*paths); };
+    return [paths, workload](Measured &) { return workload(*paths); };
 }
 
 } // namespace
@@ -250,11 +305,14 @@ int runChild(int argc, char **argv)
     }
     const DialogWatch dialogs(minimumDuration);
 
-    // The idle application: a shown, active window whose first paint is done.
+    // The idle application: a shown, active window whose first paint is done
+    // (the application's modes have shown their main window already).
     QLabel window(QStringLiteral("DragNDrop benchmark"));
-    window.resize(480, 320);
-    window.show();
-    window.activateWindow();
+    if (!mode.startsWith(QLatin1String("app-"))) {
+        window.resize(480, 320);
+        window.show();
+        window.activateWindow();
+    }
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     BoxGuard guard;
@@ -267,17 +325,22 @@ int runChild(int argc, char **argv)
     if (countSyscalls)
         counter.start();
     clock.start();
-    const qint64 check = operation();
+    Measured measured;
+    const qint64 check = operation(measured);
     const qint64 nanoseconds = clock.nsecsElapsed();
     const qint64 syscalls = countSyscalls ? counter.stop() : -1;
     recorder.stop();
     const long peakKib = statusKib("VmHWM");
 
+    QByteArray extra;
+    for (const auto &figure : std::as_const(measured.extra))
+        extra += " extra_" + figure.first + '=' + QByteArray::number(figure.second, 'g', 9);
+    const double seconds = measured.seconds >= 0.0 ? measured.seconds : double(nanoseconds) / 1e9;
     printf("result seconds=%.9f check=%lld idle_kib=%ld peak_kib=%ld peak_reset=%d passes=%lld "
-           "max_gap_ms=%.3f max_gap_start_ms=%.3f boxes=%d syscalls=%lld dialogs_shown=%d\n",
-        double(nanoseconds) / 1e9, static_cast<long long>(check), idleKib, peakKib,
-        peakReset ? 1 : 0, static_cast<long long>(recorder.passes()), recorder.maxGapMs(),
-        recorder.maxGapStartMs(), guard.boxes(), static_cast<long long>(syscalls), dialogs.shown());
+           "max_gap_ms=%.3f max_gap_start_ms=%.3f boxes=%d syscalls=%lld dialogs_shown=%d%s\n",
+        seconds, static_cast<long long>(check), idleKib, peakKib, peakReset ? 1 : 0,
+        static_cast<long long>(recorder.passes()), recorder.maxGapMs(), recorder.maxGapStartMs(),
+        guard.boxes(), static_cast<long long>(syscalls), dialogs.shown(), extra.constData());
     fflush(stdout);
     return guard.boxes() > 0 ? 3 : 0;
 }

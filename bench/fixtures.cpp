@@ -3,7 +3,10 @@
 #include "spawn.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -144,12 +147,15 @@ bool writeTree(const QString &root, int groups, int foldersPerGroup, int filesPe
     return true;
 }
 
-bool writeFlatFiles(const QString &dir, int count, int fileSize, QString &error)
+bool writeFlatFiles(
+    const QString &dir, int count, int fileSize, QString &error, const QStringList &suffixes)
 {
     if (!makeDir(dir, error))
         return false;
     for (int i = 0; i < count; ++i) {
-        const QString file = dir + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0'));
+        QString file = dir + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0'));
+        if (!suffixes.isEmpty())
+            file += suffixes.at(i % suffixes.size());
         if (!writeFile(file, smallContent(i, fileSize), error))
             return false;
     }
@@ -197,6 +203,33 @@ TreeCount countTree(const QString &path)
     nftw(name.constData(), countEntry, 32, FTW_PHYS);
     currentCount = nullptr;
     return count;
+}
+
+QString compareWithSource(const QString &copy, const QString &source, qint64 &files)
+{
+    files = 0;
+    const QDir copyRoot(copy);
+    QDirIterator it(copy, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo made(path);
+        const QFileInfo original(source + QLatin1Char('/') + copyRoot.relativeFilePath(path));
+        if (made.isSymLink() || !original.exists() || original.isSymLink())
+            return QStringLiteral("%1 is no copy of an entry of %2").arg(path, source);
+        if (made.isDir() != original.isDir())
+            return QStringLiteral("%1 is not of the kind of %2").arg(path, original.filePath());
+        if (made.isDir())
+            continue;
+        QFile a(path);
+        QFile b(original.filePath());
+        if (!made.isFile() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+            return QStringLiteral("%1 cannot be compared with %2").arg(path, original.filePath());
+        if (a.size() != b.size() || a.readAll() != b.readAll())
+            return QStringLiteral("%1 differs from %2").arg(path, original.filePath());
+        ++files;
+    }
+    return QString();
 }
 
 qint64 freeBytes(const QString &path)

@@ -2,6 +2,7 @@
 #define DRAGNDROP_BENCH_FIXTURES_H
 
 #include <QString>
+#include <QStringList>
 
 namespace bench {
 
@@ -22,8 +23,10 @@ bool writeBigFile(const QString &path, qint64 bytes, QString &error);
 bool writeTree(const QString &root, int groups, int foldersPerGroup, int filesPerFolder,
     int fileSize, QString &error);
 
-// dir/fNNNNN: count files of fileSize bytes; dir is created.
-bool writeFlatFiles(const QString &dir, int count, int fileSize, QString &error);
+// dir/fNNNNN: count files of fileSize bytes; dir is created. With
+// suffixes, the names take them in turn ("f00000.txt", "f00001", ...).
+bool writeFlatFiles(const QString &dir, int count, int fileSize, QString &error,
+    const QStringList &suffixes = QStringList());
 
 bool makeDir(const QString &path, QString &error);
 bool removeTree(const QString &path, QString &error); // rm -rf
@@ -31,6 +34,12 @@ bool copyTree(const QString &src, const QString &dest, QString &error); // cp -r
 bool sameContent(const QString &a, const QString &b); // cmp -s
 
 TreeCount countTree(const QString &path);
+
+// Checks that everything in copy is whole: each folder is one of source
+// and each file a regular file of source with the same bytes, and nothing
+// else (a temporary file, a link) is there. Returns the first thing that is
+// not so, empty when all is; files counts the files compared.
+QString compareWithSource(const QString &copy, const QString &source, qint64 &files);
 
 // Free bytes for an unprivileged writer on the file system of path, -1 when unknown.
 qint64 freeBytes(const QString &path);

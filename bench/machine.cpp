@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -65,12 +66,53 @@ QString toolVersion(const QString &tool)
     return first.isEmpty() ? tool + QStringLiteral(" (version unknown)") : first;
 }
 
+int usableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return int(sysconf(_SC_NPROCESSORS_ONLN));
+    return CPU_COUNT(&set);
+}
+
 } // namespace
+
+bool limitToCores(int cores, QString &error)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        error = QStringLiteral("cannot read the processors this program may use");
+        return false;
+    }
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    }
+    if (taken < cores) {
+        error = QStringLiteral("--cores %1: this program may use only %2 processors")
+                    .arg(cores)
+                    .arg(taken);
+        return false;
+    }
+    if (sched_setaffinity(0, sizeof chosen, &chosen) != 0) {
+        error
+            = QStringLiteral("the kernel refused to run this program on %1 processors").arg(cores);
+        return false;
+    }
+    return true;
+}
 
 Machine describeMachine(const QString &fixtureDir, const QString &otherDir)
 {
     Machine machine;
-    machine.cpus = int(sysconf(_SC_NPROCESSORS_ONLN));
+    machine.cpus = usableCpus();
+    machine.onlineCpus = int(sysconf(_SC_NPROCESSORS_ONLN));
     machine.cpuModel = firstValue(QStringLiteral("/proc/cpuinfo"), QStringLiteral("model name"));
     const QString memory = firstValue(QStringLiteral("/proc/meminfo"), QStringLiteral("MemTotal"));
     machine.memoryKib = memory.section(QLatin1Char(' '), 0, 0).toLongLong();

@@ -7,7 +7,8 @@ namespace bench {
 
 // The machine a table was measured on; printed above the table.
 struct Machine {
-    int cpus = 0; // online processors (what nproc says)
+    int cpus = 0; // processors this program may run on (what nproc says)
+    int onlineCpus = 0; // processors of the machine
     QString cpuModel;
     qint64 memoryKib = 0;
     QString kernel;
@@ -22,6 +23,11 @@ struct Machine {
 };
 
 Machine describeMachine(const QString &fixtureDir, const QString &otherDir);
+
+// Restricts this process, and every process and thread it starts from now
+// on, to the first cores of the processors it may run on now (taskset).
+// False with a message when there are fewer or the kernel refuses.
+bool limitToCores(int cores, QString &error);
 
 // The three load averages of /proc/loadavg. Other work on the machine slows
 // both sides of every scenario, so a table is read together with them.

@@ -4,6 +4,7 @@
 // memory is its own.
 
 #include "child.h"
+#include "machine.h"
 #include "options.h"
 #include "report.h"
 #include "scenarios.h"
@@ -26,6 +27,11 @@ int main(int argc, char **argv)
             fprintf(stderr, "dragndrop_bench: %s\n\n", qPrintable(error));
         fputs(qPrintable(bench::usageText()), error.isEmpty() ? stdout : stderr);
         return error.isEmpty() ? 0 : 2;
+    }
+
+    if (options.cores > 0 && !bench::limitToCores(options.cores, error)) {
+        fprintf(stderr, "dragndrop_bench: %s\n", qPrintable(error));
+        return 2;
     }
 
     bench::Results results;

@@ -4,7 +4,7 @@ namespace bench {
 
 namespace {
 
-constexpr int lastScenario = 14;
+constexpr int lastScenario = 18;
 
 bool takeValue(const QStringList &arguments, int &index, QString &value, QString &error)
 {
@@ -73,6 +73,10 @@ bool parseOptions(const QStringList &arguments, Options &options, QString &error
             if (!toPositive(value, argument, 1, number, error))
                 return false;
             options.peerRuns = int(number);
+        } else if (argument == QLatin1String("--cores")) {
+            if (!toPositive(value, argument, 1, number, error))
+                return false;
+            options.cores = int(number);
         } else if (argument == QLatin1String("--other-fs")) {
             options.otherFs = value;
         } else if (argument == QLatin1String("--clone-fs")) {
@@ -112,7 +116,8 @@ QString usageText()
     return QStringLiteral(
         "usage: dragndrop_bench [--dir DIR] [--other-fs DIR] [--keep] [--runs N] [--warmup N]\n"
         "                       [--heavy-runs N] [--big-mib N] [--only 1,2,...] [--no-peer]\n"
-        "                       [--peer-runs N] [--clone-fs NAME=DIR,...] [--json FILE]\n"
+        "                       [--peer-runs N] [--clone-fs NAME=DIR,...] [--cores N]\n"
+        "                       [--json FILE]\n"
         "\n"
         "Runs the file operations and the drag codec of the library side by side with\n"
         "cp, cp -r, du -sb, rm -rf, mv, kioclient5 and Qt's QUrl/QMimeData, turning\n"
@@ -130,13 +135,16 @@ QString usageText()
         "                  warm-up (default 3)\n"
         "  --big-mib N     size of the single file of scenarios 1 and 8 in MiB\n"
         "                  (default 1024)\n"
-        "  --only LIST     run only these scenarios (1 to 14; 13 is the codec)\n"
+        "  --only LIST     run only these scenarios (1 to 18; 13 is the codec, 17 and\n"
+        "                  18 the application)\n"
         "  --no-peer       leave kioclient5 out\n"
         "  --peer-runs N   timed rounds in which kioclient5 runs, the first ones, without\n"
         "                  warm-up (default 3; it is slow)\n"
         "  --clone-fs LIST folders on file systems that share extents, as NAME=DIR\n"
         "                  (btrfs=/mnt/b,xfs=/mnt/x): scenario 14 clones the large\n"
         "                  file within each (scripts/bench.sh mounts images as root)\n"
+        "  --cores N       run every side on the first N processors this program may\n"
+        "                  use (its affinity, which the tools and children inherit)\n"
         "  --json FILE     also write the tables and every run as JSON\n");
 }
 

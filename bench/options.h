@@ -23,6 +23,7 @@ struct Options {
     QStringList cloneFs;
     bool peer = true; // run kioclient5 beside the tools where it has a column
     int peerRuns = 3; // timed rounds in which it runs (the first ones; no warm-up)
+    int cores = 0; // run everything on this many processors; 0: on all
 };
 
 // Fills options from the arguments (without the program name). Returns false

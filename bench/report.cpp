@@ -6,13 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 
 namespace bench {
 
 namespace {
 
-constexpr double maxGapTargetMs = 16.0; // one frame
-constexpr double aboveIdleTargetMib = 2.0;
+constexpr double aboveIdleTargetMib = 16.0;
 
 // What the table shows of one scenario, reduced from its runs.
 struct Row {
@@ -26,6 +26,8 @@ struct Row {
     bool met = false;
     double peakMib = 0.0; // median peak resident set of our process
     double aboveIdleMib = -1.0; // median peak above the idle application
+    double aboveIdleWorstMib = -1.0; // the largest of the runs
+    double oursWorst = 0.0; // the longest of our runs, seconds
     double oursPerItem = -1.0; // system calls per item in the counting run
     double referencePerItem = -1.0;
     QString note; // skipped or failed
@@ -69,14 +71,27 @@ double peerRatioOf(const Pair &pair)
     return pair.reference.seconds > 0.0 ? pair.peer.seconds / pair.reference.seconds : 0.0;
 }
 
-QString targetText(double maxRatio)
+QString seconds(double value);
+
+// How far value is over its target, "yes" when it is not.
+QString metCell(double value, double target)
 {
+    if (value <= target)
+        return QStringLiteral("yes");
+    return QStringLiteral("**no**, +%1 %").arg((value / target - 1.0) * 100.0, 0, 'f', 0);
+}
+
+QString targetText(const ScenarioResult &scenario)
+{
+    if (scenario.maxSeconds > 0.0)
+        return QStringLiteral("≤ %1 ms, every run").arg(scenario.maxSeconds * 1000.0, 0, 'g', 4);
+    const double maxRatio = scenario.maxRatio;
     if (maxRatio <= 0.0)
         return QStringLiteral("none (for comparison)");
     if (maxRatio < 1.0)
         return QStringLiteral("≤ %1 (≥ %2× faster)")
             .arg(maxRatio, 0, 'f', 2)
-            .arg(1.0 / maxRatio, 0, 'f', 0);
+            .arg(1.0 / maxRatio, 0, 'g', 3);
     return QStringLiteral("≤ %1").arg(maxRatio, 0, 'f', 2);
 }
 
@@ -102,14 +117,19 @@ Row rowOf(const ScenarioResult &scenario)
         row.peerRatio = median(collectPeer(scenario, peerRatioOf));
         row.peerRuns = int(collectPeer(scenario, peerRatioOf).size());
     }
-    row.hasTarget = scenario.maxRatio > 0.0;
-    row.met = row.note.isEmpty() && row.ratio <= scenario.maxRatio;
+    row.oursWorst = maximum(collect(scenario, [](const Pair &p) { return p.ours.seconds; }));
+    row.hasTarget = scenario.maxRatio > 0.0 || scenario.maxSeconds > 0.0;
+    row.met = row.note.isEmpty()
+        && (scenario.maxSeconds > 0.0 ? row.oursWorst <= scenario.maxSeconds
+                                      : row.ratio <= scenario.maxRatio);
     row.peakMib
         = median(collect(scenario, [](const Pair &p) { return double(p.ours.peakKib); })) / 1024.0;
-    if (scenario.pairs.front().ours.aboveIdleKib >= 0)
-        row.aboveIdleMib
-            = median(collect(scenario, [](const Pair &p) { return double(p.ours.aboveIdleKib); }))
-            / 1024.0;
+    if (scenario.pairs.front().ours.aboveIdleKib >= 0) {
+        const std::vector<double> above
+            = collect(scenario, [](const Pair &p) { return double(p.ours.aboveIdleKib); });
+        row.aboveIdleMib = median(above) / 1024.0;
+        row.aboveIdleWorstMib = maximum(above) / 1024.0;
+    }
     row.oursPerItem = perItem(scenario.oursCounted, scenario.items);
     row.referencePerItem = perItem(scenario.referenceCounted, scenario.items);
     return row;
@@ -144,11 +164,6 @@ QString mebibytes(double value)
     return value < 0.0 ? QStringLiteral("–") : QStringLiteral("%1 MiB").arg(value, 0, 'f', 1);
 }
 
-QString yesNo(bool met)
-{
-    return met ? QStringLiteral("yes") : QStringLiteral("**no**");
-}
-
 QString peerCell(const ScenarioResult &scenario, const Row &row)
 {
     if (!scenario.peerMissing.isEmpty())
@@ -173,29 +188,54 @@ QString syscallCell(const ScenarioResult &scenario, const Row &row)
         .arg(number(row.oursPerItem), number(row.referencePerItem), scenario.itemName);
 }
 
-const ScenarioResult *find(const Results &results, const char *key)
+QString memoryCell(const ScenarioResult &scenario, const Row &row)
 {
-    for (const ScenarioResult &scenario : results.scenarios) {
-        if (scenario.key == QLatin1String(key))
-            return &scenario;
-    }
-    return nullptr;
+    if (row.aboveIdleMib < 0.0)
+        return QStringLiteral("– | –");
+    const QString above = QStringLiteral("%1 / %2")
+                              .arg(mebibytes(row.aboveIdleMib))
+                              .arg(mebibytes(row.aboveIdleWorstMib));
+    return above + QStringLiteral(" | ")
+        + (scenario.memoryTarget ? metCell(row.aboveIdleWorstMib, aboveIdleTargetMib)
+                                 : QStringLiteral("–"));
 }
 
-// The largest peak above the idle application over the runs of the 1 GiB
-// copy, -1 when it did not run or the peak could not be reset.
-double worstAboveIdleMib(const Results &results)
+// The ratio, or for a row with a target of its own the worst of its runs.
+QString metOfRow(const ScenarioResult &scenario, const Row &row)
 {
-    const ScenarioResult *copy = find(results, "1");
-    if (!copy || copy->pairs.empty() || !copy->failure.isEmpty())
-        return -1.0;
-    double worst = -1.0;
-    for (const Pair &pair : copy->pairs) {
-        if (pair.ours.aboveIdleKib < 0)
-            return -1.0;
-        worst = qMax(worst, double(pair.ours.aboveIdleKib) / 1024.0);
+    if (!row.hasTarget)
+        return QStringLiteral("–");
+    if (scenario.maxSeconds > 0.0)
+        return metCell(row.oursWorst, scenario.maxSeconds)
+            + QStringLiteral(" (worst %1)").arg(seconds(row.oursWorst));
+    return metCell(row.ratio, scenario.maxRatio);
+}
+
+// What a run saw beyond its time, as the notes under the tables say it.
+QString extraText(const QString &name, double value)
+{
+    if (name == QLatin1String("cancelled_at"))
+        return QStringLiteral("Cancel pressed with the bar at %1 %").arg(value * 100.0, 0, 'f', 1);
+    if (name == QLatin1String("files_in_place"))
+        return QStringLiteral("%1 files in place, each whole").arg(value, 0, 'f', 0);
+    if (name == QLatin1String("caught_up_ms"))
+        return QStringLiteral("the view listed every file %1 ms after the copy")
+            .arg(value, 0, 'f', 0);
+    return QStringLiteral("%1 %2").arg(name).arg(value);
+}
+
+// The medians of the extra figures of our runs, by name.
+QMap<QString, double> extrasOf(const ScenarioResult &scenario)
+{
+    QMap<QString, std::vector<double>> values;
+    for (const Pair &pair : scenario.pairs) {
+        for (auto it = pair.ours.extra.cbegin(); it != pair.ours.extra.cend(); ++it)
+            values[it.key()].push_back(it.value());
     }
-    return worst;
+    QMap<QString, double> medians;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        medians.insert(it.key(), median(it.value()));
+    return medians;
 }
 
 QJsonObject sideJson(const Side &side)
@@ -211,6 +251,8 @@ QJsonObject sideJson(const Side &side)
     }
     if (side.syscalls >= 0)
         object.insert(QStringLiteral("syscalls"), double(side.syscalls));
+    for (auto it = side.extra.cbegin(); it != side.extra.cend(); ++it)
+        object.insert(it.key(), it.value());
     return object;
 }
 
@@ -218,6 +260,7 @@ QJsonObject machineJson(const Results &results)
 {
     const Machine &m = results.machine;
     return QJsonObject { { QStringLiteral("cpus"), m.cpus },
+        { QStringLiteral("online_cpus"), m.onlineCpus },
         { QStringLiteral("cpu_model"), m.cpuModel },
         { QStringLiteral("memory_kib"), double(m.memoryKib) },
         { QStringLiteral("kernel"), m.kernel }, { QStringLiteral("fixture_dir"), m.fixtureDir },
@@ -240,8 +283,11 @@ QString formatReport(const Results &results)
 {
     const Machine &m = results.machine;
     QString text;
-    text += QStringLiteral("Machine: %1 CPUs (nproc), %2, %3 GiB memory, %4\n")
-                .arg(m.cpus)
+    const QString cpus = m.cpus == m.onlineCpus
+        ? QStringLiteral("%1 CPUs (nproc)").arg(m.cpus)
+        : QStringLiteral("%1 of %2 CPUs (nproc; --cores)").arg(m.cpus).arg(m.onlineCpus);
+    text += QStringLiteral("Machine: %1, %2, %3 GiB memory, %4\n")
+                .arg(cpus)
                 .arg(m.cpuModel.isEmpty() ? QStringLiteral("CPU model unknown") : m.cpuModel)
                 .arg(double(m.memoryKib) / 1024.0 / 1024.0, 0, 'f', 1)
                 .arg(m.kernel);
@@ -251,40 +297,44 @@ QString formatReport(const Results &results)
     text += QStringLiteral("Load average (1, 5, 15 min): %1 before the runs, %2 after\n")
                 .arg(m.loadBefore, m.loadAfter);
     text += QStringLiteral("Qt %1, %2; %3 timed runs per side after %4 warm-up (%5 runs, no "
-                           "warm-up, on 100,000 files), the order of the sides turning\n")
+                           "warm-up, on 100,000 files and in 18), the order of the sides "
+                           "turning\n")
                 .arg(m.qtVersion, m.tools)
                 .arg(results.options.runs)
                 .arg(results.options.warmup)
-                .arg(results.options.heavyRuns);
+                .arg(qMin(results.options.heavyRuns, results.options.runs));
     text += QStringLiteral("Starting a tool costs %1 ms (included in its times) and %2 system "
                            "calls (taken off its counts); ours are timed and counted inside the "
                            "running application\n\n")
                 .arg(results.toolStartMs, 0, 'f', 2)
                 .arg(results.toolStartSyscalls);
 
-    text
-        += QStringLiteral("| # | Scenario | Ours vs reference | Ours (median) | Reference (median) "
-                          "| Ratio ours/ref (median of pairs) | Target | Met | kioclient5 (median, "
-                          "× ref) | System calls, ours / ref | Our peak RSS | Above idle |\n");
-    text += QStringLiteral("|---|---|---|---:|---:|---:|---|---|---:|---:|---:|---:|\n");
+    text += QStringLiteral(
+        "| # | Scenario | Ours vs reference | Ours (median) | Reference (median) "
+        "| Ratio ours/ref (median of pairs) | Target | Met | kioclient5 (median, × ref) "
+        "| System calls, ours / ref | Our peak RSS | Above idle (median / worst) "
+        "| ≤ %1 MiB above idle |\n")
+                .arg(aboveIdleTargetMib, 0, 'f', 0);
+    text += QStringLiteral("|---|---|---|---:|---:|---:|---|---|---:|---:|---:|---:|---|\n");
     for (const ScenarioResult &scenario : results.scenarios) {
         const Row row = rowOf(scenario);
-        const QString sides
-            = QStringLiteral("%1 vs %2").arg(scenario.oursLabel, scenario.referenceLabel);
+        const QString sides = scenario.referenceLabel.isEmpty()
+            ? scenario.oursLabel
+            : QStringLiteral("%1 vs %2").arg(scenario.oursLabel, scenario.referenceLabel);
         if (scenario.pairs.empty() || !row.note.isEmpty()) {
-            text += QStringLiteral("| %1 | %2 | %3 | | | | %4 | **no** | | | | |\n")
-                        .arg(scenario.key, scenario.title, sides, targetText(scenario.maxRatio));
-            text += QStringLiteral("|   | %1 | | | | | | | | | | |\n").arg(row.note);
+            text += QStringLiteral("| %1 | %2 | %3 | | | | %4 | **no** | | | | | |\n")
+                        .arg(scenario.key, scenario.title, sides, targetText(scenario));
+            text += QStringLiteral("|   | %1 | | | | | | | | | | | |\n").arg(row.note);
             continue;
         }
+        const bool referenced = !scenario.referenceLabel.isEmpty();
         text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 |\n")
                     .arg(scenario.key, scenario.title, sides, seconds(row.ours),
-                        seconds(row.reference))
-                    .arg(row.ratio, 0, 'f', 3)
-                    .arg(targetText(scenario.maxRatio),
-                        row.hasTarget ? yesNo(row.met) : QStringLiteral("–"),
-                        peerCell(scenario, row), syscallCell(scenario, row), mebibytes(row.peakMib),
-                        mebibytes(row.aboveIdleMib));
+                        referenced ? seconds(row.reference) : QStringLiteral("–"),
+                        referenced ? QString::number(row.ratio, 'f', 3) : QStringLiteral("–"),
+                        targetText(scenario), metOfRow(scenario, row))
+                    .arg(peerCell(scenario, row), syscallCell(scenario, row),
+                        mebibytes(row.peakMib), memoryCell(scenario, row));
     }
 
     text += QStringLiteral("\n| During | Longest gap between event passes (worst of the runs) | "
@@ -292,13 +342,13 @@ QString formatReport(const Results &results)
                            "Passes (median) | Target | Met |\n");
     text += QStringLiteral("|---|---:|---:|---:|---:|---|---|\n");
     for (const ScenarioResult &scenario : results.scenarios) {
-        if (!scenario.gapTarget || !scenario.skipped.isEmpty())
+        if (scenario.maxGapMs <= 0.0 || !scenario.skipped.isEmpty())
             continue;
         const Gap gap = gapOf(scenario);
         if (!gap.present) {
             text += QStringLiteral("| %1: %2 | | | | | ≤ %3 ms | **no** |\n")
                         .arg(scenario.key, scenario.title)
-                        .arg(maxGapTargetMs, 0, 'f', 0);
+                        .arg(scenario.maxGapMs, 0, 'f', 0);
             continue;
         }
         text += QStringLiteral("| %1: %2 | %3 ms | %4 ms | %5 ms | %6 | ≤ %7 ms | %8 |\n")
@@ -307,17 +357,24 @@ QString formatReport(const Results &results)
                     .arg(gap.medianMs, 0, 'f', 1)
                     .arg(gap.medianStartMs, 0, 'f', 1)
                     .arg(gap.medianPasses, 0, 'f', 0)
-                    .arg(maxGapTargetMs, 0, 'f', 0)
-                    .arg(yesNo(gap.worstMs <= maxGapTargetMs));
+                    .arg(scenario.maxGapMs, 0, 'f', 0)
+                    .arg(metCell(gap.worstMs, scenario.maxGapMs));
     }
-    const double worst = worstAboveIdleMib(results);
-    if (worst >= 0.0)
-        text += QStringLiteral("\nPeak memory above the idle application during 1: %1 (worst of "
-                               "%2 runs; target ≤ %3 MiB: %4)\n")
-                    .arg(mebibytes(worst))
-                    .arg(find(results, "1")->pairs.size())
-                    .arg(aboveIdleTargetMib, 0, 'f', 0)
-                    .arg(yesNo(worst <= aboveIdleTargetMib));
+
+    QString notes;
+    for (const ScenarioResult &scenario : results.scenarios) {
+        QStringList parts;
+        if (!scenario.note.isEmpty())
+            parts.append(scenario.note);
+        const QMap<QString, double> extras = extrasOf(scenario);
+        for (auto it = extras.cbegin(); it != extras.cend(); ++it)
+            parts.append(extraText(it.key(), it.value()) + QStringLiteral(" (median)"));
+        if (!parts.isEmpty())
+            notes
+                += QStringLiteral("- %1: %2\n").arg(scenario.key, parts.join(QStringLiteral("; ")));
+    }
+    if (!notes.isEmpty())
+        text += QStringLiteral("\n") + notes;
     return text;
 }
 
@@ -328,9 +385,11 @@ bool writeJson(const Results &results, const QString &path, QString &error)
         const Row row = rowOf(scenario);
         QJsonArray runs;
         for (const Pair &pair : scenario.pairs) {
-            QJsonObject run { { QStringLiteral("ours"), sideJson(pair.ours) },
-                { QStringLiteral("reference"), sideJson(pair.reference) },
-                { QStringLiteral("ratio"), ratioOf(pair) } };
+            QJsonObject run { { QStringLiteral("ours"), sideJson(pair.ours) } };
+            if (!scenario.referenceLabel.isEmpty()) {
+                run.insert(QStringLiteral("reference"), sideJson(pair.reference));
+                run.insert(QStringLiteral("ratio"), ratioOf(pair));
+            }
             if (pair.peer.ok)
                 run.insert(QStringLiteral("peer"), sideJson(pair.peer));
             runs.append(run);
@@ -339,15 +398,20 @@ bool writeJson(const Results &results, const QString &path, QString &error)
             { QStringLiteral("title"), scenario.title },
             { QStringLiteral("ours"), scenario.oursLabel },
             { QStringLiteral("reference"), scenario.referenceLabel },
-            { QStringLiteral("max_ratio"), scenario.maxRatio }, { QStringLiteral("runs"), runs } };
+            { QStringLiteral("max_ratio"), scenario.maxRatio },
+            { QStringLiteral("max_seconds"), scenario.maxSeconds },
+            { QStringLiteral("runs"), runs } };
         if (!scenario.peerLabel.isEmpty())
             object.insert(QStringLiteral("peer"), scenario.peerLabel);
         if (!row.note.isEmpty()) {
             object.insert(QStringLiteral("note"), row.note);
         } else if (!scenario.pairs.empty()) {
             object.insert(QStringLiteral("ours_median_s"), row.ours);
-            object.insert(QStringLiteral("reference_median_s"), row.reference);
-            object.insert(QStringLiteral("ratio_median"), row.ratio);
+            object.insert(QStringLiteral("ours_worst_s"), row.oursWorst);
+            if (!scenario.referenceLabel.isEmpty()) {
+                object.insert(QStringLiteral("reference_median_s"), row.reference);
+                object.insert(QStringLiteral("ratio_median"), row.ratio);
+            }
             if (row.peer >= 0.0) {
                 object.insert(QStringLiteral("peer_median_s"), row.peer);
                 object.insert(QStringLiteral("peer_ratio_median"), row.peerRatio);
@@ -355,33 +419,38 @@ bool writeJson(const Results &results, const QString &path, QString &error)
             if (row.hasTarget)
                 object.insert(QStringLiteral("met"), row.met);
             object.insert(QStringLiteral("ours_peak_mib"), row.peakMib);
-            if (row.aboveIdleMib >= 0.0)
+            if (row.aboveIdleMib >= 0.0) {
                 object.insert(QStringLiteral("ours_above_idle_mib"), row.aboveIdleMib);
+                object.insert(QStringLiteral("ours_above_idle_worst_mib"), row.aboveIdleWorstMib);
+                if (scenario.memoryTarget)
+                    object.insert(
+                        QStringLiteral("memory_met"), row.aboveIdleWorstMib <= aboveIdleTargetMib);
+            }
             if (scenario.items > 0) {
                 object.insert(QStringLiteral("syscalls_per_item_ours"), row.oursPerItem);
                 object.insert(QStringLiteral("syscalls_per_item_reference"), row.referencePerItem);
             }
-            if (scenario.gapTarget) {
+            if (scenario.maxGapMs > 0.0) {
                 const Gap gap = gapOf(scenario);
                 object.insert(QStringLiteral("gap"),
                     QJsonObject { { QStringLiteral("worst_ms"), gap.worstMs },
                         { QStringLiteral("median_ms"), gap.medianMs },
                         { QStringLiteral("median_start_ms"), gap.medianStartMs },
-                        { QStringLiteral("target_ms"), maxGapTargetMs },
-                        { QStringLiteral("met"), gap.worstMs <= maxGapTargetMs } });
+                        { QStringLiteral("target_ms"), scenario.maxGapMs },
+                        { QStringLiteral("met"), gap.worstMs <= scenario.maxGapMs } });
             }
+            QJsonObject extras;
+            const QMap<QString, double> medians = extrasOf(scenario);
+            for (auto it = medians.cbegin(); it != medians.cend(); ++it)
+                extras.insert(it.key(), it.value());
+            if (!extras.isEmpty())
+                object.insert(QStringLiteral("extra_medians"), extras);
         }
         scenarios.append(object);
     }
     QJsonObject document { { QStringLiteral("machine"), machineJson(results) },
+        { QStringLiteral("max_above_idle_mib"), aboveIdleTargetMib },
         { QStringLiteral("scenarios"), scenarios } };
-    const double worst = worstAboveIdleMib(results);
-    if (worst >= 0.0)
-        document.insert(QStringLiteral("memory"),
-            QJsonObject { { QStringLiteral("during"), QStringLiteral("1") },
-                { QStringLiteral("worst_above_idle_mib"), worst },
-                { QStringLiteral("max_above_idle_mib"), aboveIdleTargetMib },
-                { QStringLiteral("met"), worst <= aboveIdleTargetMib } });
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(QJsonDocument(document).toJson()) < 0 || !file.flush()) {

@@ -42,6 +42,11 @@ Side fromChild(const SpawnResult &run)
         side.maxGapStartMs = values.value("max_gap_start_ms").toDouble();
         side.syscalls = values.value("syscalls", "-1").toLongLong();
         side.dialogsShown = values.value("dialogs_shown").toInt();
+        for (auto value = values.cbegin(); value != values.cend(); ++value) {
+            if (value.key().startsWith("extra_"))
+                side.extra.insert(
+                    QString::fromLatin1(value.key().mid(6)), value.value().toDouble());
+        }
         return side;
     }
     side.error = QStringLiteral("the child printed no result");
@@ -139,7 +144,9 @@ void Runner::run(Scenario &scenario) const
 {
     ScenarioResult &result = scenario.result;
     fprintf(stderr, "[%s] %s\n", qPrintable(result.key), qPrintable(result.title));
-    const std::vector<Who> pair { Who::Ours, Who::Reference };
+    std::vector<Who> pair { Who::Ours };
+    if (scenario.reference.present())
+        pair.push_back(Who::Reference);
     std::vector<Who> triple = pair;
     if (scenario.peer.present() && m_options.peer)
         triple.push_back(Who::Peer);
@@ -169,6 +176,8 @@ void Runner::run(Scenario &scenario) const
             fprintf(stderr, "    run %d/%d: ours %.4f s, %s %.4f s, %s %.4f s\n", i + 1, runs,
                 round.ours.seconds, qPrintable(result.referenceLabel), round.reference.seconds,
                 qPrintable(result.peerLabel), round.peer.seconds);
+        else if (!scenario.reference.present())
+            fprintf(stderr, "    run %d/%d: ours %.4f s\n", i + 1, runs, round.ours.seconds);
         else
             fprintf(stderr, "    run %d/%d: ours %.4f s, %s %.4f s\n", i + 1, runs,
                 round.ours.seconds, qPrintable(result.referenceLabel), round.reference.seconds);

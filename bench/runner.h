@@ -25,10 +25,11 @@ struct Scenario {
     ScenarioResult result;
     std::function<bool(QString &)> prepare; // before every run, untimed
     Command ours;
-    Command reference;
+    Command reference; // optional: a row with a target of its own has none
     Command peer; // optional
-    // After every run: empty when the result is right.
-    std::function<QString(const Side &, Who)> validate;
+    // After every run: empty when the result is right. It may add what it
+    // found to the side's extra figures.
+    std::function<QString(Side &, Who)> validate;
     std::function<void()> cleanup; // after every run, untimed
     int runs = -1; // timed rounds; -1: as the options say
     int warmup = -1; // untimed rounds before them; -1: as the options say

@@ -36,10 +36,17 @@ constexpr TreeShape tree100k { 10, 500, 20 }; // 100,000 files in 5,000 folders
 constexpr TreeShape tree10k { 10, 50, 20 }; // 10,000 files in 500 folders
 constexpr int smallFileSize = 4096;
 constexpr int moveFiles = 10000;
+constexpr int looseFiles = 10000;
+constexpr int dropFiles = 5000;
+constexpr int dropFileSize = 2048;
+constexpr int watchedFiles = 20000;
+// Responsiveness while another program changes the folder shown.
+constexpr double watchGapMs = 100.0;
 constexpr int flatFiles = 100000;
 constexpr int codecPaths = 1000000;
 constexpr int payloadPaths = 100000;
 constexpr qint64 mib = 1024 * 1024;
+constexpr double frameMs = 16.0;
 // Room kept free beside the fixtures, so that a full disk never decides a run.
 constexpr qint64 spareBytes = 256 * mib;
 
@@ -65,6 +72,16 @@ QString expectCheck(const Side &side, Who who, qint64 expected, const QString &w
     return QStringLiteral("%1 %2, expected %3").arg(what).arg(side.check).arg(expected);
 }
 
+// The files of a folder by name, as a selection of them lists them.
+QStringList filesOf(const QString &dir)
+{
+    QStringList paths;
+    const QDir folder(dir);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        paths.append(folder.absoluteFilePath(name));
+    return paths;
+}
+
 ScenarioResult header(
     const char *key, const QString &title, const char *ours, const char *reference, double maxRatio)
 {
@@ -74,7 +91,19 @@ ScenarioResult header(
     result.oursLabel = QString::fromLatin1(ours);
     result.referenceLabel = QString::fromLatin1(reference);
     result.maxRatio = maxRatio;
+    // Every file operation keeps the window answering within a frame and
+    // its own memory small; rows that are no file operation say otherwise.
+    result.maxGapMs = frameMs;
+    result.memoryTarget = true;
     return result;
+}
+
+// The codec rows compute in one piece and hold their paths and payloads:
+// neither the frame nor the memory target is theirs.
+void calculationOnly(ScenarioResult &result)
+{
+    result.maxGapMs = 0.0;
+    result.memoryTarget = false;
 }
 
 Command child(const QStringList &argv)
@@ -177,14 +206,14 @@ public:
             if (skipped.isEmpty() && !writeBigFile(big, bigBytes, skipped) && skipped.isEmpty())
                 skipped = QStringLiteral("cannot write %1").arg(big);
             if (wanted(m_options, 1))
-                addFileCopy("1", big, m_root, bigBytes, 1.03, skipped);
+                addFileCopy("1", big, m_root, bigBytes, 0.9, skipped);
             if (wanted(m_options, 8)) {
                 QString otherSkipped = skipped;
                 if (m_other.isEmpty())
                     otherSkipped = QStringLiteral("no other file system (--other-fs)");
                 else if (otherSkipped.isEmpty())
                     otherSkipped = missingSpace(m_other, bigBytes);
-                addFileCopy("8", big, m_other, bigBytes, 1.05, otherSkipped);
+                addFileCopy("8", big, m_other, bigBytes, 1.0, otherSkipped);
             }
         }
 
@@ -196,26 +225,26 @@ public:
         }
         if (wanted(m_options, 2))
             addTreeCopy("2", QStringLiteral("tree of 20,000 files of 4 KiB in 1,000 folders"), tree,
-                tree20k.files(), m_root, 1.2, false, true);
+                tree20k.files(), m_root, 0.6, false, true);
         const QString big100k = m_root + QStringLiteral("/tree100k");
         const bool needBig = wanted(m_options, 3) || wanted(m_options, 4) || wanted(m_options, 10)
-            || wanted(m_options, 11);
+            || wanted(m_options, 11) || wanted(m_options, 16);
         if (needBig && !makeTree(big100k, tree100k, 2, error))
             return false;
         if (wanted(m_options, 3))
             addTreeCopy("3", QStringLiteral("tree of 100,000 files of 4 KiB in 5,000 folders"),
-                big100k, tree100k.files(), m_root, 1.3, false, false);
+                big100k, tree100k.files(), m_root, 0.7, false, false);
         if (wanted(m_options, 4))
             addTreeCopy("4", QStringLiteral("the same copy, own dialog shown from its start"),
-                big100k, tree100k.files(), m_root, 1.3, true, false);
+                big100k, tree100k.files(), m_root, 0.7, true, false);
         if (wanted(m_options, 4))
             addDialogCost(tree);
         if (wanted(m_options, 5))
             addSize(
-                "5", QStringLiteral("size of the 20,000-file tree"), tree, tree20k.files(), 1.0);
+                "5", QStringLiteral("size of the 20,000-file tree"), tree, tree20k.files(), 0.9);
         if (wanted(m_options, 6))
             addRemove("6", QStringLiteral("removal of a fresh copy of the 20,000-file tree"), tree,
-                tree20k.files(), 1.0);
+                tree20k.files(), 0.5);
         if (wanted(m_options, 7))
             addMove();
         if (wanted(m_options, 9)) {
@@ -227,7 +256,7 @@ public:
                 return false;
             addTreeCopy("9",
                 QStringLiteral("tree of 10,000 files of 4 KiB, to another file system"), small,
-                tree10k.files(), m_other, 1.05, false, false);
+                tree10k.files(), m_other, 0.6, false, false);
             scenarios.back().result.skipped = skipped;
         }
         if (wanted(m_options, 10))
@@ -242,6 +271,14 @@ public:
             addCodec();
         if (wanted(m_options, 14))
             addClones(bigBytes);
+        if (wanted(m_options, 15) && !addLooseBatch(error))
+            return false;
+        if (wanted(m_options, 16))
+            addCancel(big100k);
+        if (wanted(m_options, 17) && !addAppDrop(error))
+            return false;
+        if (wanted(m_options, 18) && !addAppWatch(error))
+            return false;
         // In the order of their numbers, whatever order the fixtures needed.
         std::stable_sort(
             scenarios.begin(), scenarios.end(), [](const Scenario &a, const Scenario &b) {
@@ -318,7 +355,6 @@ private:
         if (!givenTitle.isEmpty())
             title = givenTitle;
         s.result = header(key, title, "copyFileToFile", "cp", maxRatio);
-        s.result.gapTarget = QString::fromLatin1(key) == QLatin1String("1");
         s.result.skipped = skipped;
         const QString dest = destFolder + QStringLiteral("/big-copy.bin");
         auto compared = std::make_shared<bool>(false);
@@ -345,7 +381,6 @@ private:
     {
         Scenario s;
         s.result = header(key, title, "copyFileList", "cp -r", maxRatio);
-        s.result.gapTarget = QString::fromLatin1(key) != QLatin1String("9");
         const QString destDir = destBase + QStringLiteral("/tree-copy");
         const QString copy = destDir + QLatin1Char('/') + QFileInfo(tree).fileName();
         const qint64 bytes = files * smallFileSize;
@@ -413,7 +448,6 @@ private:
     {
         Scenario s;
         s.result = header(key, title, "size", "du -sb", maxRatio);
-        s.result.gapTarget = heavy(files);
         if (!heavy(files)) {
             s.result.items = files;
             s.result.itemName = QStringLiteral("file");
@@ -434,7 +468,6 @@ private:
     {
         Scenario s;
         s.result = header(key, title, "remove", "rm -rf", maxRatio);
-        s.result.gapTarget = heavy(files);
         const QString victim = m_root + QStringLiteral("/tree-victim");
         s.prepare = [=](QString &e) { return removeTree(victim, e) && copyTree(tree, victim, e); };
         s.ours = child({ QStringLiteral("remove"), victim });
@@ -463,7 +496,7 @@ private:
     {
         Scenario s;
         s.result = header("7", QStringLiteral("10,000 files into a folder of the same file system"),
-            "moveFileList", "mv", 1.1);
+            "moveFileList", "mv", 1.0);
         s.result.items = moveFiles;
         s.result.itemName = QStringLiteral("item");
         const QString from = m_root + QStringLiteral("/move-from");
@@ -474,13 +507,7 @@ private:
         };
         s.ours = child({ QStringLiteral("move"), from, to });
         // One mv with every file, as "mv a b c ... dest".
-        const auto files = [from] {
-            QStringList paths;
-            const QDir folder(from);
-            for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name))
-                paths.append(folder.absoluteFilePath(name));
-            return paths;
-        };
+        const auto files = [from] { return filesOf(from); };
         s.reference = Command { false, [=] {
                                    return QStringList { QStringLiteral("mv"), QStringLiteral("--") }
                                    + files() + QStringList { to };
@@ -519,8 +546,7 @@ private:
     {
         Scenario s;
         s.result = header("12", QStringLiteral("one folder of 100,000 files of 4 KiB"),
-            "copyFileList", "cp -r", 0.0);
-        s.result.gapTarget = true;
+            "copyFileList", "cp -r", 0.8);
         const QString flat = m_root + QStringLiteral("/flat100k");
         QString skipped = missingSpace(m_root, 2 * qint64(flatFiles) * (smallFileSize + 4096));
         if (skipped.isEmpty() && !QFileInfo::exists(flat)) {
@@ -549,6 +575,192 @@ private:
         scenarios.push_back(s);
     }
 
+    // copyFileList with 10,000 file items, as a dropped selection of loose
+    // files, against one cp with every file.
+    bool addLooseBatch(QString &error)
+    {
+        Scenario s;
+        s.result = header("15", QStringLiteral("a batch of 10,000 loose files of 4 KiB"),
+            "copyFileList", "cp", 0.8);
+        s.result.items = looseFiles;
+        s.result.itemName = QStringLiteral("file");
+        const QString loose = m_root + QStringLiteral("/loose10k");
+        if (!QFileInfo::exists(loose) && !writeFlatFiles(loose, looseFiles, smallFileSize, error))
+            return false;
+        const QString destDir = m_root + QStringLiteral("/loose-copy");
+        s.prepare = [destDir](QString &e) { return removeTree(destDir, e) && makeDir(destDir, e); };
+        s.ours = child({ QStringLiteral("copy-files"), loose, destDir });
+        s.reference = Command { false, [=] {
+                                   return QStringList { QStringLiteral("cp"), QStringLiteral("--") }
+                                   + filesOf(loose) + QStringList { destDir + QLatin1Char('/') };
+                               } };
+        s.validate = [=](const Side &side, Who who) {
+            const QString wrong
+                = expectCheck(side, who, 1, QStringLiteral("copyFileList returned"));
+            return wrong.isEmpty()
+                ? expectTree(destDir, looseFiles, qint64(looseFiles) * smallFileSize)
+                : wrong;
+        };
+        s.cleanup = [destDir] {
+            QString e;
+            removeTree(destDir, e);
+        };
+        scenarios.push_back(s);
+        return true;
+    }
+
+    // The copy of the 100,000-file tree, its dialog shown, cancelled with the
+    // dialog's button as soon as the bar reaches its middle: the time from
+    // the press to the return, and what the copy left in place.
+    void addCancel(const QString &tree)
+    {
+        Scenario s;
+        s.result = header("16", QStringLiteral("cancel of the 100,000-file copy at its middle"),
+            "press of Cancel to the return of copyFileList", "", 0.0);
+        s.result.maxSeconds = 0.1;
+        s.result.note = QStringLiteral(
+            "every run: each file in the target whole and equal to its source, nothing else");
+        const qint64 files = tree100k.files();
+        const QString destDir = m_root + QStringLiteral("/tree-copy");
+        const QString copy = destDir + QLatin1Char('/') + QFileInfo(tree).fileName();
+        s.prepare = [destDir](QString &e) { return removeTree(destDir, e) && makeDir(destDir, e); };
+        s.ours = child(
+            { QString::fromLatin1(childShowDialog), QStringLiteral("copy-cancel"), tree, destDir });
+        s.validate = [=](Side &side, Who) {
+            if (side.check == 2)
+                return QStringLiteral("the copy ended before its bar reached the middle");
+            if (side.check != 1)
+                return QStringLiteral("copyFileList returned %1").arg(side.check);
+            qint64 inPlace = 0;
+            const QString wrong = compareWithSource(copy, tree, inPlace);
+            if (!wrong.isEmpty())
+                return wrong;
+            if (inPlace == 0 || inPlace >= files)
+                return QStringLiteral("%1 of %2 files in place after the cancel")
+                    .arg(inPlace)
+                    .arg(files);
+            side.extra.insert(QStringLiteral("files_in_place"), double(inPlace));
+            return QString();
+        };
+        s.cleanup = [destDir] {
+            QString e;
+            removeTree(destDir, e);
+        };
+        heavyRuns(s, files);
+        scenarios.push_back(s);
+    }
+
+    // 5,000 files of 2 KiB, selected in the left pane, dropped with Ctrl into
+    // the right pane's shown folder against the same drop onto the folder's
+    // icon in its parent, which the right pane shows instead.
+    bool addAppDrop(QString &error)
+    {
+        Scenario s;
+        s.result = header("17",
+            QStringLiteral("the application: 5,000 files of 2 KiB dropped into the other pane's "
+                           "shown folder vs onto a folder icon"),
+            "drop into the shown folder", "drop onto its folder icon", 1.1);
+        s.result.note = QStringLiteral(
+            "the panes' own drop handling, given the enter, move and drop events and the payload "
+            "of a drag of the selection (no pointer drag); the longest gap covers the view "
+            "catching up after the copy");
+        const QString source = m_root + QStringLiteral("/app/drop5k");
+        const QString parent = m_root + QStringLiteral("/app/drop-into");
+        const QString inbox = parent + QStringLiteral("/inbox");
+        // A selection of documents of a few kinds, some without a suffix.
+        const QStringList suffixes { QStringLiteral(".txt"), QStringLiteral(".dat"), QString(),
+            QStringLiteral(".html"), QStringLiteral(".csv") };
+        if (!QFileInfo::exists(source)
+            && !(makeDir(m_root + QStringLiteral("/app"), error)
+                && writeFlatFiles(source, dropFiles, dropFileSize, error, suffixes)))
+            return false;
+        s.prepare = [=](QString &e) {
+            return removeTree(inbox, e) && makeDir(parent, e) && makeDir(inbox, e);
+        };
+        s.ours = child({ QStringLiteral("app-drop"), source, parent, QStringLiteral("shown") });
+        s.reference = child({ QStringLiteral("app-drop"), source, parent, QStringLiteral("icon") });
+        s.validate = [=](const Side &side, Who) {
+            if (side.check != 1)
+                return QStringLiteral("the drop's copy returned %1").arg(side.check);
+            return expectTree(inbox, dropFiles, qint64(dropFiles) * dropFileSize);
+        };
+        s.cleanup = [inbox] {
+            QString e;
+            removeTree(inbox, e);
+        };
+        fewerRuns(s);
+        scenarios.push_back(s);
+        return true;
+    }
+
+    // The right pane shows a folder while another program removes its
+    // 20,000 files, and (18b) while one copies 20,000 files into it.
+    bool addAppWatch(QString &error)
+    {
+        const QString fill = m_root + QStringLiteral("/app/fill20k");
+        const QString watched = m_root + QStringLiteral("/app/watched");
+        if (!QFileInfo::exists(fill)
+            && !(makeDir(m_root + QStringLiteral("/app"), error)
+                && writeFlatFiles(fill, watchedFiles, smallFileSize, error)))
+            return false;
+        const auto cleanup = [watched] {
+            QString e;
+            removeTree(watched, e);
+        };
+        const auto checked = [=](const Side &side, Who who, qint64 files) {
+            const QString wrong = expectCheck(
+                side, who, 1, QStringLiteral("the pane listing what is there returned"));
+            return wrong.isEmpty() ? expectTree(watched, files, files * smallFileSize) : wrong;
+        };
+        const QString note = QStringLiteral(
+            "ours: from the start of the other program until it has ended and the pane lists "
+            "what is there; reference: that program alone");
+
+        Scenario removal;
+        removal.result = header("18",
+            QStringLiteral("the application: another program removes 20,000 files of the shown "
+                           "folder"),
+            "pane showing it", "find -delete", 0.0);
+        removal.result.maxGapMs = watchGapMs;
+        removal.result.note = note;
+        removal.prepare
+            = [=](QString &e) { return removeTree(watched, e) && copyTree(fill, watched, e); };
+        removal.ours = child({ QStringLiteral("app-watch"), watched, QStringLiteral("remove") });
+        removal.reference = tool({ QStringLiteral("find"), watched, QStringLiteral("-mindepth"),
+            QStringLiteral("1"), QStringLiteral("-delete") });
+        removal.validate = [=](const Side &side, Who who) { return checked(side, who, 0); };
+        removal.cleanup = cleanup;
+        fewerRuns(removal);
+        scenarios.push_back(removal);
+
+        Scenario creation = removal;
+        creation.result = header("18b",
+            QStringLiteral("the application: another program copies 20,000 files into the shown "
+                           "folder"),
+            "pane showing it", "cp -r", 0.0);
+        creation.result.maxGapMs = watchGapMs;
+        creation.result.note = note;
+        creation.prepare
+            = [=](QString &e) { return removeTree(watched, e) && makeDir(watched, e); };
+        creation.ours
+            = child({ QStringLiteral("app-watch"), watched, QStringLiteral("create"), fill });
+        creation.reference = tool({ QStringLiteral("cp"), QStringLiteral("-r"),
+            QStringLiteral("--"), fill + QStringLiteral("/."), watched });
+        creation.validate
+            = [=](const Side &side, Who who) { return checked(side, who, watchedFiles); };
+        scenarios.push_back(creation);
+        return true;
+    }
+
+    // The application's rows start and fill a whole window for every run,
+    // and those of the folder watch make or remove 20,000 files outside the
+    // timing as well: as many rounds as on 100,000 files, no warm-up.
+    void fewerRuns(Scenario &s) const
+    {
+        s.runs = qMin(m_options.runs, m_options.heavyRuns);
+        s.warmup = 0;
+    }
+
     void addCodec()
     {
         const auto mismatches = [](const Side &side, Who) {
@@ -561,6 +773,7 @@ private:
         Scenario codec;
         codec.result = header("13a", QStringLiteral("URI codec, 1,000,000 paths there and back"),
             "localFileToUri+uriToLocalFile", "QUrl", 1.0 / 3.0);
+        calculationOnly(codec.result);
         codec.ours = child({ QStringLiteral("codec-ours"), paths });
         codec.reference = child({ QStringLiteral("codec-qurl"), paths });
         codec.validate = mismatches;
@@ -569,6 +782,7 @@ private:
         bytes.result = header("13b",
             QStringLiteral("payload of 100,000 paths, encoded, handed over as bytes, decoded"),
             "setFileNames+decodeLocalFiles", "QMimeData setUrls+urls", 1.0 / 3.0);
+        calculationOnly(bytes.result);
         bytes.ours = child({ QStringLiteral("payload-ours"), payload });
         bytes.reference = child({ QStringLiteral("payload-bytes"), payload });
         bytes.validate = mismatches;
@@ -579,6 +793,7 @@ private:
         inProcess.result
             = header("13c", QStringLiteral("payload of 100,000 paths, QMimeData kept in process"),
                 "setFileNames+decodeLocalFiles", "QMimeData setUrls+urls", 0.0);
+        calculationOnly(inProcess.result);
         inProcess.reference = child({ QStringLiteral("payload-inprocess"), payload });
         scenarios.push_back(inProcess);
     }
@@ -622,6 +837,14 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
             return false;
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+    // The application's settings, caches and data of a run of its own, so
+    // that the user's settings ask nothing and the runs leave nothing.
+    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME" }) {
+        const QString folder = root + QLatin1Char('/') + QString::fromLatin1(variable).toLower();
+        if (!makeDir(folder, error))
+            return false;
+        qputenv(variable, QFile::encodeName(folder));
     }
     // kioclient5 runs headless and quiet, as in a script.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -4,6 +4,7 @@
 #include "machine.h"
 #include "options.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,10 @@ struct Side {
     qint64 check = 0; // ours and in-process references: what the call returned
     qint64 syscalls = -1; // in a counting run: system calls of the call (ours) or the tool
     int dialogsShown = 0; // ours: times a progress dialog appeared
+    // ours, when the run measures more than its time: what else it saw
+    // ("cancelled_at", the fraction of the progress at the cancel;
+    // "caught_up_ms", the time after the copy until the view listed it all).
+    QHash<QString, double> extra;
 };
 
 // One timed round: every side once, in an order that turns from round to round.
@@ -41,7 +46,12 @@ struct ScenarioResult {
     QString peerLabel; // empty: no peer
     QString peerMissing; // why the peer did not run
     double maxRatio = 0.0; // target: the median ratio ours/reference at most this; 0: none
-    bool gapTarget = false; // its longest gap between event passes has a target
+    // target: the longest of our runs at most this many seconds; 0: none
+    // (a row without a reference, whose time is a promise of its own)
+    double maxSeconds = 0.0;
+    double maxGapMs = 0.0; // target of its longest gap between event passes; 0: none
+    bool memoryTarget = false; // its peak above the idle application has the target
+    QString note; // said under the row: what its sides measure beyond the title
     std::vector<Pair> pairs; // the timed rounds, warm-up rounds left out
     // An untimed run of each side with its system calls counted, per item.
     qint64 items = 0; // what the count is divided by; 0: not counted
