@@ -290,8 +290,10 @@ public:
     /// before the originals are removed leaves every original in place and
     /// removes again what the move added in destDir: an entry that was there
     /// before stays, and so does a file that replaced one after a Yes (what
-    /// it replaced is gone either way, and it is a whole copy). What cannot
-    /// be removed again shows "Move failed" with a record.
+    /// it replaced is gone either way, and it is a whole copy), and so does
+    /// an entry that another program made meanwhile in a folder that was
+    /// there, under a name that the item does not hold. What cannot be
+    /// removed again shows "Move failed" with a record.
     /// @param files the items; only read.
     /// @return true when every copy was whole and each original had its
     /// removal, or when the user cancelled in the dialog or through

@@ -150,13 +150,15 @@ bool removeWhole(int holder, const char *name, KeptLevels &levels, EventPacer *p
 }
 
 // Removes what the move added in folder, at relative below the item's
-// target, before being what was there before the move. An entry that was
+// target, source being the folder of the item that it copies; before is
+// what was there before the move. Only an entry that the copy can have made
+// goes: one not there before whose name is in source. An entry that was
 // there stays, and so does one that the copy put in the place of an object
-// after the user said Yes: it is a whole copy, and what it replaced is gone
-// either way. True when everything added is gone; *removed is set when
-// anything was removed.
-bool removeAddedIn(OpenFolder &folder, const QByteArray &relative, const Presence &before,
-    KeptLevels &levels, EventPacer *pacer, int depth, bool *removed)
+// after the user said Yes (it is a whole copy, and what it replaced is gone
+// either way), and one that another program made meanwhile. True when
+// everything added is gone; *removed is set when anything was removed.
+bool removeAddedIn(OpenFolder &folder, OpenFolder &source, const QByteArray &relative,
+    const Presence &before, KeptLevels &levels, EventPacer *pacer, int depth, bool *removed)
 {
     FolderListing listing;
     if (!folder.list(&listing, pacer))
@@ -166,7 +168,9 @@ bool removeAddedIn(OpenFolder &folder, const QByteArray &relative, const Presenc
         const char *const name = listing.name(i);
         const QByteArray inner = below(relative, name);
         struct stat status;
-        if (!entryStatus(folder.fd(), name, &status, false))
+        struct stat original;
+        if (!entryStatus(folder.fd(), name, &status, false)
+            || !entryStatus(source.fd(), name, &original, false))
             continue;
         const auto was = before.constFind(inner);
         if (was == before.constEnd()) {
@@ -175,14 +179,17 @@ bool removeAddedIn(OpenFolder &folder, const QByteArray &relative, const Presenc
             continue;
         }
         // A folder that was there may have received entries of the copy.
-        OpenFolder child;
-        if (!(*was == keyOf(status)) || !S_ISDIR(status.st_mode))
+        if (!(*was == keyOf(status)) || !S_ISDIR(status.st_mode) || !S_ISDIR(original.st_mode))
             continue;
-        if (!child.open(folder.fd(), name, OpenFolder::RefuseLink, &levels))
+        OpenFolder child;
+        OpenFolder sourceChild;
+        if (!child.open(folder.fd(), name, OpenFolder::RefuseLink, &levels)
+            || !sourceChild.open(source.fd(), name, OpenFolder::RefuseLink, &levels))
             return false;
         bool childWhole = false;
-        if (!throughChild({ { &folder, &child } }, levels, depth, [&] {
-                childWhole = removeAddedIn(child, inner, before, levels, pacer, depth + 1, removed);
+        if (!throughChild({ { &folder, &child }, { &source, &sourceChild } }, levels, depth, [&] {
+                childWhole = removeAddedIn(
+                    child, sourceChild, inner, before, levels, pacer, depth + 1, removed);
             }))
             return false;
         whole = childWhole && whole;
@@ -190,24 +197,28 @@ bool removeAddedIn(OpenFolder &folder, const QByteArray &relative, const Presenc
     return whole;
 }
 
-// removeAddedIn() for the item's target, the entry name of holder.
-bool removeAdded(
-    int holder, const char *name, const Presence &before, EventPacer *pacer, bool *removed)
+// removeAddedIn() for the item's target, the entry name of holder, and the
+// item at sourcePath. A target that was not there before is the copy's own
+// and goes whole.
+bool removeAdded(int holder, const char *name, const QByteArray &sourcePath, const Presence &before,
+    EventPacer *pacer, bool *removed)
 {
     struct stat status;
     if (!entryStatus(holder, name, &status, false))
         return true;
-    KeptLevels levels(1);
+    KeptLevels levels(2);
     const auto was = before.constFind(QByteArray());
     if (was == before.constEnd()) {
         *removed = true;
         return removeWhole(holder, name, levels, pacer, 0);
     }
-    OpenFolder folder;
     if (!(*was == keyOf(status)) || !S_ISDIR(status.st_mode))
         return true;
+    OpenFolder folder;
+    OpenFolder source;
     return folder.open(holder, name, OpenFolder::RefuseLink, &levels)
-        && removeAddedIn(folder, QByteArray(), before, levels, pacer, 0, removed);
+        && source.open(AT_FDCWD, sourcePath.constData(), OpenFolder::RefuseLink, &levels)
+        && removeAddedIn(folder, source, QByteArray(), before, levels, pacer, 0, removed);
 }
 
 // Whether fsync's answer means the data is on the device: a file system that
@@ -594,8 +605,8 @@ void AcrossMove::removeCopies()
             continue;
         if (item.result != FileManip::ItemOutcome::Failed)
             item.result = FileManip::ItemOutcome::Skipped;
-        if (removeAdded(m_receiving.fd(), item.targetName.constData(), item.before, &m_pacer,
-                &item.copyRemoved))
+        if (removeAdded(m_receiving.fd(), item.targetName.constData(),
+                QFile::encodeName(item.sourcePath), item.before, &m_pacer, &item.copyRemoved))
             continue;
         FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent(), QObject::tr("Move failed"),
             QObject::tr("Cannot move %1 %2.\n")

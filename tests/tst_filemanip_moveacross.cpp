@@ -213,6 +213,11 @@ void TestMoveAcross::keepsEveryOriginal_data()
         << QStringList();
     QTest::newRow("cancel in the middle of the big file")
         << QStringLiteral("cancel") << QStringList() << true << cancelled << QStringList();
+    QTest::newRow("cancel after another program wrote into a folder of the item's name")
+        << QStringLiteral("theirs") << QStringList() << true
+        << QStringList({ QStringLiteral("a.txt: Skipped dst/a.txt"),
+               QStringLiteral("sub: Skipped dst/sub") })
+        << QStringList();
     QTest::newRow("cancel while the copies are checked")
         << QStringLiteral("check") << QStringList() << true << cancelled << QStringList();
     QTest::newRow("a file changed by another program before its check")
@@ -288,6 +293,16 @@ void TestMoveAcross::keepsEveryOriginal()
             if (value > 1500 && button && !dialog->wasCanceled())
                 button->click();
         };
+    } else if (fault == QLatin1String("theirs")) {
+        // Written in the middle of the big file; the cancel comes after.
+        m_other->file(QStringLiteral("dst/sub/mine.txt"), QByteArray("mine\n"));
+        progress.onValue = [this](QProgressDialog *dialog, int value) {
+            auto *button = dialog->findChild<QPushButton *>();
+            if (value > 1500 && button && !dialog->wasCanceled()) {
+                m_other->file(QStringLiteral("dst/sub/theirs.txt"), QByteArray("theirs\n"));
+                button->click();
+            }
+        };
     } else if (fault == QLatin1String("check")) {
         check = [&](qint64 checked, qint64) {
             checkCancelled = checked > 0;
@@ -340,7 +355,10 @@ void TestMoveAcross::keepsEveryOriginal()
         QCOMPARE(m_home->read(QStringLiteral("src/a.txt")), QByteArray("ALPHA\n"));
     else
         QCOMPARE(snapshot(*m_home, QStringLiteral("src")), original);
-    QCOMPARE(snapshot(*m_other, QStringLiteral("dst")), there);
+    QMap<QString, QByteArray> left = snapshot(*m_other, QStringLiteral("dst"));
+    if (fault == QLatin1String("theirs"))
+        QCOMPARE(left.take(QStringLiteral("sub/theirs.txt")), QByteArray("theirs\n"));
+    QCOMPARE(left, there);
 }
 
 void TestMoveAcross::movesATreeBeyondPathMaxOnFewDescriptors_data()
