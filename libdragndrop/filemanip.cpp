@@ -3,6 +3,7 @@
 #include "ownprogress_p.h"
 
 #include "stringmanip.h"
+#include "wmsgboxinformative.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,6 +85,14 @@ void showFailureBox(QWidget *parent, const QString &title, const QString &text)
     warningBox(parent, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void showFailureBox(
+    QWidget *parent, const QString &title, const QString &text, const QString &informative)
+{
+    ++s_boxTally.failures;
+    WMsgBoxInformative::warning(
+        liveWidget(parent), title, text, informative, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
 bool askConfirmation(QWidget *parent, const QString &title, const QString &text)
 {
     const bool yes = warningBox(parent, title, text, QMessageBox::Yes | QMessageBox::Cancel,
@@ -134,8 +143,8 @@ void advanceProgress(QProgressDialog *dialog, qint64 bytes)
     // the bar near its start until the end.
     auto *const own = dynamic_cast<OwnProgressDialog *>(dialog);
     const qint64 perStep = own ? own->bytesPerStep : 1000;
-    const qint64 carried
-        = bytes + (own ? own->bytesBelowStep : dialog->property(bytesBelowStepProperty).toLongLong());
+    const qint64 carried = bytes
+        + (own ? own->bytesBelowStep : dialog->property(bytesBelowStepProperty).toLongLong());
     if (own)
         own->bytesBelowStep = carried % perStep;
     else

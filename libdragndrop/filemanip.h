@@ -229,6 +229,7 @@ public:
     static bool copyFileList(
         QStringList &files, const QString &destDir, QWidget *parent, bool confirm);
 
+
     /// Asks to confirm a move of files into destDir (when confirm is set), then
     /// checks that destDir is an existing, writable folder. Changes nothing.
     ///
@@ -319,6 +320,20 @@ public:
     static bool moveFileListAcross(QStringList &files, const QString &destDir, QWidget *parent,
         bool confirm, bool autoRename, bool checkFirst, QList<ItemOutcome> *outcomes,
         const CopyCheckProgress &checkProgress);
+    /// moveFileList() that also tells, in outcomes, what became of each item:
+    /// one ItemOutcome per entry of files, in its order, whatever the result
+    /// (none for an empty list). Boxes, records and result are those of
+    /// moveFileList().
+    ///
+    /// An item is Moved when it took a free name (its target is the numbered
+    /// name where autoRename gave it one), Replaced when it took the place of
+    /// an object of its name, Failed when it was refused or its rename
+    /// failed, Skipped when the overwrite question was not answered Yes, when
+    /// the check or the batch question refused, or when the batch stopped
+    /// before its turn.
+    /// @param outcomes filled in when not null; what it held is replaced.
+    static bool moveFileList(QStringList &files, const QString &destDir, QWidget *parent,
+        bool confirm, bool autoRename, bool checkFirst, QList<ItemOutcome> *outcomes);
 };
 
 } // namespace vo

@@ -3,8 +3,6 @@
 #include "filemanip.h"
 #include "filemanip_p.h"
 
-#include "fileutils.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,36 +16,10 @@ using namespace filemanip_p;
 
 namespace {
 
-// Up to this many items the question names each one; from here on it only
-// counts them.
-constexpr int countedFrom = 20;
-
 // "photos/" is named photos.
-QString shownName(const QString &path, bool shorten)
+QString shownName(const QString &path)
 {
-    return shownPath(QFileInfo(withoutTrailingSeparators(path)).fileName(), shorten);
-}
-
-// The first part of the confirmation question, naming or counting the items,
-// and the total bytes for the progress dialog. Counted items are not measured:
-// a long list would be walked twice.
-QString describeItems(const QStringList &files, qint64 *total)
-{
-    const int count = int(files.size());
-    *total = 0;
-    if (count >= countedFrom)
-        return QObject::tr("You are about to copy %1 files ").arg(count);
-
-    for (const QString &path : files)
-        *total += FileManip::size(path);
-    if (count == 1)
-        return QObject::tr("You are about to copy %1 ").arg(shownName(files.first(), false));
-
-    QString text
-        = QObject::tr("You are about to copy:\n\n%1,\n").arg(shownName(files.first(), true));
-    for (int i = 1; i < count - 1; ++i)
-        text += QObject::tr("%1,\n").arg(shownName(files.at(i), true));
-    return text + QObject::tr("and %1,\n\n").arg(shownName(files.last(), true));
+    return QFileInfo(withoutTrailingSeparators(path)).fileName();
 }
 
 // Ends a batch that met a missing item or an item already in the folder.
@@ -67,50 +39,42 @@ bool FileManip::copyFileList(
     // The focus goes back to it after a stopped batch; the active window may
     // have gone away by then.
     const QPointer<QWidget> boxParent = dialogParent(parent);
-    const QFileInfo destInfo(destDir);
-
-    if (!destInfo.exists()) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy impossible"),
-            QObject::tr("Target directory does not exist. Some files might have been deleted "
-                        "outside the application.\n Refresh the icon pane."),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Target directory does not exist. Some files might have "
-                           "been deleted outside the application. Refresh the icon pane."));
+    const ReceivingFolderTexts refusals { "FILEMANIP_COPYFAILED", QObject::tr("Copy impossible"),
+        QObject::tr("Target directory does not exist. Some files might have been deleted outside "
+                    "the application.\n Refresh the icon pane."),
+        QStringLiteral("Copy failed. Target directory does not exist. Some files might have been "
+                       "deleted outside the application. Refresh the icon pane."),
+        QObject::tr("Copy file error !"),
+        QStringLiteral("Copy failed. Target %1 is not a directory."), QObject::tr("Copy failed"),
+        QStringLiteral("Copy failed. Cannot write in directory %1.") };
+    if (!receivesItems(destDir, boxParent, refusals, FILEMANIP_HERE))
         return false;
-    }
-    if (!destInfo.isDir()) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy file error !"),
-            QObject::tr("Target %1 is not a directory.").arg(shownPath(destDir, false)),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Target %1 is not a directory.").arg(destDir));
-        return false;
-    }
-    if (!FileUtils::isWritable(destInfo)) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
-            QObject::tr("Cannot write in directory %1.\n").arg(shownPath(destDir, false))
-                + QObject::tr("Check permission."),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Copy failed. Cannot write in directory %1.").arg(destDir));
-        return false;
-    }
     if (files.isEmpty())
         return false;
     // The caller's event handlers may change its list while the batch
     // processes events; the batch copies what the list held when it began.
     const QStringList items = files;
 
+    // Counted items are not measured: a long list would be walked twice.
     qint64 total = 0;
-    const QDir receiving(destDir);
-    const QString question = describeItems(items, &total)
-        + QObject::tr("in %1, are you sure?").arg(shownPath(receiving.path(), false));
-    if (confirm && !askConfirmation(boxParent, QObject::tr("Copy confirmation!"), question))
+    if (namesEachItem(int(items.size()))) {
+        for (const QString &path : items)
+            total += FileManip::size(path);
+    }
+    if (confirm
+        && !askConfirmation(boxParent, QObject::tr("Copy confirmation!"),
+            itemQuestion(items, destDir,
+                { QObject::tr("You are about to copy %1 "),
+                    QObject::tr("You are about to copy:\n\n%1,\n"),
+                    QObject::tr("You are about to copy %1 files ") },
+                shownName)))
         return false;
 
     // A child of the dialog parent, deleted with it when that window goes
     // away while events are processed: the batch then ends as a cancel.
     const QPointer<QProgressDialog> dialog = createOwnProgress(
         QObject::tr("Copying..."), total, boxParent, QObject::tr("Please wait"));
-    const QString receivingPath = receiving.absolutePath();
+    const QString receivingPath = QDir(destDir).absolutePath();
     for (const QString &file : items) {
         // Files may have changed on disk while earlier items were copied.
         QCoreApplication::processEvents(QEventLoop::AllEvents);

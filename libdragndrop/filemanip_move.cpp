@@ -5,20 +5,16 @@
 #include "filemanip_filecopy_p.h"
 #include "filemanip_p.h"
 
-#include "fileutils.h"
-#include "wmsgboxinformative.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 
 #include <unistd.h>
 
@@ -26,42 +22,110 @@ namespace vo {
 
 using namespace filemanip_p;
 
-
 namespace {
 
 const char moveFailedId[] = "FILEMANIP_MOVEFAILED";
 
 // A folder is named by its own folder name, so that a path written with a
 // trailing separator still gives a name; anything else by its file name.
-QString itemName(const QString &path, const QFileInfo &info)
+QString itemName(const QString &path)
 {
+    const QFileInfo info(path);
     return info.isDir() ? QDir(path).dirName() : info.fileName();
 }
 
-QString itemName(const QString &path)
-{
-    return itemName(path, QFileInfo(path));
-}
+// An entry reached relative to an open folder, or by its whole path from the
+// working folder (fd AT_FDCWD).
+struct EntryAt {
+    int fd;
+    QByteArray name;
 
-// One item by name, up to 19 one per line, more (or none) only counted.
-QString confirmationText(const QStringList &files, const QString &destDir)
-{
-    const int count = int(files.size());
-    QString text;
-    if (count == 1) {
-        text = QObject::tr("You are about to move %1 ")
-                   .arg(shownPath(itemName(files.first()), false));
-    } else if (count >= 2 && count <= 19) {
-        text = QObject::tr("You are about to move:\n\n%1,\n")
-                   .arg(shownPath(itemName(files.first()), true));
-        for (int i = 1; i < count - 1; ++i)
-            text += QObject::tr("%1,\n").arg(shownPath(itemName(files.at(i)), true));
-        text += QObject::tr("and %1,\n\n").arg(shownPath(itemName(files.last()), true));
-    } else {
-        text = QObject::tr("You are about to move %1 files ").arg(count);
+    bool status(struct stat *status, int flags) const
+    {
+        return ::fstatat(fd, name.constData(), status, flags) == 0;
     }
-    return text + QObject::tr("in %1, are you sure?").arg(shownPath(QDir(destDir).path(), false));
-}
+    bool renameTo(const EntryAt &to, unsigned int flags = 0) const
+    {
+        return ::renameat2(fd, name.constData(), to.fd, to.name.constData(), flags) == 0;
+    }
+};
+
+// The receiving folder, opened once for the batch: every name the batch
+// takes there is reached relative to it, as mv reaches its target folder,
+// without walking the folder's path again for each item.
+class ReceivingFolder {
+public:
+    explicit ReceivingFolder(const QString &destDir)
+        : m_folder(::open(exactName(destDir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    int fd() const { return m_folder.get(); }
+    // The entry name of the folder, by the path destPath where the folder
+    // could not be opened or where that path is too long for the system,
+    // so that the calls fail as they would by that path.
+    EntryAt entry(const QByteArray &name, const QByteArray &destPath) const
+    {
+        if (!m_folder.isValid() || destPath.size() >= PATH_MAX)
+            return { AT_FDCWD, destPath };
+        return { m_folder.get(), name };
+    }
+    // True when name (destPath, by its path) leads to an existing object, a
+    // link to one included.
+    bool holdsObject(const QString &name, const QString &destPath) const
+    {
+        struct stat status;
+        return entry(QFile::encodeName(name), QFile::encodeName(destPath)).status(&status, 0);
+    }
+
+private:
+    Descriptor m_folder;
+};
+
+// The folder that holds the items, opened for the first item in it and kept
+// while the items that follow lie in it too.
+class ItemHolder {
+public:
+    // The item at path (absolute, in the file system's encoding), relative
+    // to its holder where that can be opened; by its whole path where the
+    // path is too long for the system or its last component names no entry
+    // of its own (".", "..", a trailing separator).
+    EntryAt entry(const QByteArray &path)
+    {
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray name = path.mid(slash + 1);
+        if (slash < 0 || path.size() >= PATH_MAX || name.isEmpty() || name == "." || name == "..")
+            return { AT_FDCWD, path };
+        const QByteArray holder = slash == 0 ? QByteArray("/") : path.left(slash);
+        if (holder != m_path) {
+            m_folder.reset(::open(holder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            m_path = m_folder.isValid() ? holder : QByteArray();
+        }
+        if (!m_folder.isValid())
+            return { AT_FDCWD, path };
+        return { m_folder.get(), name };
+    }
+
+private:
+    Descriptor m_folder;
+    QByteArray m_path;
+};
+
+// What the item's name holds, as QFileInfo tells it: whether something is
+// there, whether it is a link, whether it leads to an existing object and
+// whether that is a folder.
+struct ItemStatus {
+    explicit ItemStatus(const EntryAt &entry)
+    {
+        struct stat status;
+        const bool present = entry.status(&status, AT_SYMLINK_NOFOLLOW);
+        isLink = present && S_ISLNK(status.st_mode);
+        exists = present && (!isLink || entry.status(&status, 0));
+        isDir = exists && S_ISDIR(status.st_mode);
+    }
+    bool isLink;
+    bool exists;
+    bool isDir;
+};
 
 // A root's canonical path already ends in a separator; nothing is doubled.
 QString withClosingSlash(const QString &path)
@@ -90,26 +154,27 @@ bool receivesIntoItself(const QString &itemPath, const QString &target)
 // through a link, a trailing separator, other letter case where the file
 // system ignores it). The last component is not followed: a link at the
 // destination is an object of its own.
-bool namesSameObject(const QString &destPath, const QString &itemPath)
+bool namesSameObject(const EntryAt &dest, const EntryAt &item)
 {
     struct stat destStatus;
     struct stat itemStatus;
-    return ::lstat(QFile::encodeName(destPath).constData(), &destStatus) == 0
-        && ::lstat(QFile::encodeName(itemPath).constData(), &itemStatus) == 0
-        && destStatus.st_dev == itemStatus.st_dev && destStatus.st_ino == itemStatus.st_ino;
+    return dest.status(&destStatus, AT_SYMLINK_NOFOLLOW)
+        && item.status(&itemStatus, AT_SYMLINK_NOFOLLOW) && destStatus.st_dev == itemStatus.st_dev
+        && destStatus.st_ino == itemStatus.st_ino;
 }
 
 } // namespace
 
 namespace filemanip_p {
 
-QString freeNumberedName(const QString &destDir, const QString &fileName, QString name)
+QString freeNumberedName(
+    const QString &fileName, QString name, const std::function<bool(const QString &)> &isTaken)
 {
     const QFileInfo parts(fileName);
     const QString base = parts.baseName();
     const QString suffix = parts.completeSuffix();
     int counter = 1;
-    while (QFileInfo::exists(destDir + QLatin1Char('/') + name)) {
+    while (isTaken(name)) {
         ++counter;
         name = suffix.isEmpty() ? fileName + QStringLiteral("_%1").arg(counter)
                                 : base + QStringLiteral("_%1.").arg(counter) + suffix;
@@ -117,10 +182,32 @@ QString freeNumberedName(const QString &destDir, const QString &fileName, QStrin
     return name;
 }
 
+QString freeNumberedName(const QString &destDir, const QString &fileName, QString name)
+{
+    return freeNumberedName(fileName, std::move(name), [&destDir](const QString &candidate) {
+        return QFileInfo::exists(destDir + QLatin1Char('/') + candidate);
+    });
+}
+
+MoveItem::MoveItem(const QFileInfo &info)
+    : exists(info.exists())
+    , isLink(info.isSymLink())
+    , isDir(info.isDir())
+    , fileName(info.fileName())
+    , absolutePath(info.absoluteFilePath())
+{
+}
+
 bool passesMoveChecks(const QFileInfo &info, const QString &destDir, const QString &destPath,
     QString *target, QWidget *boxParent, const char *reporter)
 {
-    if (!info.exists()) {
+    return passesMoveChecks(MoveItem(info), destDir, destPath, target, boxParent, reporter);
+}
+
+bool passesMoveChecks(const MoveItem &item, const QString &destDir, const QString &destPath,
+    QString *target, QWidget *boxParent, const char *reporter)
+{
+    if (!item.exists) {
         FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Move impossible"),
             QObject::tr("Some files may have been deleted outside the application.\n Refresh "
                         "the icon pane."),
@@ -129,7 +216,7 @@ bool passesMoveChecks(const QFileInfo &info, const QString &destDir, const QStri
                            "application. Refresh the icon pane."));
         return false;
     }
-    const QString itemPath = info.absoluteFilePath();
+    const QString &itemPath = item.absolutePath;
     // Names such as "." and ".." lead back to the receiving folder or above.
     const QString destAbsolute = QFileInfo(destPath).absoluteFilePath();
     if (QFileInfo(destDir).absoluteFilePath().startsWith(destAbsolute, Qt::CaseSensitive))
@@ -137,8 +224,7 @@ bool passesMoveChecks(const QFileInfo &info, const QString &destDir, const QStri
     // A file (or a pipe, a device) holds nothing, so it contains the
     // receiving folder only by being it, and then it has its name: only a
     // folder, a link or an item of the same name needs the canonical test.
-    const bool mayContain
-        = info.isSymLink() || info.isDir() || QDir(destDir).dirName() == info.fileName();
+    const bool mayContain = item.isLink || item.isDir || QDir(destDir).dirName() == item.fileName;
     if (mayContain && target->isNull())
         *target = receivingSide(destDir);
     if (mayContain && receivesIntoItself(itemPath, *target)) {
@@ -150,7 +236,7 @@ bool passesMoveChecks(const QFileInfo &info, const QString &destDir, const QStri
             QStringLiteral("Move failed. Source directory contains target directory"));
         return false;
     }
-    if (info.isSymLink()) {
+    if (item.isLink) {
         FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Move failed"),
             QObject::tr("Object %1 is a symbolic link. ").arg(shownPath(itemPath, false))
                 + QObject::tr("Cannot move a symbolic link."),
@@ -172,47 +258,197 @@ void reportSameItem(QWidget *boxParent, const char *reporter)
 
 namespace {
 
-// Puts the item at oldName in the place of the object called name in the
-// receiving folder. True when the item is there; false with errno set.
-bool replaceObject(
-    const QString &destDir, const QByteArray &oldName, const QByteArray &name, bool itemIsFolder)
+// Puts the item in the place of the object at dest, an entry of the
+// receiving folder folderFd. True when the item is there; false with errno
+// set.
+bool replaceObject(const QString &destDir, int folderFd, const EntryAt &item, const EntryAt &dest,
+    bool itemIsFolder)
 {
-    // Opened for this item: events ran since the last one, and the folder
-    // is reached by its path as every rename of the batch reaches it.
-    const Descriptor folder(
-        ::open(exactName(destDir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.isValid())
-        return false;
-    const int folderFd = folder.get();
     struct stat old;
-    if (::fstatat(folderFd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
-        return ::renameat(AT_FDCWD, oldName.constData(), folderFd, name.constData()) == 0;
+    if (!dest.status(&old, AT_SYMLINK_NOFOLLOW))
+        return item.renameTo(dest);
     if (!itemIsFolder && !S_ISDIR(old.st_mode))
-        return ::renameat(AT_FDCWD, oldName.constData(), folderFd, name.constData()) == 0;
+        return item.renameTo(dest);
 
     // A rename cannot leave the file system: nothing is set aside for an
     // item that could not follow.
-    struct stat item;
-    if (::lstat(oldName.constData(), &item) != 0)
+    struct stat itemStatus;
+    if (!item.status(&itemStatus, AT_SYMLINK_NOFOLLOW))
         return false;
-    if (item.st_dev != old.st_dev) {
+    if (itemStatus.st_dev != old.st_dev) {
         errno = EXDEV;
         return false;
     }
-    const QByteArray aside = renameAside(folderFd, name);
+    const QByteArray aside = renameAside(folderFd, dest.name);
     if (aside.isNull())
         return false;
-    if (::renameat(AT_FDCWD, oldName.constData(), folderFd, name.constData()) != 0) {
+    if (!item.renameTo(dest)) {
         // The name is free again since the item did not arrive; should even
         // this fail, the old object keeps its visible name beside it.
         const int error = errno;
-        ::renameat(folderFd, aside.constData(), folderFd, name.constData());
+        ::renameat(folderFd, aside.constData(), dest.fd, dest.name.constData());
         errno = error;
         return false;
     }
     // What cannot be removed stays under its visible name, and the removal's
     // report names it.
     FileManip::remove(destDir + QLatin1Char('/') + QFile::decodeName(aside), nullptr);
+    return true;
+}
+
+bool moveItems(QStringList &files, const QString &destDir, QWidget *parent, bool confirm,
+    bool autoRename, bool checkFirst, QList<FileManip::ItemOutcome> *outcomes, const char *reporter)
+{
+    using Result = FileManip::ItemOutcome::Result;
+    if (checkFirst && !FileManip::checkMoveFileListPossible(files, destDir, parent, confirm)) {
+        BatchOutcomes(outcomes, files);
+        return false;
+    }
+    QWidget *const boxParent = dialogParent(parent);
+    if (files.isEmpty()) {
+        BatchOutcomes(outcomes, files);
+        return false;
+    }
+
+    // Events are processed before every item; the batch keeps to the list as
+    // it stood when the call began, whatever the caller does meanwhile.
+    const QStringList items = files;
+    BatchOutcomes settled(outcomes, items);
+    const ReceivingFolder receiving(destDir);
+    ItemHolder holder;
+    // Resolved when the first item reaches the containment test, and kept for
+    // the batch: the receiving folder is the same for every item.
+    QString target;
+    for (int index = 0; index < items.size(); ++index) {
+        const QString &path = items.at(index);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+
+        // The file name and the absolute path are worked out from the text;
+        // the item's status is read once, relative to its folder.
+        const QFileInfo info(path);
+        const QString itemPath = info.absoluteFilePath();
+        // A path that the file system's encoding cannot spell exactly would
+        // make the calls act on another object; such an item fails without
+        // touching anything.
+        const QByteArray oldName = exactName(itemPath);
+        const EntryAt item = oldName.isNull() ? EntryAt { AT_FDCWD, QFile::encodeName(itemPath) }
+                                              : holder.entry(oldName);
+        // "x/" is whatever x leads to, as the path says.
+        const ItemStatus status(
+            path.endsWith(QLatin1Char('/')) ? EntryAt { AT_FDCWD, QFile::encodeName(path) } : item);
+        QString name = status.isDir ? QDir(path).dirName() : info.fileName();
+        if (autoRename)
+            name = freeNumberedName(info.fileName(), name, [&](const QString &candidate) {
+                return receiving.holdsObject(candidate, destDir + QLatin1Char('/') + candidate);
+            });
+        const QString destPath = destDir + QLatin1Char('/') + name;
+
+        if (!passesMoveChecks(
+                MoveItem(status.exists, status.isLink, status.isDir, info.fileName(), itemPath),
+                destDir, destPath, &target, boxParent, reporter)) {
+            settled.settle(index, Result::Failed);
+            return false;
+        }
+        const QString destAbsolute = QFileInfo(destPath).absoluteFilePath();
+        const bool samePath = destAbsolute == itemPath;
+
+        // Where the file system's driver empties a folder that is renamed,
+        // neither the item nor a folder it would replace is renamed: the item
+        // is tested here, a folder in its way once the rename below that
+        // replaces nothing has found something there, so that a file moved to
+        // a free name costs no system call more.
+        bool losesContent = status.isDir && losesRenamedFolderContent(itemPath);
+
+        const QByteArray newName = exactName(destPath);
+        const bool nameable = !oldName.isNull() && !newName.isNull();
+        const EntryAt dest = nameable ? receiving.entry(exactName(name), newName)
+                                      : EntryAt { AT_FDCWD, QFile::encodeName(destPath) };
+
+        // Where nothing is at the destination, the item is moved by a rename
+        // that refuses to replace anything: the tests below would all let it
+        // through. Whatever stops it (something there after all, a folder
+        // that refuses) goes the whole way below.
+        if (!samePath && nameable && !losesContent && item.renameTo(dest, RENAME_NOREPLACE)) {
+            settled.settle(index, Result::Moved, destPath);
+            continue;
+        }
+
+        // Any form of the item's own path stops here, so that it is never
+        // taken for an object to overwrite.
+        if (samePath || namesSameObject(dest, item)) {
+            reportSameItem(boxParent, reporter);
+            settled.settle(index, Result::Failed);
+            return false;
+        }
+
+        if (!losesContent) {
+            const QFileInfo destNow(destPath);
+            losesContent = destNow.isDir() && !destNow.isSymLink()
+                && losesRenamedFolderContent(destNow.absoluteFilePath());
+        }
+        const QString kind = status.isDir ? QObject::tr("directory") : QObject::tr("file");
+        const QString kindWord
+            = status.isDir ? QStringLiteral("directory") : QStringLiteral("file");
+        if (losesContent) {
+            const QString folder = QFileInfo(itemPath).path();
+            FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Move failed"),
+                QObject::tr("Cannot move %1 %2.\n").arg(kind, shownPath(itemPath, false))
+                    + QObject::tr("The file system of %1 loses the content of a directory that "
+                                  "is renamed.")
+                          .arg(shownPath(folder, false)),
+                moveFailedId,
+                QStringLiteral("Cannot move %1 %2. The file system of %3 loses the content of a "
+                               "directory that is renamed.")
+                    .arg(kindWord, itemPath, folder));
+            settled.settle(index, Result::Failed);
+            continue;
+        }
+
+        // A file over a file (or a link, a pipe) is replaced in one atomic
+        // rename. A folder on either side must be set aside under a visible
+        // name first, and is removed only once the item is in its place; where
+        // it cannot be set aside, or the item cannot take its place, the old
+        // object stays as it was and the item is reported as not moved.
+        bool moved = false;
+        bool replaced = false;
+        int error = 0;
+        if (receiving.holdsObject(name, destPath)) {
+            if (confirm
+                && !askConfirmation(boxParent, QObject::tr("Move warning!"),
+                    QObject::tr("An object %1 already exists in directory %2.")
+                            .arg(shownPath(name, false), shownPath(destDir, false))
+                        + QObject::tr(" Do you want to overwrite it?")))
+                return false;
+            if (nameable)
+                moved = replaced = replaceObject(destDir, receiving.fd(), item, dest, status.isDir);
+            error = errno;
+        } else if (nameable) {
+            // A link that leads nowhere is taken for no object, and replaced.
+            struct stat there;
+            replaced = dest.status(&there, AT_SYMLINK_NOFOLLOW);
+            moved = item.renameTo(dest);
+            error = errno;
+        }
+        if (moved) {
+            settled.settle(index, replaced ? Result::Replaced : Result::Moved, destPath);
+            continue;
+        }
+
+        // A name that is too long for the file system (or a path beyond the
+        // system's limit) says so: no permission would help.
+        const bool tooLong = nameable && error == ENAMETOOLONG;
+        FILEMANIP_REPORT_INFORMED_FAILURE_AS(reporter, boxParent, QObject::tr("Move failed"),
+            QObject::tr("Cannot move %1 %2.").arg(kind, shownPath(itemPath, false)),
+            tooLong ? QObject::tr("The name is too long for the target directory %1.")
+                          .arg(shownPath(destDir, false))
+                    : QObject::tr("Please check permissions of the %1 and its parents.").arg(kind),
+            moveFailedId,
+            QStringLiteral("Cannot move %1 %2. %3")
+                .arg(kindWord, itemPath,
+                    tooLong ? QStringLiteral("Name too long.")
+                            : QStringLiteral("Check permission.")));
+        settled.settle(index, Result::Failed);
+    }
     return true;
 }
 
@@ -224,163 +460,35 @@ bool FileManip::checkMoveFileListPossible(
     QWidget *const boxParent = dialogParent(parent);
     // The question comes first: the folder may still vanish while it is open.
     if (confirm
-        && !askConfirmation(
-            boxParent, QObject::tr("Move confirmation!"), confirmationText(files, destDir)))
+        && !askConfirmation(boxParent, QObject::tr("Move confirmation!"),
+            itemQuestion(files, destDir,
+                { QObject::tr("You are about to move %1 "),
+                    QObject::tr("You are about to move:\n\n%1,\n"),
+                    QObject::tr("You are about to move %1 files ") },
+                itemName)))
         return false;
 
-    const QFileInfo destInfo(destDir);
-    if (!destInfo.exists()) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move impossible"),
-            QObject::tr("Target directory does not exist. Some files might have been deleted "
-                        "outside the application.\n Refresh the icon pane"),
-            moveFailedId, QStringLiteral("Move impossible. Target directory does not exist."));
-        return false;
-    }
-    if (!destInfo.isDir()) {
-        FILEMANIP_LOG_WARNING(moveFailedId,
-            QStringLiteral("Move file error. Target %1 is not a directory.").arg(destDir));
-        showFailureBox(boxParent, QObject::tr("Move file error !"),
-            QObject::tr("Target %1 is not a directory.").arg(shownPath(destDir, false)));
-        return false;
-    }
-    if (!FileUtils::isWritable(destInfo)) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
-            QObject::tr("Cannot write in directory %1.\n").arg(shownPath(destDir, false))
-                + QObject::tr("Check permission."),
-            moveFailedId,
-            QStringLiteral("Move failed. Cannot write in directory %1.").arg(destDir));
-        return false;
-    }
-    return true;
+    const ReceivingFolderTexts refusals { moveFailedId, QObject::tr("Move impossible"),
+        QObject::tr("Target directory does not exist. Some files might have been deleted outside "
+                    "the application.\n Refresh the icon pane"),
+        QStringLiteral("Move impossible. Target directory does not exist."),
+        QObject::tr("Move file error !"),
+        QStringLiteral("Move file error. Target %1 is not a directory."),
+        QObject::tr("Move failed"), QStringLiteral("Move failed. Cannot write in directory %1.") };
+    return receivesItems(destDir, boxParent, refusals, FILEMANIP_HERE);
 }
 
 bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget *parent,
     bool confirm, bool autoRename, bool checkFirst)
 {
-    if (checkFirst && !checkMoveFileListPossible(files, destDir, parent, confirm))
-        return false;
-    QWidget *const boxParent = dialogParent(parent);
-    if (files.isEmpty())
-        return false;
+    return moveItems(files, destDir, parent, confirm, autoRename, checkFirst, nullptr, Q_FUNC_INFO);
+}
 
-    // Events are processed before every item; the batch keeps to the list as
-    // it stood when the call began, whatever the caller does meanwhile.
-    const QStringList items = files;
-    // Resolved when the first item reaches the containment test, and kept for
-    // the batch: the receiving folder is the same for every item.
-    QString target;
-    for (const QString &path : items) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-
-        const QFileInfo info(path);
-        // Asked first: one status that does not follow a link then answers
-        // every other question about an item that is no link.
-        static_cast<void>(info.isSymLink());
-        QString name = itemName(path, info);
-        if (autoRename)
-            name = freeNumberedName(destDir, info.fileName(), name);
-        const QString destPath = destDir + QLatin1Char('/') + name;
-
-        if (!passesMoveChecks(info, destDir, destPath, &target, boxParent, Q_FUNC_INFO))
-            return false;
-        const QString itemPath = info.absoluteFilePath();
-        const QString destAbsolute = QFileInfo(destPath).absoluteFilePath();
-        const bool samePath = destAbsolute == itemPath;
-
-        // Where the file system's driver empties a folder that is renamed,
-        // neither the item nor a folder it would replace is renamed: the item
-        // is tested here, a folder in its way once the rename below that
-        // replaces nothing has found something there, so that a file moved to
-        // a free name costs no system call more.
-        bool losesContent = info.isDir() && losesRenamedFolderContent(itemPath);
-
-        // A path that the file system's encoding cannot spell exactly would
-        // make the rename call act on another object; such an item fails
-        // without touching anything.
-        const QByteArray oldName = exactName(itemPath);
-        const QByteArray newName = exactName(destPath);
-        const bool nameable = !oldName.isNull() && !newName.isNull();
-
-        // Where nothing is at the destination, the item is moved by a rename
-        // that refuses to replace anything: the tests below would all let it
-        // through. Whatever stops it (something there after all, a folder
-        // that refuses) goes the whole way below.
-        if (!samePath && nameable && !losesContent
-            && ::renameat2(
-                   AT_FDCWD, oldName.constData(), AT_FDCWD, newName.constData(), RENAME_NOREPLACE)
-                == 0)
-            continue;
-
-        // Any form of the item's own path stops here, so that it is never
-        // taken for an object to overwrite.
-        if (samePath || namesSameObject(destPath, itemPath)) {
-            reportSameItem(boxParent, Q_FUNC_INFO);
-            return false;
-        }
-
-        if (!losesContent) {
-            const QFileInfo destNow(destPath);
-            losesContent = destNow.isDir() && !destNow.isSymLink()
-                && losesRenamedFolderContent(destNow.absoluteFilePath());
-        }
-        if (losesContent) {
-            const QString folder = QFileInfo(itemPath).path();
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Move failed"),
-                QObject::tr("Cannot move %1 %2.\n")
-                        .arg(info.isDir() ? QObject::tr("directory") : QObject::tr("file"),
-                            shownPath(itemPath, false))
-                    + QObject::tr("The file system of %1 loses the content of a directory that "
-                                  "is renamed.")
-                          .arg(shownPath(folder, false)),
-                moveFailedId,
-                QStringLiteral("Cannot move %1 %2. The file system of %3 loses the content of a "
-                               "directory that is renamed.")
-                    .arg(info.isDir() ? QStringLiteral("directory") : QStringLiteral("file"),
-                        itemPath, folder));
-            continue;
-        }
-
-        // A file over a file (or a link, a pipe) is replaced in one atomic
-        // rename. A folder on either side must be set aside under a visible
-        // name first, and is removed only once the item is in its place; where
-        // it cannot be set aside, or the item cannot take its place, the old
-        // object stays as it was and the item is reported as not moved.
-        bool moved = false;
-        int error = 0;
-        if (QFileInfo::exists(destPath)) {
-            if (confirm
-                && !askConfirmation(boxParent, QObject::tr("Move warning!"),
-                    QObject::tr("An object %1 already exists in directory %2.")
-                            .arg(shownPath(name, false), shownPath(destDir, false))
-                        + QObject::tr(" Do you want to overwrite it?")))
-                return false;
-            if (nameable)
-                moved = replaceObject(destDir, oldName, exactName(name), info.isDir());
-            error = errno;
-        } else if (nameable) {
-            moved = std::rename(oldName.constData(), newName.constData()) == 0;
-            error = errno;
-        }
-        if (moved)
-            continue;
-
-        // A name that is too long for the file system (or a path beyond the
-        // system's limit) says so: no permission would help.
-        const bool tooLong = nameable && error == ENAMETOOLONG;
-        FILEMANIP_LOG_WARNING(moveFailedId,
-            QStringLiteral("Cannot move %1 %2. %3")
-                .arg(info.isDir() ? QStringLiteral("directory") : QStringLiteral("file"), itemPath,
-                    tooLong ? QStringLiteral("Name too long.")
-                            : QStringLiteral("Check permission.")));
-        const QString kind = info.isDir() ? QObject::tr("directory") : QObject::tr("file");
-        WMsgBoxInformative::warning(liveWidget(boxParent), QObject::tr("Move failed"),
-            QObject::tr("Cannot move %1 %2.").arg(kind, shownPath(itemPath, false)),
-            tooLong ? QObject::tr("The name is too long for the target directory %1.")
-                          .arg(shownPath(destDir, false))
-                    : QObject::tr("Please check permissions of the %1 and its parents.").arg(kind),
-            QMessageBox::Ok, QMessageBox::NoButton);
-    }
-    return true;
+bool FileManip::moveFileList(QStringList &files, const QString &destDir, QWidget *parent,
+    bool confirm, bool autoRename, bool checkFirst, QList<ItemOutcome> *outcomes)
+{
+    return moveItems(
+        files, destDir, parent, confirm, autoRename, checkFirst, outcomes, Q_FUNC_INFO);
 }
 
 } // namespace vo

@@ -6,14 +6,17 @@
 // confirmation question, the dialog parent, displayed paths and the own
 // progress dialog. Not part of the public API.
 
+#include "filemanip.h"
 #include "logger.h"
 
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <climits>
+#include <functional>
 
 class QDir;
 class QFileInfo;
@@ -64,9 +67,56 @@ struct BoxTally {
     quint64 refusals = 0;
 };
 BoxTally boxTally();
+// A box with the single button Ok, as showFailureBox, that carries an
+// informative text under its text.
+void showFailureBox(
+    QWidget *parent, const QString &title, const QString &text, const QString &informative);
 
 // The text that shows a path in boxes (shorten false) or labels and lists.
 QString shownPath(const QString &path, bool shorten);
+
+// A batch's question names each of up to 19 items; 20 items or more, or
+// none, it only counts.
+constexpr int itemsCountedFrom = 20;
+constexpr bool namesEachItem(int count)
+{
+    return count >= 1 && count < itemsCountedFrom;
+}
+
+// The pieces of a batch's confirmation question that say what the batch
+// does, translated by the operation: single names the only item ("... %1 "),
+// listStart the first of a list ("...:\n\n%1,\n"), counted the number of
+// items ("... %1 files ").
+struct ItemQuestionTexts {
+    QString single;
+    QString listStart;
+    QString counted;
+};
+
+// The whole question: the items named by nameOf (one, each of a list, or
+// their number, see namesEachItem), then "in destDir, are you sure?".
+QString itemQuestion(const QStringList &files, const QString &destDir,
+    const ItemQuestionTexts &texts, QString (*nameOf)(const QString &));
+
+// What a batch says when its receiving folder cannot take the items: the
+// titles of the three refusals, the text of a missing folder, and the
+// untranslated record details (%1: the folder as received).
+struct ReceivingFolderTexts {
+    const char *messageId;
+    QString missingTitle;
+    QString missingText;
+    QString missingDetails;
+    QString notFolderTitle;
+    QString notFolderDetails;
+    QString unwritableTitle;
+    QString unwritableDetails;
+};
+
+// True when destDir exists, is a folder and may be written in; otherwise
+// the first refusal has been reported, the record located at the calling
+// operation's statement (FILEMANIP_HERE).
+bool receivesItems(const QString &destDir, QWidget *boxParent, const ReceivingFolderTexts &texts,
+    const LocationInfo &reportedAt);
 
 // The bytes that one step of a progress range stands for: 1000, so that a
 // total's range is total / 1000; for a total whose steps of 1000 bytes do not
@@ -181,9 +231,32 @@ QByteArray renameAside(int folderFd, const QByteArray &name);
 bool breaksFilesWithHoles(int fd);
 
 // The first of name_2.suffix, name_3.suffix, ... (split at the first dot of
-// fileName, the item's own file name) that is free in destDir; name itself
-// when free.
+// fileName, the item's own file name) that isTaken does not refuse; name
+// itself when it is free.
+QString freeNumberedName(
+    const QString &fileName, QString name, const std::function<bool(const QString &)> &isTaken);
+// The same in destDir, where a name is taken when QFileInfo::exists() says so.
 QString freeNumberedName(const QString &destDir, const QString &fileName, QString name);
+
+// What the move's tests look at in an item: as QFileInfo tells it, or as a
+// move that reads the status itself found it.
+struct MoveItem {
+    MoveItem(bool itemExists, bool itemIsLink, bool itemIsDir, const QString &itemFileName,
+        const QString &itemAbsolutePath)
+        : exists(itemExists)
+        , isLink(itemIsLink)
+        , isDir(itemIsDir)
+        , fileName(itemFileName)
+        , absolutePath(itemAbsolutePath)
+    {
+    }
+    explicit MoveItem(const QFileInfo &info);
+    bool exists; // leads to an object, as QFileInfo::exists()
+    bool isLink;
+    bool isDir; // a folder, or a link to one
+    QString fileName;
+    QString absolutePath;
+};
 
 // The tests that a move makes of an item before it touches it, destPath
 // being where it is to go: an item that has gone ("Move impossible"), a
@@ -193,11 +266,39 @@ QString freeNumberedName(const QString &destDir, const QString &fileName, QStrin
 // stops silently. target is the receiving folder as the containment test
 // sees it, resolved by the first item that needs it and kept for the batch.
 // False when the batch stops at this item.
+bool passesMoveChecks(const MoveItem &item, const QString &destDir, const QString &destPath,
+    QString *target, QWidget *boxParent, const char *reporter);
 bool passesMoveChecks(const QFileInfo &info, const QString &destDir, const QString &destPath,
     QString *target, QWidget *boxParent, const char *reporter);
 
 // Reports a move of an item onto itself ("Move warning").
 void reportSameItem(QWidget *boxParent, const char *reporter);
+// The outcomes a batch hands back, when its caller asked for them: one per
+// item, each Skipped until its turn settles it.
+class BatchOutcomes {
+public:
+    BatchOutcomes(QList<FileManip::ItemOutcome> *list, const QStringList &items)
+        : m_list(list)
+    {
+        if (!m_list)
+            return;
+        m_list->clear();
+        m_list->reserve(items.size());
+        for (const QString &item : items)
+            m_list->append({ item, QString(), FileManip::ItemOutcome::Skipped });
+    }
+    void settle(int index, FileManip::ItemOutcome::Result result, const QString &target = QString())
+    {
+        if (!m_list)
+            return;
+        FileManip::ItemOutcome &outcome = (*m_list)[index];
+        outcome.result = result;
+        outcome.target = target;
+    }
+
+private:
+    QList<FileManip::ItemOutcome> *m_list;
+};
 
 // The path with its trailing separators dropped ("/" stays "/"), so that "x/"
 // names x itself, also where x is a link.
@@ -205,6 +306,19 @@ QString withoutTrailingSeparators(const QString &path);
 
 } // namespace filemanip_p
 } // namespace vo
+
+// The location of this statement, for a shared step that reports on behalf
+// of the operation that calls it.
+#define FILEMANIP_HERE (::vo::LocationInfo { __FILE__, Q_FUNC_INFO, __LINE__ })
+
+// A failure report located at reportedAt (FILEMANIP_HERE of the operation):
+// the record when warnings are admitted, then the box.
+#define FILEMANIP_REPORT_FAILURE_AT(reportedAt, parent, title, text, messageId, details)           \
+    do {                                                                                           \
+        if (::vo::filemanip_p::warningsAdmitted())                                                 \
+            ::vo::filemanip_p::writeWarning(messageId, (details), (reportedAt));                   \
+        ::vo::filemanip_p::showFailureBox((parent), (title), (text));                              \
+    } while (false)
 
 // Writes a warning record with the location of the reporting statement. The
 // details are built only when the logger admits warnings.
@@ -230,6 +344,14 @@ QString withoutTrailingSeparators(const QString &path);
     do {                                                                                           \
         FILEMANIP_LOG_WARNING_AS(function, messageId, details);                                    \
         ::vo::filemanip_p::showFailureBox((parent), (title), (text));                              \
+    } while (false)
+
+// The same report with a box that carries an informative text.
+#define FILEMANIP_REPORT_INFORMED_FAILURE_AS(                                                      \
+    function, parent, title, text, informative, messageId, details)                                \
+    do {                                                                                           \
+        FILEMANIP_LOG_WARNING_AS(function, messageId, details);                                    \
+        ::vo::filemanip_p::showFailureBox((parent), (title), (text), (informative));               \
     } while (false)
 
 #endif
