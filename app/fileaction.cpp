@@ -9,12 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPoint>
 #include <QPointer>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 #include <cerrno>
@@ -146,24 +147,16 @@ ActionOutcome copyItems(QStringList files, const QString &folder, QWidget *pane,
     return outcome;
 }
 
-// A rename keeps the item's inode: that finds it under a numbered name too.
-QList<QPair<QString, QString>> findMoved(
-    const QStringList &files, const QList<Fingerprint> &before, const QString &folder)
+using ItemOutcome = vo::FileManip::ItemOutcome;
+
+// Where the library put the items whose outcome is one of results.
+QList<QPair<QString, QString>> placedAs(
+    const QList<ItemOutcome> &outcomes, std::initializer_list<ItemOutcome::Result> results)
 {
-    QHash<ino_t, QString> arrived;
-    const QStringList names = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        const QString path = QDir(folder).filePath(name);
-        arrived.insert(Fingerprint::of(path).inode, path);
-    }
     QList<QPair<QString, QString>> placed;
-    for (int i = 0; i < files.size(); ++i) {
-        const QString target = arrived.value(before.at(i).inode);
-        if (before.at(i).exists && !target.isEmpty()
-            && Fingerprint::of(target).device == before.at(i).device
-            && !Fingerprint::of(files.at(i)).exists)
-            placed.append({ files.at(i), target });
+    for (const ItemOutcome &outcome : outcomes) {
+        if (std::find(results.begin(), results.end(), outcome.result) != results.end())
+            placed.append({ outcome.source, outcome.target });
     }
     return placed;
 }
@@ -182,13 +175,13 @@ ActionOutcome moveItems(
         (onSameFileSystem(file, folder) || !QFileInfo::exists(file) ? local : remote) << file;
     outcome.result = true;
     if (!local.isEmpty()) {
-        QList<Fingerprint> before;
-        for (const QString &file : std::as_const(local))
-            before << Fingerprint::of(file);
         // The library asks before it replaces an item (confirm set), but not
-        // for the batch once more.
-        outcome.result = vo::FileManip::moveFileList(local, folder, pane, true, autoRename, false);
-        outcome.placed = findMoved(local, before, folder);
+        // for the batch once more. An item moved over another one is taken
+        // back by moving it back; the one it replaced is gone either way.
+        QList<ItemOutcome> outcomes;
+        outcome.result
+            = vo::FileManip::moveFileList(local, folder, pane, true, autoRename, false, &outcomes);
+        outcome.placed = placedAs(outcomes, { ItemOutcome::Moved, ItemOutcome::Replaced });
     }
     if (!remote.isEmpty() && outcome.result) {
         const CrossDeviceMove across = moveAcrossFileSystems(remote, folder, parent.data(), autoRename);

@@ -316,6 +316,8 @@ bool moveItems(QStringList &files, const QString &destDir, QWidget *parent, bool
     BatchOutcomes settled(outcomes, items);
     const ReceivingFolder receiving(destDir);
     ItemHolder holder;
+    // Where the items land, as outcomes name it: "dest/" gives "dest/x".
+    const QString landing = QDir(destDir).path();
     // Resolved when the first item reaches the containment test, and kept for
     // the batch: the receiving folder is the same for every item.
     QString target;
@@ -342,6 +344,9 @@ bool moveItems(QStringList &files, const QString &destDir, QWidget *parent, bool
                 return receiving.holdsObject(candidate, destDir + QLatin1Char('/') + candidate);
             });
         const QString destPath = destDir + QLatin1Char('/') + name;
+        const QString landed = landing.endsWith(QLatin1Char('/'))
+            ? landing + name
+            : landing + QLatin1Char('/') + name;
 
         if (!passesMoveChecks(
                 MoveItem(status.exists, status.isLink, status.isDir, info.fileName(), itemPath),
@@ -369,7 +374,7 @@ bool moveItems(QStringList &files, const QString &destDir, QWidget *parent, bool
         // through. Whatever stops it (something there after all, a folder
         // that refuses) goes the whole way below.
         if (!samePath && nameable && !losesContent && item.renameTo(dest, RENAME_NOREPLACE)) {
-            settled.settle(index, Result::Moved, destPath);
+            settled.settle(index, Result::Moved, landed);
             continue;
         }
 
@@ -430,7 +435,7 @@ bool moveItems(QStringList &files, const QString &destDir, QWidget *parent, bool
             error = errno;
         }
         if (moved) {
-            settled.settle(index, replaced ? Result::Replaced : Result::Moved, destPath);
+            settled.settle(index, replaced ? Result::Replaced : Result::Moved, landed);
             continue;
         }
 

@@ -28,6 +28,7 @@ struct BatchRow {
     bool result = true;
     // One line per item: "source > target result", relative paths.
     QStringList outcomes;
+    QString destDir = QStringLiteral("dest"); // the receiving folder as passed
 };
 
 void build(TreeBuilder &tree, const QStringList &fixture)
@@ -150,6 +151,9 @@ void TestOutcomes::move_data()
             { "src/a >  skipped" } });
     addRow("receiving folder missing",
         { { "src/a" }, { "src/a" }, false, false, true, { B::Ok }, false, { "src/a >  skipped" } });
+    addRow("receiving folder written with a separator at its end",
+        { { "src/a", "dest/" }, { "src/a" }, false, false, false, {}, true,
+            { "src/a > dest/a moved" }, "dest/" });
     addRow("empty list", { { "dest/" }, {}, false, false, false, {}, false, {} });
 }
 
@@ -167,7 +171,7 @@ void TestOutcomes::move()
 
     // Filled anew: what the list held before is dropped.
     QList<Outcome> outcomes { { QStringLiteral("stale"), QString(), Outcome::Failed } };
-    QCOMPARE(FileManip::moveFileList(files, tree.path(QStringLiteral("dest")), nullptr, row.confirm,
+    QCOMPARE(FileManip::moveFileList(files, tree.path(row.destDir), nullptr, row.confirm,
                  row.autoRename, row.checkFirst, &outcomes),
         row.result);
 
