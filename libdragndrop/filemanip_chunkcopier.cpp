@@ -23,7 +23,8 @@ namespace {
 // What the kernel copies per call. A chunk of 65,535 bytes ends one byte short
 // of a page, so copying chunk by chunk would start every call in the middle
 // of a page; whole pages make the copy markedly faster. Larger calls gain
-// nothing measurable, and one call runs without events: where the system
+// nothing measurable (spans of 4, 8 and 16 MiB into another file system
+// measure the same as 1 MiB, and as cp), and one call runs without events: where the system
 // holds back a writer that outruns a slow medium, a call of 1 MiB is what
 // the window and the cancel button wait for.
 constexpr qint64 kernelSpan = 1 << 20;
@@ -37,7 +38,9 @@ constexpr qint64 reserveStep = 64 << 20;
 // allocation then reserves each block as it is written: a sixth of the
 // kernel's time for a large file, which reserving the blocks of a stretch at
 // once spares. Elsewhere the kernel copy may share the blocks instead, which
-// a reservation would only make slower.
+// a reservation would only make slower; on tmpfs a reservation allocates the
+// pages ahead of the bytes, which measures slower than letting each write
+// allocate its own.
 bool sharesNoBlocks(int fd)
 {
     struct statfs medium;
@@ -147,6 +150,11 @@ qint64 ChunkCopier::next(CopyFault *fault)
             m_handedOut = m_position;
             return m_position;
         }
+        // Read from start to end: the kernel then reads ahead twice as far,
+        // which keeps a cold source's device busy while the copy writes.
+        // Only a hint; a source that takes none is copied all the same.
+        if (m_size > kernelSpan)
+            ::posix_fadvise(m_in, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     if (m_reserving && m_reservedEnd < m_position + kernelSpan)
         reserveAhead();
