@@ -36,6 +36,7 @@ private slots:
     void movesEveryItem();
     void keepsEveryOriginal_data();
     void keepsEveryOriginal();
+    void originalThatStaysKeepsItsWholeCopy();
     void movesATreeBeyondPathMaxOnFewDescriptors_data();
     void movesATreeBeyondPathMaxOnFewDescriptors();
     void movesOntoRealFileSystems_data();
@@ -359,6 +360,42 @@ void TestMoveAcross::keepsEveryOriginal()
     if (fault == QLatin1String("theirs"))
         QCOMPARE(left.take(QStringLiteral("sub/theirs.txt")), QByteArray("theirs\n"));
     QCOMPARE(left, there);
+}
+
+// The originals lie in a folder that takes no removal: each removal reports
+// itself, and every whole copy stays where it arrived.
+void TestMoveAcross::originalThatStaysKeepsItsWholeCopy()
+{
+    REQUIRE_UNPRIVILEGED();
+    const QMap<QString, QByteArray> original = snapshot(*m_home, QStringLiteral("src"));
+    m_home->chmod(QStringLiteral("src"), 0555);
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    answerer.expect(QMessageBox::Ok);
+    answerer.expect(QMessageBox::Ok);
+    QList<FileManip::ItemOutcome> outcome;
+    QStringList files { source(QStringLiteral("a.txt")), source(QStringLiteral("sub")) };
+    QVERIFY(FileManip::moveFileListAcross(
+        files, dest(), nullptr, false, false, true, &outcome, FileManip::CopyCheckProgress()));
+    VERIFY_BOXES(answerer);
+    QStringList titles;
+    for (const SeenBox &box : answerer.boxes())
+        titles << box.title;
+    QCOMPARE(
+        titles, QStringList({ QStringLiteral("Remove failed"), QStringLiteral("Remove failed") }));
+    QStringList ids;
+    for (const LogRecord &record : log.records())
+        ids << record.message;
+    QCOMPARE(ids,
+        QStringList({ QStringLiteral("FILEMANIP_REMOVEFAILED"),
+            QStringLiteral("FILEMANIP_REMOVEFAILED") }));
+    QCOMPARE(described(outcome),
+        QStringList(
+            { QStringLiteral("a.txt: Copied dst/a.txt"), QStringLiteral("sub: Copied dst/sub") }));
+    QMap<QString, QByteArray> landed = snapshot(*m_other, QStringLiteral("dst"));
+    QCOMPARE(landed.take(QStringLiteral("there-before.txt")), QByteArray("mine\n"));
+    QCOMPARE(landed, original);
+    QCOMPARE(m_home->read(QStringLiteral("src/a.txt")), QByteArray("alpha\n"));
 }
 
 void TestMoveAcross::movesATreeBeyondPathMaxOnFewDescriptors_data()
