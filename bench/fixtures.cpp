@@ -147,16 +147,28 @@ bool writeTree(const QString &root, int groups, int foldersPerGroup, int filesPe
     return true;
 }
 
-bool writeFlatFiles(
-    const QString &dir, int count, int fileSize, QString &error, const QStringList &suffixes)
+bool writeFlatFiles(const QString &dir, int count, int fileSize, QString &error)
 {
     if (!makeDir(dir, error))
         return false;
     for (int i = 0; i < count; ++i) {
-        QString file = dir + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0'));
-        if (!suffixes.isEmpty())
-            file += suffixes.at(i % suffixes.size());
+        const QString file = dir + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0'));
         if (!writeFile(file, smallContent(i, fileSize), error))
+            return false;
+    }
+    return true;
+}
+
+bool writeDocuments(const QString &dir, int count, QString &error)
+{
+    if (!makeDir(dir, error))
+        return false;
+    const char *const patterns[] = { "report-%1.txt", "data-%1", "page-%1.html", "notes-%1" };
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString::fromLatin1(patterns[i % 4]).arg(i, 5, 10, QLatin1Char('0'));
+        // 50 to 150 lines of about 22 bytes, the same for every run.
+        const QByteArray line = "line " + QByteArray::number(i) + " of some text\n";
+        if (!writeFile(dir + QLatin1Char('/') + name, line.repeated(50 + (i * 37) % 101), error))
             return false;
     }
     return true;

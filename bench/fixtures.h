@@ -23,10 +23,14 @@ bool writeBigFile(const QString &path, qint64 bytes, QString &error);
 bool writeTree(const QString &root, int groups, int foldersPerGroup, int filesPerFolder,
     int fileSize, QString &error);
 
-// dir/fNNNNN: count files of fileSize bytes; dir is created. With
-// suffixes, the names take them in turn ("f00000.txt", "f00001", ...).
-bool writeFlatFiles(const QString &dir, int count, int fileSize, QString &error,
-    const QStringList &suffixes = QStringList());
+// dir/fNNNNN: count files of fileSize bytes; dir is created.
+bool writeFlatFiles(const QString &dir, int count, int fileSize, QString &error);
+
+// dir/NAME: count documents of 1 to 3 KiB of text, as a user's folder
+// holds them, named by turns report-NNNNN.txt, data-NNNNN, page-NNNNN.html
+// and notes-NNNNN (half of them tell their type by their name only); dir
+// is created.
+bool writeDocuments(const QString &dir, int count, QString &error);
 
 bool makeDir(const QString &path, QString &error);
 bool removeTree(const QString &path, QString &error); // rm -rf

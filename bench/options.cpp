@@ -77,6 +77,14 @@ bool parseOptions(const QStringList &arguments, Options &options, QString &error
             if (!toPositive(value, argument, 1, number, error))
                 return false;
             options.cores = int(number);
+        } else if (argument == QLatin1String("--then-cores")) {
+            if (!toPositive(value, argument, 1, number, error))
+                return false;
+            options.thenCores = int(number);
+        } else if (argument == QLatin1String("--then-runs")) {
+            if (!toPositive(value, argument, 1, number, error))
+                return false;
+            options.thenRuns = int(number);
         } else if (argument == QLatin1String("--other-fs")) {
             options.otherFs = value;
         } else if (argument == QLatin1String("--clone-fs")) {
@@ -117,7 +125,7 @@ QString usageText()
         "usage: dragndrop_bench [--dir DIR] [--other-fs DIR] [--keep] [--runs N] [--warmup N]\n"
         "                       [--heavy-runs N] [--big-mib N] [--only 1,2,...] [--no-peer]\n"
         "                       [--peer-runs N] [--clone-fs NAME=DIR,...] [--cores N]\n"
-        "                       [--json FILE]\n"
+        "                       [--then-cores N] [--then-runs N] [--json FILE]\n"
         "\n"
         "Runs the file operations and the drag codec of the library side by side with\n"
         "cp, cp -r, du -sb, rm -rf, mv, kioclient5 and Qt's QUrl/QMimeData, turning\n"
@@ -145,7 +153,13 @@ QString usageText()
         "                  file within each (scripts/bench.sh mounts images as root)\n"
         "  --cores N       run every side on the first N processors this program may\n"
         "                  use (its affinity, which the tools and children inherit)\n"
-        "  --json FILE     also write the tables and every run as JSON\n");
+        "  --then-cores N  after the tables, run every row again on the first N of\n"
+        "                  those processors, on the same fixtures, without the peer,\n"
+        "                  and print a second set of tables\n"
+        "  --then-runs N   timed runs of each side in that second pass (default 3; one\n"
+        "                  on 100,000 files and in the rows of the application)\n"
+        "  --json FILE     also write the tables and every run as JSON (the second\n"
+        "                  pass to FILE with .coresN before its suffix)\n");
 }
 
 } // namespace bench

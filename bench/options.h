@@ -24,6 +24,12 @@ struct Options {
     bool peer = true; // run kioclient5 beside the tools where it has a column
     int peerRuns = 3; // timed rounds in which it runs (the first ones; no warm-up)
     int cores = 0; // run everything on this many processors; 0: on all
+    // After the table, every row again on this many processors, with
+    // thenRuns rounds (one on 100,000 files) and no peer; 0: not.
+    int thenCores = 0;
+    int thenRuns = 3;
+    // The fixtures' folder of an earlier pass, used as it is; empty: a new one.
+    QString workspace;
 };
 
 // Fills options from the arguments (without the program name). Returns false

@@ -38,7 +38,6 @@ constexpr int smallFileSize = 4096;
 constexpr int moveFiles = 10000;
 constexpr int looseFiles = 10000;
 constexpr int dropFiles = 5000;
-constexpr int dropFileSize = 2048;
 constexpr int watchedFiles = 20000;
 // Responsiveness while another program changes the folder shown.
 constexpr double watchGapMs = 100.0;
@@ -650,15 +649,15 @@ private:
         scenarios.push_back(s);
     }
 
-    // 5,000 files of 2 KiB, selected in the left pane, dropped with Ctrl into
+    // 5,000 documents of 1 to 3 KiB, selected in the left pane, dropped with Ctrl into
     // the right pane's shown folder against the same drop onto the folder's
     // icon in its parent, which the right pane shows instead.
     bool addAppDrop(QString &error)
     {
         Scenario s;
         s.result = header("17",
-            QStringLiteral("the application: 5,000 files of 2 KiB dropped into the other pane's "
-                           "shown folder vs onto a folder icon"),
+            QStringLiteral("the application: 5,000 files of 1 to 3 KiB dropped into the other "
+                           "pane's shown folder vs onto a folder icon"),
             "drop into the shown folder", "drop onto its folder icon", 1.1);
         s.result.note = QStringLiteral(
             "the panes' own drop handling, given the enter, move and drop events and the payload "
@@ -667,13 +666,11 @@ private:
         const QString source = m_root + QStringLiteral("/app/drop5k");
         const QString parent = m_root + QStringLiteral("/app/drop-into");
         const QString inbox = parent + QStringLiteral("/inbox");
-        // A selection of documents of a few kinds, some without a suffix.
-        const QStringList suffixes { QStringLiteral(".txt"), QStringLiteral(".dat"), QString(),
-            QStringLiteral(".html"), QStringLiteral(".csv") };
         if (!QFileInfo::exists(source)
             && !(makeDir(m_root + QStringLiteral("/app"), error)
-                && writeFlatFiles(source, dropFiles, dropFileSize, error, suffixes)))
+                && writeDocuments(source, dropFiles, error)))
             return false;
+        const qint64 bytes = countTree(source).bytes;
         s.prepare = [=](QString &e) {
             return removeTree(inbox, e) && makeDir(parent, e) && makeDir(inbox, e);
         };
@@ -682,7 +679,7 @@ private:
         s.validate = [=](const Side &side, Who) {
             if (side.check != 1)
                 return QStringLiteral("the drop's copy returned %1").arg(side.check);
-            return expectTree(inbox, dropFiles, qint64(dropFiles) * dropFileSize);
+            return expectTree(inbox, dropFiles, bytes);
         };
         s.cleanup = [inbox] {
             QString e;
@@ -701,16 +698,19 @@ private:
         const QString watched = m_root + QStringLiteral("/app/watched");
         if (!QFileInfo::exists(fill)
             && !(makeDir(m_root + QStringLiteral("/app"), error)
-                && writeFlatFiles(fill, watchedFiles, smallFileSize, error)))
+                && writeDocuments(fill, watchedFiles, error)))
             return false;
+        const qint64 bytes = countTree(fill).bytes;
         const auto cleanup = [watched] {
             QString e;
             removeTree(watched, e);
         };
-        const auto checked = [=](const Side &side, Who who, qint64 files) {
+        const auto checked = [=](const Side &side, Who who, bool filled) {
             const QString wrong = expectCheck(
                 side, who, 1, QStringLiteral("the pane listing what is there returned"));
-            return wrong.isEmpty() ? expectTree(watched, files, files * smallFileSize) : wrong;
+            return wrong.isEmpty()
+                ? expectTree(watched, filled ? watchedFiles : 0, filled ? bytes : 0)
+                : wrong;
         };
         const QString note = QStringLiteral(
             "ours: from the start of the other program until it has ended and the pane lists "
@@ -728,7 +728,7 @@ private:
         removal.ours = child({ QStringLiteral("app-watch"), watched, QStringLiteral("remove") });
         removal.reference = tool({ QStringLiteral("find"), watched, QStringLiteral("-mindepth"),
             QStringLiteral("1"), QStringLiteral("-delete") });
-        removal.validate = [=](const Side &side, Who who) { return checked(side, who, 0); };
+        removal.validate = [=](const Side &side, Who who) { return checked(side, who, false); };
         removal.cleanup = cleanup;
         fewerRuns(removal);
         scenarios.push_back(removal);
@@ -746,8 +746,7 @@ private:
             = child({ QStringLiteral("app-watch"), watched, QStringLiteral("create"), fill });
         creation.reference = tool({ QStringLiteral("cp"), QStringLiteral("-r"),
             QStringLiteral("--"), fill + QStringLiteral("/."), watched });
-        creation.validate
-            = [=](const Side &side, Who who) { return checked(side, who, watchedFiles); };
+        creation.validate = [=](const Side &side, Who who) { return checked(side, who, true); };
         scenarios.push_back(creation);
         return true;
     }
@@ -826,8 +825,9 @@ private:
 
 bool runBenchmarks(const Options &options, const QString &program, Results &results, QString &error)
 {
-    const QString root
-        = makeWorkspace(options.dir.isEmpty() ? QDir::tempPath() : options.dir, error);
+    const QString root = !options.workspace.isEmpty()
+        ? options.workspace
+        : makeWorkspace(options.dir.isEmpty() ? QDir::tempPath() : options.dir, error);
     if (root.isEmpty())
         return false;
     // Qt warns in every child when the session has no runtime folder.

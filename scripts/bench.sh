@@ -5,6 +5,7 @@
 # standard output and the progress of the runs on standard error. Arguments
 # go to the benchmark program, for example:
 #   scripts/bench.sh --dir /var/tmp --runs 5 --json bench.json
+#   scripts/bench.sh --then-cores 2     # then every row again on 2 cores
 # (--help lists them). The fixtures need about 5 GiB in the folder given by
 # --dir (default: the temporary folder) and 1.1 GiB in /dev/shm.
 set -euo pipefail
