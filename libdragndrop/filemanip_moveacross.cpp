@@ -470,6 +470,12 @@ bool AcrossMove::prepare(const QStringList &files, bool autoRename)
     if (m_receiving.open(AT_FDCWD, QFile::encodeName(QDir(m_destDir).absolutePath()).constData(),
             OpenFolder::FollowLink))
         return true;
+    // The move's own checks say what is wrong with the folder where they
+    // can; only a folder that passes them and still cannot be opened gets
+    // this report.
+    QStringList asked = files;
+    if (!FileManip::checkMoveFileListPossible(asked, m_destDir, m_parent, false))
+        return false;
     FILEMANIP_REPORT_FAILURE_AS(m_reporter, m_boxParent.data(), QObject::tr("Move failed"),
         QObject::tr("Cannot write in directory %1.\n").arg(shownPath(m_destDir, false))
             + QObject::tr("Check permission."),

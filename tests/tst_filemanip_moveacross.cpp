@@ -252,6 +252,14 @@ void TestMoveAcross::keepsEveryOriginal_data()
         << QStringList({ QStringLiteral("a.txt: Skipped dst/a.txt"),
                QStringLiteral("there-before.txt: Failed"), QStringLiteral("sub: Skipped") })
         << QStringList({ QStringLiteral("FILEMANIP_MOVEFAILED") });
+    QTest::newRow("the receiving folder has gone, not checked first")
+        << QStringLiteral("gone")
+        << QStringList({ QStringLiteral("Move impossible|Target directory does not exist. Some "
+                                        "files might have been deleted outside the "
+                                        "application.\n Refresh the icon pane") })
+        << false
+        << QStringList({ QStringLiteral("a.txt: Skipped"), QStringLiteral("sub: Skipped") })
+        << QStringList({ QStringLiteral("FILEMANIP_MOVEFAILED") });
     QTest::newRow("a medium too small for the big file")
         << QStringLiteral("full")
         << QStringList({ QStringLiteral("Copy failed|Cannot write file <dst>/sub/big.bin.\n"
@@ -320,6 +328,8 @@ void TestMoveAcross::keepsEveryOriginal()
         m_home->fifo(QStringLiteral("src/sub/pipe"));
     } else if (fault == QLatin1String("link")) {
         m_home->symlink(QStringLiteral("src/sub/link"), QStringLiteral("big.bin"));
+    } else if (fault == QLatin1String("gone")) {
+        QVERIFY(QDir(dest()).removeRecursively());
     } else if (fault == QLatin1String("same")) {
         files.insert(1, m_other->path(QStringLiteral("dst/there-before.txt")));
     }
@@ -333,8 +343,8 @@ void TestMoveAcross::keepsEveryOriginal()
     for (int i = 0; i < boxes.size(); ++i)
         answerer.expect(fault == QLatin1String("refuse") ? QMessageBox::Cancel : QMessageBox::Ok);
     QList<FileManip::ItemOutcome> outcome;
-    QCOMPARE(
-        FileManip::moveFileListAcross(files, dest(), nullptr, false, false, true, &outcome, check),
+    QCOMPARE(FileManip::moveFileListAcross(files, dest(), nullptr, false, false,
+                 fault != QLatin1String("gone"), &outcome, check),
         result);
     VERIFY_BOXES(answerer);
     QStringList expected;
