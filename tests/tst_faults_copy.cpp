@@ -12,6 +12,7 @@
 #include "testmain.h"
 #include "treebuilder.h"
 #include "unprivileged.h"
+#include "walkorder.h"
 
 #include "filemanip.h"
 
@@ -32,19 +33,6 @@
 using vo::FileManip;
 
 namespace {
-
-// The names of a folder in the order in which the copy walks it.
-QStringList walkOrder(const QString &folder)
-{
-    QStringList names;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName() != QLatin1String(".") && entry.fileName() != QLatin1String(".."))
-            names.append(entry.fileName());
-    }
-    return names;
-}
 
 // The file being copied, from the label that the single-file copy shows
 // ("Copying <source>\nin <folder>"); empty for any other label.
@@ -158,20 +146,20 @@ void FaultsCopyTest::faultsInsideABatch_data()
 
     QTest::newRow("full medium")
         << "full"
-        << "Copy failed|Cannot write file <dest>/faulty.bin.\nThe file was not copied: No space "
+        << "Copy failed|Cannot write file @/dest/faulty.bin.\nThe file was not copied: No space "
            "left on device."
-        << "FILEMANIP_COPYFAILED|Copy failed. Cannot write file <dest>/faulty.bin: No space left "
+        << "FILEMANIP_COPYFAILED|Copy failed. Cannot write file @/dest/faulty.bin: No space left "
            "on device";
     QTest::newRow("file size limit, new file")
         << "limit"
-        << "Copy failed|Cannot write file <dest>/faulty.bin.\nThe file was not copied: File too "
+        << "Copy failed|Cannot write file @/dest/faulty.bin.\nThe file was not copied: File too "
            "large."
-        << "FILEMANIP_COPYFAILED|Copy failed. Cannot write file <dest>/faulty.bin: File too large";
+        << "FILEMANIP_COPYFAILED|Copy failed. Cannot write file @/dest/faulty.bin: File too large";
     QTest::newRow("file size limit, overwritten file")
         << "limit over old"
-        << "Copy failed|Cannot write file <dest>/faulty.bin.\nThe file was not copied: File too "
+        << "Copy failed|Cannot write file @/dest/faulty.bin.\nThe file was not copied: File too "
            "large."
-        << "FILEMANIP_COPYFAILED|Copy failed. Cannot write file <dest>/faulty.bin: File too large";
+        << "FILEMANIP_COPYFAILED|Copy failed. Cannot write file @/dest/faulty.bin: File too large";
     // Reading the process's own memory from address 0 fails with EIO.
     QTest::newRow("read error")
         << "read"
@@ -208,8 +196,8 @@ void FaultsCopyTest::faultsInsideABatch()
         items[1] = QStringLiteral("/proc/self/mem");
     }
     boxes.expect(QMessageBox::Ok);
-    box.replace(QLatin1String("<dest>"), dest);
-    record.replace(QLatin1String("<dest>"), dest);
+    box = rootedLine(box, tree);
+    record = rootedLine(record, tree);
 
     bool result;
     if (fault.startsWith(QLatin1String("limit"))) {
@@ -289,7 +277,7 @@ void FaultsCopyTest::failedOverwriteKeepsTheOldFile_data()
     QTest::addColumn<int>("size"); // of the new content
     QTest::addColumn<QString>("box"); // empty: the copy succeeds
 
-    const QString noSpace = "Cannot write file <old>.\nThe file was not copied: No space left on "
+    const QString noSpace = "Cannot write file @/medium/old.bin.\nThe file was not copied: No space left on "
                             "device.";
     for (const QString kept : { "hard link", "attribute" }) {
         // A medium of 1 MiB that holds the old file: the new content's
@@ -303,7 +291,7 @@ void FaultsCopyTest::failedOverwriteKeepsTheOldFile_data()
             << kept << "full" << 600000 << QString();
         QTest::addRow("%s, file size limit", qPrintable(kept))
             << kept << "limit" << 300000
-            << "Cannot write file <old>.\nThe file was not copied: File too large.";
+            << "Cannot write file @/medium/old.bin.\nThe file was not copied: File too large.";
         QTest::addRow("%s, read error", qPrintable(kept))
             << kept << "read" << 0
             << "Cannot read file /proc/self/mem.\nThe file was not copied: Input/output error.";
@@ -340,7 +328,7 @@ void FaultsCopyTest::failedOverwriteKeepsTheOldFile()
     boxes.expect(QMessageBox::Yes);
     if (!box.isEmpty())
         boxes.expect(QMessageBox::Ok);
-    box.replace(QLatin1String("<old>"), old);
+    box = rootedLine(box, tree);
 
     bool result;
     {

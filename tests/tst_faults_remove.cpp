@@ -11,6 +11,7 @@
 #include "treebuilder.h"
 #include "treelayout.h"
 #include "unprivileged.h"
+#include "walkorder.h"
 
 #include "filemanip.h"
 
@@ -26,19 +27,6 @@
 using vo::FileManip;
 
 namespace {
-
-// The names of a folder in the order in which the removal walks it.
-QStringList walkOrder(const QString &folder)
-{
-    QStringList names;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName() != QLatin1String(".") && entry.fileName() != QLatin1String(".."))
-            names.append(entry.fileName());
-    }
-    return names;
-}
 
 // Every path below folder, folders ending in "/", links not followed: what a
 // removal that is refused must leave as it was.
@@ -204,13 +192,13 @@ void FaultsRemoveTest::fileThatStaysAmongFilesThatGo()
 void FaultsRemoveTest::pathEndingInDotsIsRefused_data()
 {
     QTest::addColumn<QString>("workingFolder"); // relative to the fixture, empty: unchanged
-    QTest::addColumn<QString>("path"); // {root}: the fixture
+    QTest::addColumn<QString>("path"); // @: the fixture
 
-    QTest::newRow("folder and .") << QString() << "{root}/a/.";
-    QTest::newRow("subfolder and ..") << QString() << "{root}/a/b/..";
-    QTest::newRow(".. and a trailing separator") << QString() << "{root}/a/b/../";
-    QTest::newRow(".. twice") << QString() << "{root}/a/b/c/../..";
-    QTest::newRow("link to a folder and ..") << QString() << "{root}/a/link/..";
+    QTest::newRow("folder and .") << QString() << "@/a/.";
+    QTest::newRow("subfolder and ..") << QString() << "@/a/b/..";
+    QTest::newRow(".. and a trailing separator") << QString() << "@/a/b/../";
+    QTest::newRow(".. twice") << QString() << "@/a/b/c/../..";
+    QTest::newRow("link to a folder and ..") << QString() << "@/a/link/..";
     QTest::newRow("the working folder") << "a/b"
                                         << ".";
     QTest::newRow("the working folder's parent") << "a/b"
@@ -227,7 +215,7 @@ void FaultsRemoveTest::pathEndingInDotsIsRefused()
     QFETCH(QString, path);
     TreeBuilder tree;
     buildTree(tree, { "a/keep.txt", "a/b/inner.txt", "a/b/c/deep.txt", "a/link->b" });
-    path.replace(QLatin1String("{root}"), tree.root());
+    path = rootedLine(path, tree);
     const QStringList before = everything(tree.root());
     const QString previous = QDir::currentPath();
     const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });

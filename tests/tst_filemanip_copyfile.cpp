@@ -250,17 +250,17 @@ void TestCopyFile::refusals_data()
     QTest::addColumn<QString>("record");
 
     const QString link
-        = "Copy failed|Object <root>/%1 is a symbolic link. Cannot copy a symbolic link.";
+        = "Copy failed|Object @/%1 is a symbolic link. Cannot copy a symbolic link.";
     const QString linkRecord = "FILEMANIP_COPYFAILED|Copy failed. Cannot copy a symbolic link.";
-    const QString missing = "Copy failed|Cannot copy file <root>/%1.\nThis file doesn't exist.";
-    const QString missingRecord = "FILEMANIP_COPYFAILED|Copy failed. Cannot copy file <root>/%1.";
+    const QString missing = "Copy failed|Cannot copy file @/%1.\nThis file doesn't exist.";
+    const QString missingRecord = "FILEMANIP_COPYFAILED|Copy failed. Cannot copy file @/%1.";
     const QString same
-        = "Paste warning|Source <root>/%1\nand destination <root>/%2\nare identical. "
+        = "Paste warning|Source @/%1\nand destination @/%2\nare identical. "
           "\nItem not pasted.";
     const QString unwritable
-        = "Copy failed|Cannot open file <root>/%1 for writing. Check permission.";
+        = "Copy failed|Cannot open file @/%1 for writing. Check permission.";
     const QString unwritableRecord
-        = "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/%1 for writing.";
+        = "FILEMANIP_COPYFAILED|Copy failed. Cannot open file @/%1 for writing.";
 
     QTest::newRow("link to a file") << "link"
                                     << "sub/out.txt" << true << link.arg("link") << linkRecord;
@@ -345,15 +345,15 @@ void TestCopyFile::permissionRefusals_data()
     QTest::addColumn<QString>("record");
 
     const QString unwritable
-        = "Copy failed|Cannot open file <root>/%1 for writing. Check permission.";
+        = "Copy failed|Cannot open file @/%1 for writing. Check permission.";
     const QString unwritableRecord
-        = "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/%1 for writing.";
+        = "FILEMANIP_COPYFAILED|Copy failed. Cannot open file @/%1 for writing.";
 
     QTest::newRow("unreadable source")
         << QStringList { "plain.txt", "plain.txt!0000" } << "out.txt"
-        << "Copy failed|Cannot copy file <root>/plain.txt.\nCannot read this file. Check "
+        << "Copy failed|Cannot copy file @/plain.txt.\nCannot read this file. Check "
            "permission."
-        << "FILEMANIP_COPYFAILED|Copy failed. Cannot read file <root>/plain.txt.";
+        << "FILEMANIP_COPYFAILED|Copy failed. Cannot read file @/plain.txt.";
     QTest::newRow("folder takes no new file")
         << QStringList { "plain.txt", "locked/", "locked!0555" } << "locked/out.txt"
         << unwritable.arg("locked/out.txt") << unwritableRecord.arg("locked/out.txt");
@@ -411,10 +411,10 @@ void TestCopyFile::cannotOpenSourceForReading()
     QVERIFY(!copied);
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Copy failed|Cannot open file <root>/plain.txt for reading. Check permission." },
+        rooted({ "Copy failed|Cannot open file @/plain.txt for reading. Check permission." },
             tree));
     QCOMPARE(log.summaries(),
-        rooted({ "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/plain.txt for "
+        rooted({ "FILEMANIP_COPYFAILED|Copy failed. Cannot open file @/plain.txt for "
                  "reading." },
             tree));
     QCOMPARE(tree.list(), QStringList { "plain.txt" });
@@ -455,7 +455,7 @@ void TestCopyFile::overwriteQuestion()
     if (confirmOverwrite) {
         QCOMPARE(boxLines(boxes),
             rooted({ "Copy warning!|A file dest.txt already exists in "
-                     "directory <root>/sub.\nDo you want to overwrite it?" },
+                     "directory @/sub.\nDo you want to overwrite it?" },
                 tree));
         const SeenBox &box = boxes.boxes().first();
         QCOMPARE(box.icon, QMessageBox::Warning);
@@ -485,14 +485,14 @@ void TestCopyFile::folderDestinationAfterYes()
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
         rooted({ "Copy warning!|A file source.txt already exists in directory "
-                 "<root>/sub.\nDo you want to overwrite it?",
-                   "Copy failed|Cannot open file <root>/sub/source.txt for writing. Check "
+                 "@/sub.\nDo you want to overwrite it?",
+                   "Copy failed|Cannot open file @/sub/source.txt for writing. Check "
                    "permission." },
             tree));
     QCOMPARE(boxes.boxes().at(0).recordsWhenShown, 0);
     QCOMPARE(boxes.boxes().at(1).recordsWhenShown, 1);
     QCOMPARE(log.summaries(),
-        rooted({ "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/sub/source.txt "
+        rooted({ "FILEMANIP_COPYFAILED|Copy failed. Cannot open file @/sub/source.txt "
                  "for writing." },
             tree));
     QCOMPARE(tree.tree("sub"), QStringList { "source.txt/" });
@@ -569,32 +569,32 @@ void TestCopyFile::readAndWriteFailures_data()
                                 "copied: Input/output error.";
     const QString readRecord
         = "FILEMANIP_COPYFAILED|Copy failed. Cannot read file /proc/self/mem: Input/output error";
-    const QString tooLarge = "Copy failed|Cannot write file <root>/sub/copy.bin.\nThe file was not "
+    const QString tooLarge = "Copy failed|Cannot write file @/sub/copy.bin.\nThe file was not "
                              "copied: File too large.";
     const QString tooLargeRecord
-        = "FILEMANIP_COPYFAILED|Copy failed. Cannot write file <root>/sub/copy.bin: File too large";
+        = "FILEMANIP_COPYFAILED|Copy failed. Cannot write file @/sub/copy.bin: File too large";
 
     // Reading the process's own memory from address 0 fails with EIO.
     QTest::newRow("source fails to read")
         << "/proc/self/mem"
-        << "<root>/sub/copy.bin" << QByteArray() << qint64(0) << readFailure << readRecord;
+        << "@/sub/copy.bin" << QByteArray() << qint64(0) << readFailure << readRecord;
     QTest::newRow("source fails to read, existing file kept")
         << "/proc/self/mem"
-        << "<root>/sub/copy.bin" << QByteArray("old content") << qint64(0) << readFailure
+        << "@/sub/copy.bin" << QByteArray("old content") << qint64(0) << readFailure
         << readRecord;
     QTest::newRow("full device")
-        << "<root>/source.bin"
+        << "@/source.bin"
         << "/dev/full" << QByteArray() << qint64(0)
         << "Copy failed|Cannot write file /dev/full.\nThe file was not copied: No space left on "
            "device."
         << "FILEMANIP_COPYFAILED|Copy failed. Cannot write file /dev/full: No space left on device";
     // The file size limit cuts a write short, as a full medium does.
-    QTest::newRow("short write") << "<root>/source.bin"
-                                 << "<root>/sub/copy.bin" << QByteArray() << qint64(100000)
+    QTest::newRow("short write") << "@/source.bin"
+                                 << "@/sub/copy.bin" << QByteArray() << qint64(100000)
                                  << tooLarge << tooLargeRecord;
     QTest::newRow("short write, existing file kept")
-        << "<root>/source.bin"
-        << "<root>/sub/copy.bin" << QByteArray("old content") << qint64(100000) << tooLarge
+        << "@/source.bin"
+        << "@/sub/copy.bin" << QByteArray("old content") << qint64(100000) << tooLarge
         << tooLargeRecord;
 }
 
@@ -612,8 +612,8 @@ void TestCopyFile::readAndWriteFailures()
     tree.dir("sub");
     if (!existing.isEmpty())
         tree.file("sub/copy.bin", existing);
-    source.replace("<root>", tree.root());
-    destination.replace("<root>", tree.root());
+    source = rootedLine(source, tree);
+    destination = rootedLine(destination, tree);
     LogCapture log;
     BoxAnswerer boxes(&log);
     boxes.expect(QMessageBox::Ok);
@@ -819,13 +819,13 @@ void TestCopyFile::intoDirCannotCreateFolder()
 
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Copy failed|Cannot copy file:\n<root>/source.txt \ninto directory: <root>/"
-                   + folder + "\nCannot create directory <root>/" + folder + "." },
+        rooted({ "Copy failed|Cannot copy file:\n@/source.txt \ninto directory: @/"
+                   + folder + "\nCannot create directory @/" + folder + "." },
             tree));
     verifyFailureBoxes(boxes, &window);
     QCOMPARE(log.summaries(),
         rooted(
-            { "FILEMANIP_COPYFAILED|Copy failed. Cannot create directory <root>/" + folder + "." },
+            { "FILEMANIP_COPYFAILED|Copy failed. Cannot create directory @/" + folder + "." },
             tree));
     QCOMPARE(log.records().first().function, QString(copyIntoFunction));
     QCOMPARE(log.records().first().file, QString("libdragndrop/filemanip_filecopy.cpp"));
@@ -852,10 +852,10 @@ void TestCopyFile::intoDirSameFolder()
 
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Paste warning|Source <root>/folder/inner.txt\nand destination "
-                 "<root>/folder/inner.txt\nare identical. \nItem not pasted.",
-                   "Paste warning|Source <root>/folder/inner.txt\nand destination "
-                   "<root>/folderlink/inner.txt\nare identical. \nItem not pasted." },
+        rooted({ "Paste warning|Source @/folder/inner.txt\nand destination "
+                 "@/folder/inner.txt\nare identical. \nItem not pasted.",
+                   "Paste warning|Source @/folder/inner.txt\nand destination "
+                   "@/folderlink/inner.txt\nare identical. \nItem not pasted." },
             tree));
     QCOMPARE(log.count(), 0);
     QCOMPARE(progress.count(), 2);

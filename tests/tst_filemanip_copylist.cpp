@@ -96,12 +96,12 @@ void TestCopyList::folderChecksBeforeQuestion_data()
         << false << "missing" << QStringList() << missing << missingRecord;
     QTest::newRow("a file as folder")
         << false << "a.txt" << QStringList { "a.txt" }
-        << "Copy file error !|Target <root>/a.txt is not a directory."
-        << "FILEMANIP_COPYFAILED|Copy failed. Target <root>/a.txt is not a directory.";
+        << "Copy file error !|Target @/a.txt is not a directory."
+        << "FILEMANIP_COPYFAILED|Copy failed. Target @/a.txt is not a directory.";
     QTest::newRow("folder not writable")
         << true << "locked" << QStringList { "a.txt" }
-        << "Copy failed|Cannot write in directory <root>/locked.\nCheck permission."
-        << "FILEMANIP_COPYFAILED|Copy failed. Cannot write in directory <root>/locked.";
+        << "Copy failed|Cannot write in directory @/locked.\nCheck permission."
+        << "FILEMANIP_COPYFAILED|Copy failed. Cannot write in directory @/locked.";
     QTest::newRow("empty list") << false << "dest" << QStringList() << QString() << QString();
 }
 
@@ -150,7 +150,7 @@ void TestCopyList::confirmationForms_data()
     QTest::addColumn<int>("answer"); // a QMessageBox::StandardButton
     QTest::addColumn<QString>("question");
 
-    const QString in = "in <root>/dest, are you sure?";
+    const QString in = "in @/dest, are you sure?";
     QTest::newRow("one item") << QStringList { "item 1.txt" } << int(QMessageBox::Cancel)
                               << "You are about to copy item 1.txt " + in;
     QTest::newRow("one item, Escape") << QStringList { "item 1.txt" } << int(QMessageBox::NoButton)
@@ -291,7 +291,7 @@ void TestCopyList::stopsBeforeAnItem_data()
     // Spelled differently, the folder passes; the single-file copy refuses.
     QTest::newRow("an item already in the folder, trailing slash")
         << QStringList { "src/a.txt", "dest/b.txt", "src/c.txt" } << "dest/" << true
-        << "Paste warning|Source <root>/dest/b.txt\nand destination <root>/dest/b.txt\nare "
+        << "Paste warning|Source @/dest/b.txt\nand destination @/dest/b.txt\nare "
            "identical. \nItem not pasted."
         << QString() << QStringList { "a.txt", "b.txt", "c.txt" };
 }
@@ -353,9 +353,9 @@ void TestCopyList::itemsOfEveryKind()
 
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Copy failed|Object <root>/src/flink is a symbolic link. Cannot copy a "
+        rooted({ "Copy failed|Object @/src/flink is a symbolic link. Cannot copy a "
                  "symbolic link.",
-                   "Copy failed|Object <root>/src/dlink is a symbolic link. Cannot copy a "
+                   "Copy failed|Object @/src/dlink is a symbolic link. Cannot copy a "
                    "symbolic link." },
             tree));
     QCOMPARE(log.summaries(),

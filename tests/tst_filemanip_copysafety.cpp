@@ -372,7 +372,7 @@ void TestCopySafety::nameTakenDuringTheCopy()
     VERIFY_BOXES(boxes);
     if (confirmOverwrite)
         QCOMPARE(boxLines(boxes),
-            rooted({ "Copy warning!|A file copy.bin already exists in directory <root>/sub.\nDo "
+            rooted({ "Copy warning!|A file copy.bin already exists in directory @/sub.\nDo "
                      "you want to overwrite it?" },
                 tree));
     QCOMPARE(log.count(), 0);
@@ -461,7 +461,7 @@ void TestCopySafety::agreedObjectIsWhatIsReplaced()
 
     VERIFY_BOXES(boxes);
     const QString question = "Copy warning!|A file copy.bin already exists in directory "
-                             "<root>/dest.\nDo you want to overwrite it?";
+                             "@/dest.\nDo you want to overwrite it?";
     QCOMPARE(boxLines(boxes),
         rooted(askedAgain ? QStringList { question, question } : QStringList { question }, tree));
     QCOMPARE(log.count(), 0);
@@ -510,7 +510,7 @@ void TestCopySafety::anotherCopyWhileAskedAgain()
 
     VERIFY_BOXES(boxes);
     const QString question = "Copy warning!|A file copy.bin already exists in directory "
-                             "<root>/dest.\nDo you want to overwrite it?";
+                             "@/dest.\nDo you want to overwrite it?";
     QCOMPARE(boxLines(boxes), rooted({ question, question, question }, tree));
     QCOMPARE(log.count(), 0);
     QCOMPARE(tree.read("dest/copy.bin"), tree.read("src/copy.bin"));
@@ -585,9 +585,9 @@ void TestCopySafety::pipesNeverBlock_data()
     QTest::addColumn<QString>("record");
 
     const QString unwritable
-        = "Copy failed|Cannot open file <root>/%1 for writing. Check permission.";
+        = "Copy failed|Cannot open file @/%1 for writing. Check permission.";
     const QString unwritableRecord
-        = "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/%1 for writing.";
+        = "FILEMANIP_COPYFAILED|Copy failed. Cannot open file @/%1 for writing.";
     QTest::newRow("pipe without a reader at the destination")
         << "pipe" << QString() << QStringList { unwritable.arg("pipe") }
         << unwritableRecord.arg("pipe");
@@ -595,16 +595,16 @@ void TestCopySafety::pipesNeverBlock_data()
     QTest::newRow("destination becomes a pipe while asked")
         << "old.txt"
         << "old.txt"
-        << QStringList { "Copy warning!|A file old.txt already exists in directory <root>.\nDo "
+        << QStringList { "Copy warning!|A file old.txt already exists in directory @.\nDo "
                          "you want to overwrite it?",
                unwritable.arg("old.txt") }
         << unwritableRecord.arg("old.txt");
     QTest::newRow("source becomes a pipe while asked")
         << "old.txt"
         << "source.txt"
-        << QStringList { "Copy failed|Cannot open file <root>/source.txt for reading. Check "
+        << QStringList { "Copy failed|Cannot open file @/source.txt for reading. Check "
                          "permission." }
-        << "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/source.txt for reading.";
+        << "FILEMANIP_COPYFAILED|Copy failed. Cannot open file @/source.txt for reading.";
 }
 
 void TestCopySafety::pipesNeverBlock()
@@ -706,7 +706,7 @@ void TestCopySafety::linkAtADestinationInATree()
     VERIFY_BOXES(boxes);
     if (asked)
         QCOMPARE(boxLines(boxes),
-            rooted({ "Copy warning!|A file f.txt already exists in directory <root>/dst/src.\nDo "
+            rooted({ "Copy warning!|A file f.txt already exists in directory @/dst/src.\nDo "
                      "you want to overwrite it?" },
                 tree));
     QCOMPARE(log.count(), 0);

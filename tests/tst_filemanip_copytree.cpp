@@ -10,6 +10,7 @@
 #include "treebuilder.h"
 #include "treelayout.h"
 #include "unprivileged.h"
+#include "walkorder.h"
 
 #include "filemanip.h"
 
@@ -29,13 +30,6 @@ const char intoDirFunction[] = "static void vo::FileManip::copyDirIntoDir(const 
                                "QString&, QWidget*, QProgressDialog*)";
 const char toDirFunction[] = "static void vo::FileManip::copyDirToDir(const QString&, const "
                              "QString&, QWidget*, QProgressDialog*)";
-
-// The entries of a folder in the order the walk meets them.
-QFileInfoList walkOrder(const QString &folder)
-{
-    return QDir(folder).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden, QDir::NoSort);
-}
 
 // A tree with hidden, empty, deep and awkwardly named entries.
 const QStringList sampleTree = { "src/a.txt", "src/.hidden", "src/empty/", "src/sub/b.bin=70000",
@@ -167,22 +161,22 @@ void TestCopyTree::refusals_data()
 
     const QStringList plain = { "folder/f.txt", "dest/", "file.txt", "link->folder" };
     const QString cannotCreate
-        = "Copy failed|Cannot create directory <root>/%1\n. Check permission.";
+        = "Copy failed|Cannot create directory @/%1\n. Check permission.";
     const QString cannotCreateRecord
-        = "FILEMANIP_COPYFAILED|Cannot create directory <root>/%1. Check permission.";
+        = "FILEMANIP_COPYFAILED|Cannot create directory @/%1. Check permission.";
     const QString cannotWrite
-        = "Copy failed|Cannot copy in directory <root>/%1.\nCannot write in this directory. Check "
+        = "Copy failed|Cannot copy in directory @/%1.\nCannot write in this directory. Check "
           "permission.";
     const QString cannotWriteRecord
-        = "FILEMANIP_COPYFAILED|Cannot copy in directory <root>/%1. Check permission.";
+        = "FILEMANIP_COPYFAILED|Cannot copy in directory @/%1. Check permission.";
 
     QTest::newRow("source is a link to a folder")
         << false << plain << true << "link"
         << "dest"
-        << QStringList { "Copy failed|Directory <root>/link is a symbolic link. Cannot copy a "
+        << QStringList { "Copy failed|Directory @/link is a symbolic link. Cannot copy a "
                          "symbolic link." }
         << toDirFunction
-        << QStringList { "FILEMANIP_COPYFAILED|Directory <root>/link is a symbolic link. Cannot "
+        << QStringList { "FILEMANIP_COPYFAILED|Directory @/link is a symbolic link. Cannot "
                          "copy a symbolic link." }
         << 1;
     // A missing source is left out of the containment test, so that it is
@@ -190,19 +184,19 @@ void TestCopyTree::refusals_data()
     QTest::newRow("missing source")
         << false << plain << true << "missing"
         << "dest"
-        << QStringList { "Copy failed|Cannot copy directory <root>/missing.\nThis directory "
+        << QStringList { "Copy failed|Cannot copy directory @/missing.\nThis directory "
                          "doesn't exist." }
         << toDirFunction
-        << QStringList { "FILEMANIP_COPYFAILED|Cannot copy directory <root>/missing. This "
+        << QStringList { "FILEMANIP_COPYFAILED|Cannot copy directory @/missing. This "
                          "directory doesn't exist." }
         << 1;
     QTest::newRow("file as source")
         << false << plain << false << "file.txt"
         << "dest/copy"
-        << QStringList { "Copy failed|Cannot copy directory <root>/file.txt.\nThis directory "
+        << QStringList { "Copy failed|Cannot copy directory @/file.txt.\nThis directory "
                          "doesn't exist." }
         << toDirFunction
-        << QStringList { "FILEMANIP_COPYFAILED|Cannot copy directory <root>/file.txt. This "
+        << QStringList { "FILEMANIP_COPYFAILED|Cannot copy directory @/file.txt. This "
                          "directory doesn't exist." }
         << 0;
     QTest::newRow("target folder cannot be created")
@@ -216,13 +210,13 @@ void TestCopyTree::refusals_data()
     QTest::newRow("receiving folder cannot be created")
         << false << plain << true << "folder"
         << "missing/deeper"
-        << QStringList { "Copy failed|Cannot copy directory:\n<root>/folder\ninto "
-                         "directory:\n<root>/missing/deeper.\nCannot create directory "
-                         "<root>/missing/deeper\n. Check permission." }
+        << QStringList { "Copy failed|Cannot copy directory:\n@/folder\ninto "
+                         "directory:\n@/missing/deeper.\nCannot create directory "
+                         "@/missing/deeper\n. Check permission." }
         << intoDirFunction
-        << QStringList { "FILEMANIP_COPYFAILED|Cannot copy directory: <root>/folder into "
-                         "directory: <root>/missing/deeper. Cannot create directory "
-                         "<root>/missing/deeper. Check permission." }
+        << QStringList { "FILEMANIP_COPYFAILED|Cannot copy directory: @/folder into "
+                         "directory: @/missing/deeper. Cannot create directory "
+                         "@/missing/deeper. Check permission." }
         << 0;
 
     const QStringList locked
@@ -230,18 +224,18 @@ void TestCopyTree::refusals_data()
     QTest::newRow("receiving folder not writable")
         << true << locked << true << "folder"
         << "locked"
-        << QStringList { "Copy failed|Cannot write in directory <root>/locked.\nCheck permission." }
+        << QStringList { "Copy failed|Cannot write in directory @/locked.\nCheck permission." }
         << intoDirFunction
-        << QStringList { "FILEMANIP_COPYFAILED|Cannot write in directory <root>/locked. Check "
+        << QStringList { "FILEMANIP_COPYFAILED|Cannot write in directory @/locked. Check "
                          "permission." }
         << 0;
     QTest::newRow("unreadable source")
         << true << locked << false << "secret"
         << "dest/secret"
-        << QStringList { "Copy failed|Cannot copy directory <root>/secret.\nCannot read this "
+        << QStringList { "Copy failed|Cannot copy directory @/secret.\nCannot read this "
                          "directory. Check permission." }
         << toDirFunction
-        << QStringList { "FILEMANIP_COPYFAILED|Cannot copy directory <root>/secret. Cannot read "
+        << QStringList { "FILEMANIP_COPYFAILED|Cannot copy directory @/secret. Cannot read "
                          "this directory" }
         << 0;
     QTest::newRow("target folder in a folder that takes nothing")
@@ -359,8 +353,8 @@ void TestCopyTree::containment()
 
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Copy failed|Source directory: \n<root>/" + source
-                   + " \ncontains target directory: \n<root>/" + target
+        rooted({ "Copy failed|Source directory: \n@/" + source
+                   + " \ncontains target directory: \n@/" + target
                    + "\n\nCannot copy an object into itself!" },
             tree));
     QCOMPARE(log.summaries(),
@@ -384,8 +378,8 @@ void TestCopyTree::targetLinkIntoTheSourceIsRefused()
 
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Copy failed|Source directory: \n<root>/src \ncontains target directory: "
-                 "\n<root>/link\n\nCannot copy an object into itself!" },
+        rooted({ "Copy failed|Source directory: \n@/src \ncontains target directory: "
+                 "\n@/link\n\nCannot copy an object into itself!" },
             tree));
     QCOMPARE(snapshot(tree), before);
 }
@@ -408,8 +402,8 @@ void TestCopyTree::subfolderMountedAboveTargetIsRefused()
 
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Copy failed|Source directory: \n<root>/src/m \ncontains target directory: "
-                 "\n<root>/other/inner/src/m\n\nCannot copy an object into itself!" },
+        rooted({ "Copy failed|Source directory: \n@/src/m \ncontains target directory: "
+                 "\n@/other/inner/src/m\n\nCannot copy an object into itself!" },
             tree));
     QCOMPARE(log.summaries(),
         QStringList { "FILEMANIP_COPYFAILED|Copy failed. Source directory contains target "
@@ -461,16 +455,16 @@ void TestCopyTree::walkGoesOnAfterFailure_data()
     const QStringList common = { "src/a.txt", "src/sub/b.txt", "src/z.txt", "other/o.txt" };
     const QStringList copiedCommon = { "a.txt", "sub/", "sub/b.txt", "z.txt" };
     const QString fileLink
-        = "Copy failed|Object <root>/src/%1 is a symbolic link. Cannot copy a symbolic link.";
+        = "Copy failed|Object @/src/%1 is a symbolic link. Cannot copy a symbolic link.";
     const QString fileLinkRecord = "FILEMANIP_COPYFAILED|Copy failed. Cannot copy a symbolic link.";
 
     QTest::newRow("link to a file") << false << common + QStringList { "src/flink->a.txt" }
                                     << fileLink.arg("flink") << fileLinkRecord << copiedCommon;
     QTest::newRow("link to a folder")
         << false << common + QStringList { "src/sub/dlink->../../other" }
-        << "Copy failed|Directory <root>/src/sub/dlink is a symbolic link. Cannot copy a symbolic "
+        << "Copy failed|Directory @/src/sub/dlink is a symbolic link. Cannot copy a symbolic "
            "link."
-        << "FILEMANIP_COPYFAILED|Directory <root>/src/sub/dlink is a symbolic link. Cannot copy "
+        << "FILEMANIP_COPYFAILED|Directory @/src/sub/dlink is a symbolic link. Cannot copy "
            "a symbolic link."
         << copiedCommon;
     // Never opened: a pipe would block the walk for good.
@@ -481,15 +475,15 @@ void TestCopyTree::walkGoesOnAfterFailure_data()
                                              << QString() << QString() << copiedCommon;
     QTest::newRow("unreadable file")
         << true << common + QStringList { "src/sub/secret.txt", "src/sub/secret.txt!0000" }
-        << "Copy failed|Cannot copy file <root>/src/sub/secret.txt.\nCannot read this file. "
+        << "Copy failed|Cannot copy file @/src/sub/secret.txt.\nCannot read this file. "
            "Check permission."
-        << "FILEMANIP_COPYFAILED|Copy failed. Cannot read file <root>/src/sub/secret.txt."
+        << "FILEMANIP_COPYFAILED|Copy failed. Cannot read file @/src/sub/secret.txt."
         << copiedCommon;
     QTest::newRow("unreadable folder")
         << true << common + QStringList { "src/secret/s.txt", "src/secret!0000" }
-        << "Copy failed|Cannot copy directory <root>/src/secret.\nCannot read this directory. "
+        << "Copy failed|Cannot copy directory @/src/secret.\nCannot read this directory. "
            "Check permission."
-        << "FILEMANIP_COPYFAILED|Cannot copy directory <root>/src/secret. Cannot read this "
+        << "FILEMANIP_COPYFAILED|Cannot copy directory @/src/secret. Cannot read this "
            "directory"
         << copiedCommon;
 }
@@ -556,9 +550,9 @@ void TestCopyTree::cancelDeepInTreeStopsEveryLevel()
     QString level = "src";
     for (int depth = 0; depth < 3; ++depth) {
         QStringList met;
-        for (const QFileInfo &entry : walkOrder(tree.path(level))) {
-            if (QStringList { "s", "t", "u" }.contains(entry.fileName()))
-                met.append(entry.fileName());
+        for (const QString &name : walkOrder(tree.path(level))) {
+            if (QStringList { "s", "t", "u" }.contains(name))
+                met.append(name);
         }
         branch.append(met.at(1));
         level += '/' + met.at(1);
@@ -585,13 +579,11 @@ void TestCopyTree::cancelDeepInTreeStopsEveryLevel()
     level = "src";
     for (const QString &next : branch) {
         expected.append(level + '/');
-        for (const QFileInfo &entry : walkOrder(tree.path(level))) {
-            if (entry.fileName() == "." || entry.fileName() == "..")
-                continue;
-            if (entry.fileName() == next)
+        for (const QString &name : walkOrder(tree.path(level))) {
+            if (name == next)
                 break;
-            const QString relative = level + '/' + entry.fileName();
-            if (entry.isDir()) {
+            const QString relative = level + '/' + name;
+            if (QFileInfo(tree.path(relative)).isDir()) {
                 expected.append(relative + '/');
                 for (const QString &inner : tree.tree(relative))
                     expected.append(relative + '/' + inner);
@@ -626,8 +618,8 @@ void TestCopyTree::callerDialogCancelledBefore()
     // The target is made and the first entry handled: a file is removed again
     // after its first chunk, a folder is made and then stopped in turn.
     VERIFY_BOXES(boxes);
-    const QFileInfo first = walkOrder(tree.path("src")).first();
-    const QStringList expected = first.fileName() == "sub" ? QStringList { "sub/" } : QStringList();
+    const QString first = walkOrder(tree.path("src")).first();
+    const QStringList expected = first == "sub" ? QStringList { "sub/" } : QStringList();
     QCOMPARE(tree.tree("dest/src"), expected);
     QVERIFY(caller.wasCanceled());
 }

@@ -18,19 +18,6 @@ using namespace vo;
 
 namespace {
 
-// "@" in a row stands for the fixture's root folder.
-QString expanded(QString text, const QString &root)
-{
-    return text.replace(QLatin1Char('@'), root);
-}
-
-QStringList expanded(QStringList texts, const QString &root)
-{
-    for (QString &text : texts)
-        text = expanded(text, root);
-    return texts;
-}
-
 const QStringList base { "a.txt", "b.txt", "d/inner.txt", "e/" };
 const QStringList baseTree { "a.txt", "b.txt", "d/", "d/inner.txt", "e/" };
 
@@ -310,15 +297,15 @@ void TestFileManipRename::rename()
     BoxAnswerer answerer(&log);
     if (!boxText.isEmpty())
         answerer.expect(QMessageBox::Ok);
-    QCOMPARE(FileManip::rename(expanded(src, tree.root()), expanded(dest, tree.root()), nullptr),
+    QCOMPARE(FileManip::rename(rootedLine(src, tree), rootedLine(dest, tree), nullptr),
         result);
     VERIFY_BOXES(answerer);
 
-    QCOMPARE(log.summaries(), expanded(records, tree.root()));
+    QCOMPARE(log.summaries(), rooted(records, tree));
     if (!boxText.isEmpty()) {
         const SeenBox &box = answerer.boxes().first();
         QCOMPARE(box.title, QStringLiteral("Rename failed"));
-        QCOMPARE(box.text, expanded(boxText, tree.root()));
+        QCOMPARE(box.text, rootedLine(boxText, tree));
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(box.parent, static_cast<QWidget *>(nullptr));
@@ -392,7 +379,7 @@ void TestFileManipRename::letterCaseOnRealFileSystems()
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
         boxText.isEmpty() ? QStringList()
-                          : QStringList { "Rename failed|" + expanded(boxText, tree.root()) });
+                          : QStringList { "Rename failed|" + rootedLine(boxText, tree) });
     QCOMPARE(tree.tree(), after);
     // The content went along with its entry: a file's is the first entry
     // after, a folder's file the last.

@@ -11,6 +11,7 @@
 #include "treebuilder.h"
 #include "treelayout.h"
 #include "unprivileged.h"
+#include "walkorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +24,6 @@ using namespace vo;
 
 namespace {
 
-// "@" in a row stands for the fixture's root folder.
-QString expanded(QString text, const QString &root)
-{
-    return text.replace(QLatin1Char('@'), root);
-}
-
-QStringList expanded(QStringList texts, const QString &root)
-{
-    for (QString &text : texts)
-        text = expanded(text, root);
-    return texts;
-}
-
 // Entries of the fixture that are plain files holding their own path.
 QStringList plainFiles(const QStringList &entries)
 {
@@ -47,19 +35,6 @@ QStringList plainFiles(const QStringList &entries)
             files.append(entry);
     }
     return files;
-}
-
-// The listing that the operations walk, "." and ".." left out.
-QStringList listingOrder(const QString &folder)
-{
-    QStringList names;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName() != QLatin1String(".") && entry.fileName() != QLatin1String(".."))
-            names.append(entry.fileName());
-    }
-    return names;
 }
 
 const char longName[] = "a-folder-name-long-enough-that-the-shown-path-passes-sixty-characters";
@@ -160,7 +135,7 @@ void TestFileManipTree::size()
     QVERIFY(tree.isValid());
     buildTree(tree, entries);
     QVERIFY(QDir::setCurrent(tree.root()));
-    QCOMPARE(FileManip::size(expanded(path, tree.root())), expected);
+    QCOMPARE(FileManip::size(rootedLine(path, tree)), expected);
 }
 
 void TestFileManipTree::sizeAddsUpBeyond32Bits()
@@ -210,14 +185,14 @@ void TestFileManipTree::checkRemoval(bool (*operation)(const QString &, QWidget 
     BoxAnswerer answerer(&log);
     if (!boxText.isEmpty())
         answerer.expect(QMessageBox::Ok);
-    QCOMPARE(operation(expanded(path, tree.root()), nullptr), result);
+    QCOMPARE(operation(rootedLine(path, tree), nullptr), result);
     VERIFY_BOXES(answerer);
 
-    QCOMPARE(log.summaries(), expanded(records, tree.root()));
+    QCOMPARE(log.summaries(), rooted(records, tree));
     if (!boxText.isEmpty()) {
         const SeenBox &box = answerer.boxes().first();
         QCOMPARE(box.title, QStringLiteral("Remove failed"));
-        QCOMPARE(box.text, expanded(boxText, tree.root()));
+        QCOMPARE(box.text, rootedLine(boxText, tree));
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(box.parent, static_cast<QWidget *>(nullptr));
@@ -415,7 +390,7 @@ void TestFileManipTree::firstFailureStopsTheWalk()
     buildTree(tree, { "keep", "x/e1/f", "x/e2/f", "x/e3/f" });
     // The walk follows the file system's order; the entry that comes second
     // in it is made the one that cannot be removed.
-    const QStringList order = listingOrder(tree.path("x"));
+    const QStringList order = walkOrder(tree.path("x"));
     QCOMPARE(order.size(), 3);
     const QString first = QStringLiteral("x/") + order.at(0);
     const QString second = QStringLiteral("x/") + order.at(1);
@@ -431,7 +406,7 @@ void TestFileManipTree::firstFailureStopsTheWalk()
         failing = QStringLiteral("file ") + tree.path(second + "/f");
     }
     after.sort();
-    QCOMPARE(listingOrder(tree.path("x")), order);
+    QCOMPARE(walkOrder(tree.path("x")), order);
 
     LogCapture log;
     BoxAnswerer answerer(&log);

@@ -10,6 +10,7 @@
 #include "testmain.h"
 #include "treebuilder.h"
 #include "unprivileged.h"
+#include "walkorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -231,8 +232,7 @@ void HostileTreesTest::copyOfTreeWithLinkCycleRefusesTheLinks()
     // reported once, in the order of the walk, and everything else is copied.
     const QString self = tree.path(QStringLiteral("top/self"));
     const QString up = tree.path(QStringLiteral("top/sub/up"));
-    const QStringList top = QDir(tree.path(QStringLiteral("top")))
-                                .entryList(QDir::Dirs | QDir::Files | QDir::Hidden, QDir::NoSort);
+    const QStringList top = walkOrder(tree.path(QStringLiteral("top")));
     const QStringList order
         = top.indexOf(QStringLiteral("self")) < top.indexOf(QStringLiteral("sub"))
         ? QStringList { self, up }

@@ -159,11 +159,11 @@ void TreeCopyTest::swappedSourceFolderIsNotEntered()
 
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Copy failed|Directory <root>/src/sub is a symbolic link. Cannot copy a symbolic "
+        rooted({ "Copy failed|Directory @/src/sub is a symbolic link. Cannot copy a symbolic "
                  "link." },
             tree));
     QCOMPARE(log.summaries(),
-        rooted({ "FILEMANIP_COPYFAILED|Directory <root>/src/sub is a symbolic link. Cannot copy a "
+        rooted({ "FILEMANIP_COPYFAILED|Directory @/src/sub is a symbolic link. Cannot copy a "
                  "symbolic link." },
             tree));
     QCOMPARE(tree.tree("dest"), (QStringList { "src/", "src/a", "src/z" }));
@@ -183,24 +183,24 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn_data()
     QTest::newRow("grown beyond one chunk") << "grow" << QStringList() << QStringList() << false;
     QTest::newRow("replaced by a link")
         << "link"
-        << QStringList { "Copy failed|Object <root>/src/f20 is a symbolic link. Cannot copy a "
+        << QStringList { "Copy failed|Object @/src/f20 is a symbolic link. Cannot copy a "
                          "symbolic link." }
         << QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot copy a symbolic link." }
         << false;
     QTest::newRow("removed")
         << "remove"
-        << QStringList { "Copy failed|Cannot copy file <root>/src/f20.\nThis file doesn't exist." }
-        << QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot copy file <root>/src/f20." }
+        << QStringList { "Copy failed|Cannot copy file @/src/f20.\nThis file doesn't exist." }
+        << QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot copy file @/src/f20." }
         << false;
     QStringList unwritable;
     QStringList unwritableRecords;
     for (int i = 20; i < 40; ++i) {
         unwritable << QStringLiteral(
-            "Copy failed|Cannot open file <root>/dest/src/f%1 for writing. "
+            "Copy failed|Cannot open file @/dest/src/f%1 for writing. "
             "Check permission.")
                           .arg(i);
         unwritableRecords << QStringLiteral(
-            "FILEMANIP_COPYFAILED|Copy failed. Cannot open file <root>/dest/src/f%1 for writing.")
+            "FILEMANIP_COPYFAILED|Copy failed. Cannot open file @/dest/src/f%1 for writing.")
                                  .arg(i);
     }
     QTest::newRow("the target folder made read-only")
@@ -209,14 +209,14 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn_data()
         << "target removed" << unwritable << unwritableRecords << false;
     QTest::newRow("its name taken in the target, replaced")
         << "taken"
-        << QStringList { "Copy warning!|A file f20 already exists in directory <root>/dest/src.\n"
+        << QStringList { "Copy warning!|A file f20 already exists in directory @/dest/src.\n"
                          "Do you want to overwrite it?" }
         << QStringList() << false;
     QTest::newRow("merged: rewritten, same size")
         << "rewrite" << QStringList() << QStringList() << true;
     QTest::newRow("merged: its name taken in the target, replaced")
         << "taken"
-        << QStringList { "Copy warning!|A file f20 already exists in directory <root>/dest/src.\n"
+        << QStringList { "Copy warning!|A file f20 already exists in directory @/dest/src.\n"
                          "Do you want to overwrite it?" }
         << QStringList() << true;
 }
@@ -245,7 +245,7 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn()
                      QFile::encodeName(tree.path("dest/f10-link")).constData()),
             0);
         expectedBoxes.prepend(QStringLiteral("Copy warning!|A file f10 already exists in directory "
-                                             "<root>/dest/src.\nDo you want to overwrite it?"));
+                                             "@/dest/src.\nDo you want to overwrite it?"));
     }
     const QByteArray rewritten = TreeBuilder::pattern(3000, 99);
     const QByteArray grown = TreeBuilder::pattern(200000, 98);
@@ -469,7 +469,7 @@ void TreeCopyTest::trailingSeparatorNamesTheFolder()
     QVERIFY(FileManip::copyFileList(files, tree.path("dest2"), nullptr, true));
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Copy confirmation!|You are about to copy photos in <root>/dest2, are you sure?" },
+        rooted({ "Copy confirmation!|You are about to copy photos in @/dest2, are you sure?" },
             tree));
     QCOMPARE(tree.tree("dest2"),
         (QStringList { "photos/", "photos/a.jpg", "photos/b/", "photos/b/c.jpg" }));

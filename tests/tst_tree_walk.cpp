@@ -133,9 +133,9 @@ void TreeWalkTest::removalNeverFollowsASwappedLink()
     // The link went itself; the folder moved in meanwhile keeps t in place.
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Remove failed|Cannot remove directory <root>/t.\nCheck permission." }, tree));
+        rooted({ "Remove failed|Cannot remove directory @/t.\nCheck permission." }, tree));
     QCOMPARE(log.summaries(),
-        rooted({ "FILEMANIP_REMOVEFAILED|Cannot remove directory <root>/t. Check permission." },
+        rooted({ "FILEMANIP_REMOVEFAILED|Cannot remove directory @/t. Check permission." },
             tree));
     QCOMPARE(snapshot(tree, QStringLiteral("outside")), outsideBefore);
     QCOMPARE(tree.tree(QStringLiteral("t")),
@@ -311,11 +311,11 @@ void TreeWalkTest::mountPointIsNotEntered()
     QVERIFY(!removed);
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Remove failed|Cannot remove directory <root>/t/m.\nAnother file system is "
+        rooted({ "Remove failed|Cannot remove directory @/t/m.\nAnother file system is "
                  "mounted there." },
             tree));
     QCOMPARE(log.summaries(),
-        rooted({ "FILEMANIP_REMOVEFAILED|Cannot remove directory <root>/t/m. Another file system "
+        rooted({ "FILEMANIP_REMOVEFAILED|Cannot remove directory @/t/m. Another file system "
                  "is mounted there." },
             tree));
     QCOMPARE(mountedAfter, mountedBefore);
@@ -416,9 +416,9 @@ void TreeWalkTest::windowClosedWhileTheRemovalRuns()
     VERIFY_BOXES(boxes);
     QCOMPARE(boxes.boxes().first().parent, static_cast<QWidget *>(nullptr));
     QCOMPARE(boxLines(boxes),
-        rooted({ "Remove failed|Cannot remove file <root>/t/ro/f.\nCheck permission." }, tree));
+        rooted({ "Remove failed|Cannot remove file @/t/ro/f.\nCheck permission." }, tree));
     QCOMPARE(log.summaries(),
-        rooted({ "FILEMANIP_REMOVEFAILED|Cannot remove file <root>/t/ro/f. Check permission." },
+        rooted({ "FILEMANIP_REMOVEFAILED|Cannot remove file @/t/ro/f. Check permission." },
             tree));
     tree.restorePermissions();
     QCOMPARE(tree.tree(QStringLiteral("t")), (QStringList { "ro/", "ro/f" }));

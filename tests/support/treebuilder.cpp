@@ -161,10 +161,15 @@ void TreeBuilder::restorePermissions()
     }
 }
 
+QString rootedLine(QString line, const TreeBuilder &tree)
+{
+    return line.replace(QLatin1Char('@'), tree.root());
+}
+
 QStringList rooted(QStringList lines, const TreeBuilder &tree)
 {
     for (QString &line : lines)
-        line.replace(QLatin1String("<root>"), tree.root());
+        line = rootedLine(line, tree);
     return lines;
 }
 

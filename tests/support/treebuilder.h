@@ -49,7 +49,9 @@ private:
     QList<QPair<QString, int>> m_changedModes;
 };
 
-// The lines with "<root>" replaced by the builder's root folder.
+// "@" in a table row stands for the fixture's root folder: the line, or the
+// lines, with every "@" replaced by the builder's root.
+QString rootedLine(QString line, const TreeBuilder &tree);
 QStringList rooted(QStringList lines, const TreeBuilder &tree);
 
 // Every entry below relative (as tree() lists it) with the content of each
