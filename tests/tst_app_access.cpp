@@ -3,6 +3,7 @@
 // selected and focused states; the keyboard reaches everything from the
 // pane where the work is.
 
+#include "apptest.h"
 #include "boxanswerer.h"
 #include "detailsview.h"
 #include "iconpane.h"
@@ -23,24 +24,12 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
 
 #include <memory>
 
 namespace {
-
-// The names as the pane shows them, in the view's order.
-QStringList shownNames(panes::IconPane *pane)
-{
-    QFileSystemModel *model = pane->model();
-    const QModelIndex root = pane->view()->rootIndex();
-    QStringList names;
-    for (int row = 0; row < model->rowCount(root); ++row)
-        names << model->fileName(model->index(row, 0, root));
-    return names;
-}
 
 // The names of the accessible children of the pane's list, in their order.
 QStringList accessibleNames(panes::IconPane *pane)
@@ -94,16 +83,13 @@ private:
     // A window whose left pane shows folder, shown and active.
     void showWindow(panes::MainWindow &window, const QString &folder);
 
-    QTemporaryDir m_settingsDir;
+    AppTestSettings m_settings;
     std::unique_ptr<TreeBuilder> m_tree;
 };
 
 void TestAppAccess::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_app_access"));
+    QVERIFY(m_settings.setUp());
 }
 
 void TestAppAccess::init()

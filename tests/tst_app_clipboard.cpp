@@ -2,6 +2,7 @@
 // Delete and Rename: what lands on the clipboard and what ends on disk.
 
 #include "appsettings.h"
+#include "apptest.h"
 #include "boxanswerer.h"
 #include "clipboardformats.h"
 #include "iconpane.h"
@@ -15,9 +16,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -52,10 +51,8 @@ private slots:
 private:
     // Opens the name editor on the named entry of the source pane.
     QLineEdit *openEditor(const QString &name);
-    // Selects the named entries of pane, once the pane shows them.
-    void select(panes::IconPane *pane, const QStringList &names);
 
-    QTemporaryDir m_settingsDir;
+    AppTestSettings m_settings;
     std::unique_ptr<TreeBuilder> m_tree;
     std::unique_ptr<panes::IconPane> m_source;
     std::unique_ptr<panes::IconPane> m_target;
@@ -63,16 +60,10 @@ private:
 
 void TestAppClipboard::initTestCase()
 {
-    // Settings of the test's own, also for a user without a home folder.
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_app_clipboard"));
+    QVERIFY(m_settings.setUp());
     panes::AppSettings::setAutoRename(false);
     // The batch question shows which operation a paste ran.
     panes::AppSettings::setAskBeforeCopyMove(true);
-    // Nothing here may reach the user's Trash.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_settingsDir.path() + QStringLiteral("/data")));
 }
 
 void TestAppClipboard::init()
@@ -104,25 +95,12 @@ void TestAppClipboard::cleanup()
         QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
 }
 
-void TestAppClipboard::select(panes::IconPane *pane, const QStringList &names)
-{
-    QItemSelectionModel *selection = pane->view()->selectionModel();
-    selection->clearSelection();
-    for (const QString &name : names) {
-        const QModelIndex index = pane->model()->index(pane->folder() + QLatin1Char('/') + name);
-        QTRY_VERIFY(pane->view()->visualRect(index).isValid());
-        selection->select(index, QItemSelectionModel::Select);
-        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    }
-    QCOMPARE(pane->selectedFiles().size(), names.size());
-}
-
 void TestAppClipboard::copyOffersBothFormats()
 {
     // The model sorts after it has listed the folder (folders first); the
     // clipboard follows the view's order, so wait for the sorted one.
     QTRY_COMPARE(m_source->model()->index(m_tree->path(QStringLiteral("src/sub"))).row(), 0);
-    select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
+    selectNames(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
     m_source->copySelection();
     const QMimeData *data = QApplication::clipboard()->mimeData();
     QVERIFY(data);
@@ -183,7 +161,7 @@ void TestAppClipboard::selectAllHoldsEachItemOnce()
 
 void TestAppClipboard::copyThenPasteCopies()
 {
-    select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
+    selectNames(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
     m_source->copySelection();
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Yes);
@@ -209,7 +187,7 @@ void TestAppClipboard::copyThenPasteCopies()
 
 void TestAppClipboard::cutThenPasteMovesAndClearsClipboard()
 {
-    select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
+    selectNames(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
     m_source->cutSelection();
     // Cancelling the move keeps everything, the clipboard too.
     BoxAnswerer boxes;
@@ -278,7 +256,7 @@ void TestAppClipboard::deleteAsksFirst()
     QFETCH(QString, text);
     QFETCH(QStringList, left);
 
-    select(m_source.get(), names);
+    selectNames(m_source.get(), names);
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::StandardButton(answer));
     m_source->deleteSelection();
@@ -294,7 +272,7 @@ void TestAppClipboard::deleteAsksFirst()
 
 void TestAppClipboard::renameInPlace()
 {
-    select(m_source.get(), { QStringLiteral("a b.txt") });
+    selectNames(m_source.get(), { QStringLiteral("a b.txt") });
     m_source->view()->setFocus();
     m_source->renameCurrent();
     auto *editor = m_source->view()->findChild<QLineEdit *>();
@@ -308,7 +286,7 @@ void TestAppClipboard::renameInPlace()
     QCOMPARE(m_tree->read(QStringLiteral("src/renamed.txt")), QByteArray("alpha\n"));
 
     // A taken name: the library warns and nothing changes.
-    select(m_source.get(), { QStringLiteral("renamed.txt") });
+    selectNames(m_source.get(), { QStringLiteral("renamed.txt") });
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Ok);
     m_source->renameCurrent();
@@ -325,7 +303,7 @@ void TestAppClipboard::renameInPlace()
 
 QLineEdit *TestAppClipboard::openEditor(const QString &name)
 {
-    select(m_source.get(), { name });
+    selectNames(m_source.get(), { name });
     m_source->view()->setFocus();
     m_source->renameCurrent();
     auto *editor = m_source->view()->findChild<QLineEdit *>();
@@ -486,17 +464,17 @@ void TestAppClipboard::folderChangeClearsSelection()
     QSignalSpy changed(pane, &panes::IconPane::selectionChanged);
     if (how == QLatin1String("up")) {
         QVERIFY(pane->setFolder(m_tree->path(QStringLiteral("src/sub"))));
-        select(pane, { QStringLiteral("c.txt") });
+        selectNames(pane, { QStringLiteral("c.txt") });
         pane->goUp();
         QCOMPARE(pane->folder(), m_tree->path(QStringLiteral("src")));
     } else if (how == QLatin1String("open")) {
         // Return opens the current item, the folder selected last.
-        select(pane, { QStringLiteral("a b.txt"), QStringLiteral("sub") });
+        selectNames(pane, { QStringLiteral("a b.txt"), QStringLiteral("sub") });
         pane->view()->setFocus();
         QTest::keyClick(pane->view(), Qt::Key_Return);
         QTRY_COMPARE(pane->folder(), m_tree->path(QStringLiteral("src/sub")));
     } else {
-        select(pane, { QStringLiteral("a b.txt"), QStringLiteral("sub") });
+        selectNames(pane, { QStringLiteral("a b.txt"), QStringLiteral("sub") });
         auto *location = pane->findChild<QLineEdit *>(QStringLiteral("location"));
         QVERIFY(location);
         location->setText(m_tree->path(QStringLiteral("dst")));
@@ -526,7 +504,7 @@ void TestAppClipboard::cutPasteLeavesWhatStayedOnClipboard()
     // The cut lists the items in the view's order, folders first, once the
     // model has sorted.
     QTRY_COMPARE(m_source->model()->index(m_tree->path(QStringLiteral("src/sub"))).row(), 0);
-    select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
+    selectNames(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("sub") });
     m_source->cutSelection();
     // The first item (folders come first) goes away before the paste: the
     // batch stops at it, and the file behind it stays where it was.
@@ -577,7 +555,7 @@ void TestAppClipboard::deleteOfSeveralSaysWhichFailed()
     REQUIRE_UNPRIVILEGED();
     m_tree->file(QStringLiteral("src/locked/kept.txt"), QByteArray("kept\n"));
     m_tree->chmod(QStringLiteral("src/locked"), 0555);
-    select(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("locked") });
+    selectNames(m_source.get(), { QStringLiteral("a b.txt"), QStringLiteral("locked") });
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Yes);
     boxes.expect(QMessageBox::Ok); // the library's report of the entry it cannot remove

@@ -4,6 +4,7 @@
 // clipboard and in the desktop; the Properties dialog it opens.
 
 #include "appsettings.h"
+#include "apptest.h"
 #include "boxanswerer.h"
 #include "filelauncher.h"
 #include "iconpane.h"
@@ -18,8 +19,6 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -57,7 +56,7 @@ private:
     QPoint iconPos(const QString &name) const;
     QPoint emptyPos() const;
 
-    QTemporaryDir m_settingsDir;
+    AppTestSettings m_settings;
     std::unique_ptr<TreeBuilder> m_tree;
     std::unique_ptr<panes::IconPane> m_pane;
     QString m_openLog;
@@ -65,14 +64,9 @@ private:
 
 void TestAppContextMenu::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_app_contextmenu"));
+    QVERIFY(m_settings.setUp());
     panes::AppSettings::setAutoRename(false);
-    m_openLog = m_settingsDir.path() + QStringLiteral("/opened.log");
-    // Nothing here may reach the user's Trash.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_settingsDir.path() + QStringLiteral("/data")));
+    m_openLog = m_settings.path() + QStringLiteral("/opened.log");
 }
 
 void TestAppContextMenu::init()
@@ -236,7 +230,7 @@ void TestAppContextMenu::entriesAct()
     VERIFY_BOXES(boxes);
     QCOMPARE(boxes.boxes().first().title, QStringLiteral("Move to Trash"));
     QVERIFY(!m_tree->exists(QStringLiteral("here/a.txt")));
-    QFile trashed(m_settingsDir.path() + QStringLiteral("/data/Trash/files/a.txt"));
+    QFile trashed(m_settings.dataHome() + QStringLiteral("/Trash/files/a.txt"));
     QVERIFY(trashed.open(QIODevice::ReadOnly));
     QCOMPARE(trashed.readAll(), QByteArray("alpha\n"));
 
@@ -247,7 +241,7 @@ void TestAppContextMenu::entriesAct()
     VERIFY_BOXES(boxes);
     QCOMPARE(boxes.boxes().first().title, QStringLiteral("Delete"));
     QVERIFY(!m_tree->exists(QStringLiteral("here/b.bin")));
-    QVERIFY(!QFileInfo::exists(m_settingsDir.path() + QStringLiteral("/data/Trash/files/b.bin")));
+    QVERIFY(!QFileInfo::exists(m_settings.dataHome() + QStringLiteral("/Trash/files/b.bin")));
 
     // Paste on empty space copies what another application put on the
     // clipboard into the folder shown; the user chose the action, so nothing

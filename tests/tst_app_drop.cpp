@@ -3,6 +3,7 @@
 // setting that numbers taken names. The files on disk tell what happened.
 
 #include "appsettings.h"
+#include "apptest.h"
 #include "boxanswerer.h"
 #include "file_icon_drag.h"
 #include "iconpane.h"
@@ -15,9 +16,7 @@
 #include <QFileSystemModel>
 #include <QMenu>
 #include <QMimeData>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -84,18 +83,14 @@ private:
     QPoint spotPos(Spot spot) const;
     QStringList sources() const;
 
-    QTemporaryDir m_settingsDir;
+    AppTestSettings m_settings;
     std::unique_ptr<TreeBuilder> m_tree;
     std::unique_ptr<panes::IconPane> m_pane;
 };
 
 void TestAppDrop::initTestCase()
 {
-    // Settings of the test's own, also for a user without a home folder.
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_app_drop"));
+    QVERIFY(m_settings.setUp());
 }
 
 void TestAppDrop::init()

@@ -3,6 +3,7 @@
 // changed since. The Trash is a scratch data home, never the user's.
 
 #include "appsettings.h"
+#include "apptest.h"
 #include "boxanswerer.h"
 #include "clipboardfiles.h"
 #include "iconpane.h"
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QUrl>
 
@@ -49,23 +49,19 @@ private slots:
     void folderOnFatIsOfferedForDeletion();
 
 private:
-    void select(panes::IconPane *pane, const QStringList &names);
     QAction *action(const QString &name) const;
     // Does step ("copy", "move", "rename" or "trash") on src/a.txt.
     void doStep(const QString &step);
     QString trash(const QString &relative = QString()) const;
 
-    QTemporaryDir m_scratch;
+    AppTestSettings m_settings;
     std::unique_ptr<TreeBuilder> m_tree;
     std::unique_ptr<panes::MainWindow> m_window;
 };
 
 void TestAppHistory::initTestCase()
 {
-    QVERIFY(m_scratch.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_scratch.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_app_history"));
+    QVERIFY(m_settings.setUp());
     panes::AppSettings::setAutoRename(false);
     panes::AppSettings::setAskBeforeCopyMove(false);
 }
@@ -74,10 +70,10 @@ void TestAppHistory::init()
 {
     // The trash lies on the file system of the test's tree, so the home
     // trash is the one used.
-    QVERIFY(QDir().mkpath(m_scratch.path() + QStringLiteral("/data")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_scratch.path() + QStringLiteral("/data")));
+    QVERIFY(QDir().mkpath(m_settings.dataHome()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_settings.dataHome()));
     QDir(trash()).removeRecursively();
-    m_tree.reset(new TreeBuilder(m_scratch.path()));
+    m_tree.reset(new TreeBuilder(m_settings.path()));
     QVERIFY(m_tree->isValid());
     m_tree->file(QStringLiteral("src/a.txt"), QByteArray("alpha\n"));
     m_tree->file(QStringLiteral("src/b.txt"), QByteArray("beta\n"));
@@ -101,21 +97,8 @@ void TestAppHistory::cleanup()
 
 QString TestAppHistory::trash(const QString &relative) const
 {
-    return m_scratch.path() + QStringLiteral("/data/Trash")
+    return m_settings.dataHome() + QStringLiteral("/Trash")
         + (relative.isEmpty() ? QString() : QLatin1Char('/') + relative);
-}
-
-void TestAppHistory::select(panes::IconPane *pane, const QStringList &names)
-{
-    QItemSelectionModel *selection = pane->view()->selectionModel();
-    selection->clearSelection();
-    for (const QString &name : names) {
-        const QModelIndex index = pane->model()->index(pane->folder() + QLatin1Char('/') + name);
-        QTRY_VERIFY(pane->view()->visualRect(index).isValid());
-        selection->select(index, QItemSelectionModel::Select);
-        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    }
-    QCOMPARE(pane->selectedFiles().size(), names.size());
 }
 
 QAction *TestAppHistory::action(const QString &name) const
@@ -133,7 +116,7 @@ void TestAppHistory::doStep(const QString &step)
             new panes::ClipboardFiles({ a }, step == QLatin1String("move")));
         right->paste();
     } else if (step == QLatin1String("rename")) {
-        select(left, { QStringLiteral("a.txt") });
+        selectNames(left, { QStringLiteral("a.txt") });
         left->view()->setFocus();
         left->renameCurrent();
         auto *editor = left->view()->findChild<QLineEdit *>();
@@ -142,7 +125,7 @@ void TestAppHistory::doStep(const QString &step)
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_VERIFY(m_tree->exists(QStringLiteral("src/renamed.txt")));
     } else {
-        select(left, { QStringLiteral("a.txt") });
+        selectNames(left, { QStringLiteral("a.txt") });
         BoxAnswerer boxes;
         boxes.expect(QMessageBox::Yes);
         left->trashSelection();
@@ -159,7 +142,7 @@ void TestAppHistory::trashThenUndoAndRedo()
     QCOMPARE(undo->text(), QStringLiteral("&Undo"));
     QVERIFY(!undo->isEnabled());
 
-    select(m_window->leftPane(), { QStringLiteral("a.txt"), QStringLiteral("b.txt") });
+    selectNames(m_window->leftPane(), { QStringLiteral("a.txt"), QStringLiteral("b.txt") });
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Yes);
     m_window->leftPane()->trashSelection();
@@ -287,7 +270,7 @@ void TestAppHistory::stepsOfGoneItemsLeave()
         QVERIFY(edit);
         emit edit->aboutToShow();
     } else {
-        select(m_window->rightPane(), { QStringLiteral("a.txt") });
+        selectNames(m_window->rightPane(), { QStringLiteral("a.txt") });
         BoxAnswerer boxes;
         boxes.expect(QMessageBox::Yes);
         m_window->rightPane()->deleteSelection();
@@ -365,7 +348,7 @@ void TestAppHistory::deleteKeysAsk()
     QFETCH(QString, title);
     QFETCH(QString, text);
 
-    select(m_window->leftPane(), { QStringLiteral("a.txt") });
+    selectNames(m_window->leftPane(), { QStringLiteral("a.txt") });
     m_window->activateWindow();
     m_window->leftPane()->view()->setFocus();
     BoxAnswerer boxes;
@@ -402,7 +385,7 @@ void TestAppHistory::nameTooLongForTheTrashIsOfferedForDeletion()
     // 250 bytes: a valid name, but its record "NAME.trashinfo" would not be.
     const QString name = QString(123, QChar(0x00e4)) + QStringLiteral(".txt");
     m_tree->file(QStringLiteral("src/") + name, QByteArray("long\n"));
-    select(m_window->leftPane(), { name });
+    selectNames(m_window->leftPane(), { name });
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Yes);
     boxes.expect(QMessageBox::Cancel);
@@ -452,7 +435,7 @@ void TestAppHistory::untrashableItemIsOfferedForDeletion()
     m_tree->dir(QStringLiteral("elsewhere"));
     QVERIFY(QDir::setCurrent(m_tree->path(QStringLiteral("elsewhere"))));
 
-    select(m_window->leftPane(), { QStringLiteral("a.txt") });
+    selectNames(m_window->leftPane(), { QStringLiteral("a.txt") });
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Yes);
     boxes.expect(QMessageBox::StandardButton(answer));
@@ -484,7 +467,7 @@ void TestAppHistory::folderOnFatIsOfferedForDeletion()
     medium.file(QStringLiteral("docs/f.txt"), QByteArray("kept\n"));
     QVERIFY(m_window->leftPane()->setFolder(medium.root()));
 
-    select(m_window->leftPane(), { QStringLiteral("docs") });
+    selectNames(m_window->leftPane(), { QStringLiteral("docs") });
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Yes);
     boxes.expect(QMessageBox::Cancel);

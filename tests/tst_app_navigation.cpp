@@ -3,6 +3,7 @@
 // Back and Forward; the location bar (Ctrl+L, a typed folder or file, Tab);
 // Reload; and what the status bar and the title say about the folder shown.
 
+#include "apptest.h"
 #include "iconpane.h"
 #include "iconview.h"
 #include "locationbar.h"
@@ -16,9 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStatusBar>
-#include <QTemporaryDir>
 
 #include <sys/mount.h>
 
@@ -44,15 +43,12 @@ private:
     // A window on root/a (left) and root (right), active, the left list
     // focused.
     void openWindow(panes::MainWindow &window, const TreeBuilder &tree);
-    QTemporaryDir m_settingsDir;
+    AppTestSettings m_settings;
 };
 
 void TestAppNavigation::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_app_navigation"));
+    QVERIFY(m_settings.setUp());
 }
 
 void TestAppNavigation::goneFolderGivesWayToItsParent_data()

@@ -3,6 +3,7 @@
 // duplicates, which a copy into the item's own folder makes as "NAME (copy)".
 
 #include "appsettings.h"
+#include "apptest.h"
 #include "boxanswerer.h"
 #include "iconpane.h"
 #include "iconview.h"
@@ -17,9 +18,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <memory>
@@ -38,25 +37,21 @@ private slots:
 
 private:
     panes::IconPane *pane() const { return m_window->leftPane(); }
-    QTemporaryDir m_scratch;
+    AppTestSettings m_settings;
     std::unique_ptr<TreeBuilder> m_tree;
     std::unique_ptr<panes::MainWindow> m_window;
 };
 
 void TestAppNewItems::initTestCase()
 {
-    QVERIFY(m_scratch.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_scratch.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_app_newitems"));
+    QVERIFY(m_settings.setUp());
     panes::AppSettings::setAskBeforeCopyMove(false);
-    // Undo moves to the Trash: a scratch one on the tree's file system.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_scratch.path() + QStringLiteral("/data")));
 }
 
 void TestAppNewItems::init()
 {
-    m_tree.reset(new TreeBuilder(m_scratch.path()));
+    // Undo moves to the Trash: the scratch one, on the tree's file system.
+    m_tree.reset(new TreeBuilder(m_settings.path()));
     QVERIFY(m_tree->isValid());
     m_tree->dir(QStringLiteral("src"));
     m_window.reset(new panes::MainWindow);

@@ -1,6 +1,7 @@
 // Opening a file from a pane: the desktop's opener runs on it, and when the
 // opener refuses the file (or is missing) a box says so and offers Open With.
 
+#include "apptest.h"
 #include "boxanswerer.h"
 #include "filelauncher.h"
 #include "iconpane.h"
@@ -10,9 +11,7 @@
 
 #include <QFileSystemModel>
 #include <QInputDialog>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 namespace {
 // Types command into the next Open With dialog and accepts it.
@@ -39,15 +38,12 @@ private slots:
     void refusedFileOffersOpenWith();
 
 private:
-    QTemporaryDir m_settingsDir;
+    AppTestSettings m_settings;
 };
 
 void TestAppOpen::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_app_open"));
+    QVERIFY(m_settings.setUp());
 }
 
 void TestAppOpen::refusedFileOffersOpenWith_data()

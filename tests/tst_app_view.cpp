@@ -5,6 +5,7 @@
 // those choices restored by the next window.
 
 #include "appsettings.h"
+#include "apptest.h"
 #include "detailsview.h"
 #include "iconpane.h"
 #include "iconview.h"
@@ -16,7 +17,6 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <utime.h>
 
@@ -29,17 +29,6 @@ void setModified(const QString &path, qint64 secondsSinceEpoch)
 {
     const struct utimbuf times = { time_t(secondsSinceEpoch), time_t(secondsSinceEpoch) };
     QVERIFY2(::utime(QFile::encodeName(path).constData(), &times) == 0, qPrintable(path));
-}
-
-// The names as the pane shows them, in the view's order.
-QStringList shownNames(panes::IconPane *pane)
-{
-    QFileSystemModel *model = pane->model();
-    const QModelIndex root = pane->view()->rootIndex();
-    QStringList names;
-    for (int row = 0; row < model->rowCount(root); ++row)
-        names << model->fileName(model->index(row, 0, root));
-    return names;
 }
 
 } // namespace
@@ -58,16 +47,13 @@ private slots:
     void windowAndChoicesAreRestored();
 
 private:
-    QTemporaryDir m_settingsDir;
+    AppTestSettings m_settings;
     std::unique_ptr<TreeBuilder> m_tree;
 };
 
 void TestAppView::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("DragNDropTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_app_view"));
+    QVERIFY(m_settings.setUp());
 }
 
 void TestAppView::init()
