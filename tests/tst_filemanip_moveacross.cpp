@@ -22,8 +22,11 @@
 
 #include <memory>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace vo;
 
@@ -37,6 +40,8 @@ private slots:
     void keepsEveryOriginal_data();
     void keepsEveryOriginal();
     void originalThatStaysKeepsItsWholeCopy();
+    void killedMoveKeepsEveryOriginal_data();
+    void killedMoveKeepsEveryOriginal();
     void movesATreeBeyondPathMaxOnFewDescriptors_data();
     void movesATreeBeyondPathMaxOnFewDescriptors();
     void movesOntoRealFileSystems_data();
@@ -406,6 +411,69 @@ void TestMoveAcross::originalThatStaysKeepsItsWholeCopy()
     QCOMPARE(landed.take(QStringLiteral("there-before.txt")), QByteArray("mine\n"));
     QCOMPARE(landed, original);
     QCOMPARE(m_home->read(QStringLiteral("src/a.txt")), QByteArray("alpha\n"));
+}
+
+void TestMoveAcross::killedMoveKeepsEveryOriginal_data()
+{
+    QTest::addColumn<bool>("inCheck");
+    QTest::newRow("killed in the middle of the big file") << false;
+    QTest::newRow("killed while the copies are checked") << true;
+}
+
+// A move killed with SIGKILL: every original is whole; in the receiving
+// folder every file there under its name is a whole copy, and after the copy
+// the whole tree is.
+void TestMoveAcross::killedMoveKeepsEveryOriginal()
+{
+    QFETCH(bool, inCheck);
+    const QMap<QString, QByteArray> original = snapshot(*m_home, QStringLiteral("src"));
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const auto stop = [&ready] {
+            (void)::write(ready[1], "x", 1);
+            for (;;)
+                ::pause();
+        };
+        ProgressObserver progress;
+        if (!inCheck) {
+            progress.onValue = [&stop](QProgressDialog *, int value) {
+                if (value > 1500)
+                    stop();
+            };
+        }
+        QStringList files { source(QStringLiteral("a.txt")), source(QStringLiteral("sub")) };
+        QList<FileManip::ItemOutcome> outcome;
+        FileManip::moveFileListAcross(
+            files, dest(), nullptr, false, false, true, &outcome, [&](qint64 checked, qint64) {
+                if (inCheck && checked > 0)
+                    stop();
+                return true;
+            });
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    struct pollfd signal = { ready[0], POLLIN, 0 };
+    const bool inTheMiddle = ::poll(&signal, 1, 30000) == 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    QVERIFY(inTheMiddle);
+    QVERIFY(WIFSIGNALED(status));
+
+    QCOMPARE(snapshot(*m_home, QStringLiteral("src")), original);
+    QMap<QString, QByteArray> landed = snapshot(*m_other, QStringLiteral("dst"));
+    QCOMPARE(landed.take(QStringLiteral("there-before.txt")), QByteArray("mine\n"));
+    if (inCheck) {
+        QCOMPARE(landed, original);
+        return;
+    }
+    QVERIFY(!landed.contains(QStringLiteral("sub/big.bin")));
+    for (auto entry = landed.cbegin(); entry != landed.cend(); ++entry)
+        QCOMPARE(entry.value(), original.value(entry.key()));
 }
 
 void TestMoveAcross::movesATreeBeyondPathMaxOnFewDescriptors_data()
