@@ -145,6 +145,7 @@ private slots:
     void preCheckRefusalMovesNothing_data();
     void preCheckRefusalMovesNothing();
     void eventsAreProcessedBeforeTheFirstItem();
+    void foldersSwappedForLinksMidBatchAreNotFollowed();
     void failedRenameLetsBatchGoOn();
     void failedRenameForPermission_data();
     void failedRenameForPermission();
@@ -513,6 +514,40 @@ void TestMove::eventsAreProcessedBeforeTheFirstItem()
     QCOMPARE(log.summaries(), QStringList { missingRecord });
     QCOMPARE(tree.list(QStringLiteral("src")), QStringList { QStringLiteral("b.txt") });
     QCOMPARE(tree.list(QStringLiteral("dest")), QStringList());
+}
+
+// The items' folder and the receiving folder are held open for the batch:
+// where another program puts links in their places between two items, the
+// batch neither takes what the links lead to nor puts anything there.
+void TestMove::foldersSwappedForLinksMidBatchAreNotFollowed()
+{
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    const QString dest = tree.dir(QStringLiteral("dest"));
+    QStringList files { tree.file(QStringLiteral("src/a"), QByteArray("a")),
+        tree.file(QStringLiteral("src/b"), QByteArray("b")) };
+    tree.file(QStringLiteral("elsewhere/b"), QByteArray("not the user's b"));
+    tree.dir(QStringLiteral("decoy"));
+
+    QTimer swap;
+    QObject::connect(&swap, &QTimer::timeout, [&] {
+        if (!tree.exists(QStringLiteral("dest/a")) || tree.exists(QStringLiteral("src.old")))
+            return;
+        QVERIFY(
+            QFile::rename(tree.path(QStringLiteral("src")), tree.path(QStringLiteral("src.old"))));
+        QVERIFY(QFile::rename(dest, tree.path(QStringLiteral("dest.old"))));
+        tree.symlink(QStringLiteral("src"), tree.path(QStringLiteral("elsewhere")));
+        tree.symlink(QStringLiteral("dest"), tree.path(QStringLiteral("decoy")));
+    });
+    swap.start(0);
+    BoxAnswerer answerer;
+    QVERIFY(FileManip::moveFileList(files, dest, nullptr, false, false, false));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(tree.list(QStringLiteral("dest.old")), QStringList({ "a", "b" }));
+    QCOMPARE(tree.read(QStringLiteral("dest.old/b")), QByteArray("b"));
+    QCOMPARE(tree.read(QStringLiteral("elsewhere/b")), QByteArray("not the user's b"));
+    QCOMPARE(tree.list(QStringLiteral("decoy")), QStringList());
 }
 
 void TestMove::failedRenameLetsBatchGoOn()
