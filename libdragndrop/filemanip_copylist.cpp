@@ -1,14 +1,22 @@
 // Copy of a dropped or pasted list of files and folders into one folder.
 
 #include "filemanip.h"
+#include "filemanip_copyahead_p.h"
 #include "filemanip_p.h"
+#include "filemanip_walk_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
 
 namespace vo {
 
@@ -20,6 +28,17 @@ namespace {
 QString shownName(const QString &path)
 {
     return QFileInfo(withoutTrailingSeparators(path)).fileName();
+}
+
+// The paths of the batch's items, as the loop below names them.
+std::vector<QByteArray> itemPaths(const QStringList &items)
+{
+    std::vector<QByteArray> paths;
+    paths.reserve(size_t(items.size()));
+    for (const QString &file : items)
+        paths.push_back(
+            QFile::encodeName(QFileInfo(withoutTrailingSeparators(file)).absoluteFilePath()));
+    return paths;
 }
 
 // Ends a batch that met a missing item or an item already in the folder.
@@ -75,7 +94,19 @@ bool FileManip::copyFileList(
     const QPointer<QProgressDialog> dialog = createOwnProgress(
         QObject::tr("Copying..."), total, boxParent, QObject::tr("Please wait"));
     const QString receivingPath = QDir(destDir).absolutePath();
-    for (const QString &file : items) {
+    // The loose files of a batch are copied ahead into the receiving folder,
+    // where the descriptors that takes are to spare.
+    OpenFolder receivingFolder;
+    EventPacer pacer;
+    std::unique_ptr<CopyAhead> ahead;
+    if (items.size() > 1 && CopyAhead::isAvailable()
+        && spareDescriptors() >= 2 * CopyAhead::descriptorsNeeded()
+        && receivingFolder.open(
+            AT_FDCWD, QFile::encodeName(receivingPath).constData(), OpenFolder::FollowLink))
+        ahead = CopyAhead::forFiles(
+            itemPaths(items), receivingFolder.fd(), [&pacer] { pacer.tick(); });
+    for (int index = 0; index < items.size(); ++index) {
+        const QString &file = items.at(index);
         // Files may have changed on disk while earlier items were copied.
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!dialog)
@@ -98,10 +129,22 @@ bool FileManip::copyFileList(
                 QStringLiteral("Source and destination are identical. Item(s) not pasted."));
             return abandonBatch(dialog, boxParent);
         }
-        if (item.isFile() || item.isSymLink())
+        CopiedAhead copied;
+        const QByteArray name = QFile::encodeName(item.fileName());
+        if (item.isFile() && ahead
+            && ahead->takeFile(index, QFile::encodeName(item.absoluteFilePath()),
+                AheadTarget { receivingFolder.fd(), name.constData(), false, true }, &copied)) {
+            // What copyFileIntoDir does with a file, from the copy made ahead.
+            if (dialog)
+                copyFileAt(AT_FDCWD, QFile::encodeName(item.absoluteFilePath()),
+                    item.absoluteFilePath(), receivingFolder.fd(), name,
+                    receivingPath + QLatin1Char('/') + item.fileName(), parent, dialog, false,
+                    &copied);
+        } else if (item.isFile() || item.isSymLink()) {
             copyFileIntoDir(item.absoluteFilePath(), receivingPath, parent, dialog);
-        else if (item.isDir())
+        } else if (item.isDir()) {
             copyDirIntoDir(item.absoluteFilePath(), receivingPath, parent, dialog);
+        }
         // The nested copies have stopped at the cancel (or at the dialog
         // gone with its window); the next item is not started.
         if (progressStopped(dialog))

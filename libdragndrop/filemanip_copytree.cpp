@@ -21,7 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -109,15 +109,15 @@ public:
 
     // Copies the content of source into target, then gives a folder this
     // copy made the source's mode and modification time.
-    void copyContent(
-        OpenFolder &source, const FolderPair &pair, OpenFolder &target, bool created, int depth);
+    void copyContent(OpenFolder &source, const FolderPair &pair, OpenFolder &target, bool created,
+        int depth, bool madeFromTop = true);
 
     void setDialog(QProgressDialog *dialog) { m_dialog = dialog; }
 
 private:
     bool cancelled() const { return progressStopped(m_dialog); }
     void copySubfolder(OpenFolder &source, const FolderPair &pair, OpenFolder &target,
-        const char *name, int depth);
+        const char *name, int depth, bool madeFromTop);
 
     QPointer<QWidget> m_parent; // gone when its window is closed during the copy
     const char *m_reporter;
@@ -127,6 +127,7 @@ private:
     EventPacer m_pacer;
     KeptLevels m_levels { 2 }; // a source and a target folder per level
     bool m_lost = false; // a folder the walk left could not be found again
+    std::unique_ptr<CopyAhead> m_ahead; // the files of the whole tree, copied ahead
 };
 
 bool TreeCopy::openFolders(
@@ -253,9 +254,16 @@ bool TreeCopy::openFolders(
     return false;
 }
 
-void TreeCopy::copyContent(
-    OpenFolder &source, const FolderPair &pair, OpenFolder &target, bool created, int depth)
+void TreeCopy::copyContent(OpenFolder &source, const FolderPair &pair, OpenFolder &target,
+    bool created, int depth, bool madeFromTop)
 {
+    // The files of the whole tree are copied ahead from the top on, where
+    // the descriptors that takes are to spare beside the levels kept open.
+    if (depth == 0 && CopyAhead::isAvailable()
+        && m_levels.hasRoomToHold(CopyAhead::descriptorsNeeded()))
+        m_ahead = CopyAhead::forTree(source.fd(), target.fd(), [this] { m_pacer.tick(); });
+    if (m_ahead)
+        m_ahead->enterFolder(source.key());
     m_targets.push_back(target.key());
     // Taken once, before the first copy. What cannot be read counts as not
     // there.
@@ -263,29 +271,9 @@ void TreeCopy::copyContent(
     source.list(&listing, &m_pacer);
     listing.sortByName(&m_pacer);
 
-    // The small files are copied ahead, one run of files at a time: a run
-    // ends at the next entry that is no file, so that nothing is copied
-    // ahead in this folder while a sub-folder is walked. Deep down, where the
-    // folders give up their descriptors, they are not.
-    const bool mayCopyAhead = CopyAhead::isAvailable()
-        && m_levels.hasRoomAhead(depth, CopyAhead::descriptorsNeeded());
-    const auto isPlainFile = [&listing](int i) { return listing.type(i) == DT_REG; };
-    std::optional<CopyAhead> ahead;
-    int runStart = 0;
-    int runEnd = 0;
-
     // A dialog that went away with its window ends the copy as a cancel.
     for (int i = 0; i < listing.count() && m_dialog; ++i) {
         const char *const name = listing.name(i);
-        if (i >= runEnd) {
-            ahead.reset();
-            if (mayCopyAhead && isPlainFile(i)) {
-                ahead.emplace(source.fd(), target.fd(), created, [this] { m_pacer.tick(); });
-                for (runStart = runEnd = i; runEnd < listing.count() && isPlainFile(runEnd);
-                     ++runEnd)
-                    ahead->add(listing.name(runEnd));
-            }
-        }
         observeWalk(WalkMoment::BeforeUse, source.fd(), name);
         unsigned char type = listing.type(i);
         struct stat status;
@@ -299,10 +287,12 @@ void TreeCopy::copyContent(
                 ? DT_DIR
                 : DT_REG;
         if (type == DT_DIR) {
-            copySubfolder(source, pair, target, name, depth);
+            copySubfolder(source, pair, target, name, depth, madeFromTop);
         } else if (type == DT_REG) {
             CopiedAhead copied;
-            const bool isAhead = ahead && i < runEnd && ahead->take(i - runStart, &copied);
+            const bool isAhead = m_ahead
+                && m_ahead->takeInTree(source.fd(), source.key(), name,
+                    AheadTarget { target.fd(), name, created, madeFromTop }, &copied);
             // The events of the wait may have taken the dialog with its window.
             if (!m_dialog)
                 break;
@@ -314,8 +304,9 @@ void TreeCopy::copyContent(
         if (cancelled() || m_lost)
             break;
     }
-    // Nothing is copied ahead into the folder once its content is done.
-    ahead.reset();
+    // Nothing is copied ahead once the tree is done, or cancelled.
+    if (depth == 0)
+        m_ahead.reset();
     m_targets.pop_back();
 
     if (created) {
@@ -325,8 +316,8 @@ void TreeCopy::copyContent(
     }
 }
 
-void TreeCopy::copySubfolder(
-    OpenFolder &source, const FolderPair &pair, OpenFolder &target, const char *name, int depth)
+void TreeCopy::copySubfolder(OpenFolder &source, const FolderPair &pair, OpenFolder &target,
+    const char *name, int depth, bool madeFromTop)
 {
     const QString sourceText = entryText(pair.sourceAbsolute, name);
     const FolderPair inner { source.fd(), name, sourceText, sourceText, target.fd(), name,
@@ -345,7 +336,7 @@ void TreeCopy::copySubfolder(
     {
         const KeptLevels::Walking walkingSource(m_levels, &source);
         const KeptLevels::Walking walkingTarget(m_levels, &target);
-        copyContent(innerSource, inner, innerTarget, created, depth + 1);
+        copyContent(innerSource, inner, innerTarget, created, depth + 1, madeFromTop && created);
     }
     if (!source.comeBack(innerSource, &m_levels) || !target.comeBack(innerTarget, &m_levels)) {
         // This level has moved away: the walk ends here, reported once.

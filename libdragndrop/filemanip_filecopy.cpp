@@ -29,7 +29,6 @@ namespace vo {
 
 using namespace filemanip_p;
 
-
 namespace {
 
 QByteArray encoded(const QString &path)
@@ -344,11 +343,14 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
                 QCoreApplication::processEvents();
                 return !cancelled();
             });
-    // A file copied ahead is one chunk, as the copier hands it out.
-    qint64 aheadChunk = ahead ? qint64(source.status.st_size) : 0;
+    // A file copied ahead is handed out in the chunks the copier made it in.
+    size_t aheadChunk = 0;
+    const auto nextAheadChunk = [ahead, &aheadChunk] {
+        return aheadChunk < ahead->chunks.size() ? ahead->chunks[aheadChunk++] : qint64(0);
+    };
     CopyFault fault;
     for (;;) {
-        const qint64 copied = copier ? copier->next(&fault) : std::exchange(aheadChunk, 0);
+        const qint64 copied = copier ? copier->next(&fault) : nextAheadChunk();
         if (copied <= 0)
             break;
         if (live)

@@ -187,9 +187,9 @@ QString canonicalPath(const QDir &path);
 //   call less per file). Should a name appear there meanwhile, the copy meets
 //   it when it is put in place, and it is overwritten only as the overwrite
 //   question says (asked then, after the copy).
-// - ahead: the file copied already into an unnamed file of destDirFd (see
-//   filemanip_copyahead_p.h), from the file srcName names now; the copy then
-//   goes on from the label with it, as if it had just copied the bytes.
+// - ahead: the file copied already into an unnamed file on destDirFd's mount
+//   (see filemanip_copyahead_p.h), from the file srcName names now; the copy
+//   then goes on from the label with it, as if it had just copied the bytes.
 // True when the copy ran (also when it was cancelled), false when it was
 // refused or failed; every failure has been reported.
 bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath, int destDirFd,

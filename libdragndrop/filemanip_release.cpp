@@ -17,16 +17,10 @@ namespace filemanip_p {
 
 namespace {
 
-// Enough helpers for the device to get several files' blocks at once; few
-// descriptors open at a time, well below any limit of open files.
-constexpr int releasingThreads = 4;
-
 struct Releases {
     std::mutex mutex;
     std::condition_variable changed;
     int pending = 0;
-    // Last, so that its threads end before what their tasks use goes.
-    WorkerThreads workers { releasingThreads };
 };
 
 Releases &releases()
@@ -61,7 +55,8 @@ void releaseRemoved(int fd)
         }
         shared.changed.notify_all();
     };
-    if (!shared.workers.start(release))
+    // The pool's threads give the device several files' blocks at once.
+    if (!libraryWorkers().start(release))
         release();
 }
 

@@ -3,14 +3,13 @@
 #include "filemanip_walkthread_p.h"
 
 #include "filemanip_walk_p.h"
+#include "filemanip_workers_p.h"
 
 #include <QtGlobal>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace vo {
 namespace filemanip_p {
@@ -58,18 +57,20 @@ bool walkOffGuiThread(
     // The parent is guarded here, on the thread that owns it; the walk
     // thread only hands the guard back.
     Channel channel(parent);
-    std::thread walker;
-    try {
-        walker = std::thread([&channel, &work] {
-            t_channel = &channel;
-            const bool done = work();
-            const std::lock_guard<std::mutex> lock(channel.mutex);
-            channel.result = done;
-            channel.finished = true;
-            channel.changed.notify_all();
-        });
-    } catch (const std::system_error &failure) {
-        qWarning("Removal runs without its walk thread: %s", failure.what());
+    // The walk runs at once on a thread of the library's pool; this thread
+    // waits for it below, and the walk touches the channel only while it
+    // holds its lock, so that nothing of it outlives this call.
+    const bool started = libraryWorkers().startNow([&channel, &work] {
+        t_channel = &channel;
+        const bool done = work();
+        t_channel = nullptr;
+        const std::lock_guard<std::mutex> lock(channel.mutex);
+        channel.result = done;
+        channel.finished = true;
+        channel.changed.notify_all();
+    });
+    if (!started) {
+        qWarning("Removal runs without its walk thread: no thread could be started");
         return false;
     }
 
@@ -95,8 +96,6 @@ bool walkOffGuiThread(
         pacer.tick();
         lock.lock();
     }
-    lock.unlock();
-    walker.join();
     *result = channel.result;
     return true;
 }

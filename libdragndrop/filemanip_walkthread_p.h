@@ -1,9 +1,10 @@
 #ifndef VO_FILEMANIP_WALKTHREAD_P_H
 #define VO_FILEMANIP_WALKTHREAD_P_H
 
-// A removal walk started on the GUI thread runs on a thread of its own,
-// while the GUI thread waits for it and lets the event loop paint and run
-// timers (no user input) at the pace of the walk. On a file system mounted
+// A removal walk started on the GUI thread runs on a thread of the library's
+// pool (filemanip_workers_p.h), started for it where none is free, while the
+// GUI thread waits for it and lets the event loop paint and run timers (no
+// user input) at the pace of the walk. On a file system mounted
 // with discard and without a journal the kernel hands the freed blocks of
 // every removed file and folder to the device before unlinkat returns: most
 // calls take a tenth of a millisecond, but a busy device keeps single ones

@@ -2,6 +2,9 @@
 
 #include "filemanip_workers_p.h"
 
+#include <QThread>
+#include <QtGlobal>
+
 #include <system_error>
 #include <utility>
 
@@ -24,19 +27,52 @@ WorkerThreads::~WorkerThreads()
         thread.join();
 }
 
-bool WorkerThreads::start(std::function<void()> task)
+// With m_mutex held.
+bool WorkerThreads::addThread()
+{
+    try {
+        m_threads.emplace_back([this] { serve(); });
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
+bool WorkerThreads::queue(std::function<void()> task, std::deque<std::function<void()>> *into)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_idle <= int(m_tasks.size()) && int(m_threads.size()) < m_most) {
-        try {
-            m_threads.emplace_back([this] { serve(); });
-        } catch (const std::system_error &) {
-            // Out of threads: those that run take the task, else the caller.
-            if (m_threads.empty())
-                return false;
-        }
+    const int queued = int(m_tasks.size() + m_urgent.size());
+    if (m_idle <= queued && int(m_threads.size()) - m_beyondMost < m_most && !addThread()
+        && m_threads.empty()) {
+        // Out of threads: those that run take the task, else the caller.
+        return false;
     }
-    m_tasks.push_back(std::move(task));
+    into->push_back(std::move(task));
+    lock.unlock();
+    m_queued.notify_one();
+    return true;
+}
+
+bool WorkerThreads::start(std::function<void()> task)
+{
+    return queue(std::move(task), &m_tasks);
+}
+
+bool WorkerThreads::startFirst(std::function<void()> task)
+{
+    return queue(std::move(task), &m_urgent);
+}
+
+bool WorkerThreads::startNow(std::function<void()> task)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_idle <= int(m_urgent.size())) {
+        if (!addThread())
+            return false;
+        if (int(m_threads.size()) > m_most)
+            ++m_beyondMost;
+    }
+    m_urgent.push_back(std::move(task));
     lock.unlock();
     m_queued.notify_one();
     return true;
@@ -47,16 +83,31 @@ void WorkerThreads::serve()
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         ++m_idle;
-        m_queued.wait(lock, [this] { return m_ending || !m_tasks.empty(); });
+        m_queued.wait(lock, [this] { return m_ending || !m_urgent.empty() || !m_tasks.empty(); });
         --m_idle;
-        if (m_tasks.empty())
+        std::deque<std::function<void()>> &queue = m_urgent.empty() ? m_tasks : m_urgent;
+        if (queue.empty())
             return;
-        std::function<void()> task = std::move(m_tasks.front());
-        m_tasks.pop_front();
+        std::function<void()> task = std::move(queue.front());
+        queue.pop_front();
         lock.unlock();
         task();
         lock.lock();
+        // A thread started beyond the most stays, idle, as one of the most
+        // once another has gone; until then the pool is larger by it, which
+        // costs no descriptor and only as many threads as walks ran at once.
     }
+}
+
+int workerCount()
+{
+    return qBound(2, QThread::idealThreadCount() - 1, 8);
+}
+
+WorkerThreads &libraryWorkers()
+{
+    static WorkerThreads pool(workerCount());
+    return pool;
 }
 
 } // namespace filemanip_p

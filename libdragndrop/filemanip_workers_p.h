@@ -1,8 +1,9 @@
 #ifndef VO_FILEMANIP_WORKERS_P_H
 #define VO_FILEMANIP_WORKERS_P_H
 
-// Threads that run the small tasks of a removal on the side (removed
-// entries let go). Not part of the public API.
+// The library's worker threads: every operation that runs work on the side
+// (files copied ahead, removed entries let go, a removal walk) runs it on
+// this one pool. Not part of the public API.
 //
 // They are plain threads without an event loop. A thread of the framework
 // makes an event dispatcher as it starts, which opens descriptors, and ends
@@ -31,18 +32,39 @@ public:
     // free and fewer than the most run. False, with nothing queued, when no
     // thread runs and none can be started: the caller then does the work.
     bool start(std::function<void()> task);
+    // The same, with task ahead of those queued by start(): for work that
+    // feeds the queue.
+    bool startFirst(std::function<void()> task);
+    // Runs task at once, ahead of everything queued: on a free thread, else
+    // on one started for it beyond the most, which ends with the task (a
+    // walk that another thread waits for must not wait behind queued work).
+    // False, with nothing done, when no thread could be started.
+    bool startNow(std::function<void()> task);
 
 private:
+    bool addThread();
+    bool queue(std::function<void()> task, std::deque<std::function<void()>> *into);
     void serve();
 
     const int m_most;
     std::mutex m_mutex;
     std::condition_variable m_queued;
+    std::deque<std::function<void()>> m_urgent;
     std::deque<std::function<void()>> m_tasks;
     std::vector<std::thread> m_threads;
     int m_idle = 0;
+    int m_beyondMost = 0; // threads started by startNow() beyond the most
     bool m_ending = false;
 };
+
+// The one pool of the library, made when first asked for, with as many
+// threads as workerCount().
+WorkerThreads &libraryWorkers();
+
+// The threads that copy files ahead at a time: one fewer than the
+// processors (the walk takes one), at least two, since the copies wait for
+// the device more than they compute, and at most eight.
+int workerCount();
 
 } // namespace filemanip_p
 } // namespace vo

@@ -7,6 +7,7 @@
 
 #include "boxanswerer.h"
 #include "deeptree.h"
+#include "descriptorlimit.h"
 #include "filemanip.h"
 #include "logcapture.h"
 #include "progressobserver.h"
@@ -66,6 +67,10 @@ private slots:
     void swappedSourceFolderIsNotEntered();
     void filesAreCopiedAsTheyAreAtTheirTurn_data();
     void filesAreCopiedAsTheyAreAtTheirTurn();
+    void filesOfFoldersAheadAreCopiedAsTheyAreAtTheirTurn_data();
+    void filesOfFoldersAheadAreCopiedAsTheyAreAtTheirTurn();
+    void cancelWithFoldersAheadLeavesWhatTheWalkPutInPlace();
+    void filesCopiedAheadAdvanceTheProgressAsTheWalkDoes();
     void deeperThanPathMax();
     void deepFailureShowsTheWholePath();
     void foldersKeepModeAndTime_data();
@@ -320,6 +325,183 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn()
         QCOMPARE(modeOf(tree.path("dest/src/f20")), 0640);
     if (change == QLatin1String("grow"))
         QCOMPARE(tree.read("dest/src/f20"), grown);
+}
+
+void TreeCopyTest::filesOfFoldersAheadAreCopiedAsTheyAreAtTheirTurn_data()
+{
+    // What happens to src/b/g05 while the walk is still in src/a, after the
+    // files of b may have been copied ahead.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("expectedBoxes");
+    QTest::addColumn<QStringList>("expectedRecords");
+
+    QTest::newRow("rewritten, same size") << "rewrite" << QStringList() << QStringList();
+    QTest::newRow("permissions changed") << "chmod" << QStringList() << QStringList();
+    QTest::newRow("grown beyond one chunk") << "grow" << QStringList() << QStringList();
+    // Gone before the walk lists b: it is not there to copy.
+    QTest::newRow("removed") << "remove" << QStringList() << QStringList();
+    QTest::newRow("its target folder made by another, the name taken")
+        << "taken"
+        << QStringList { "Copy warning!|A file g05 already exists in directory "
+                         "@/dest/src/b.\nDo you want to overwrite it?" }
+        << QStringList();
+}
+
+void TreeCopyTest::filesOfFoldersAheadAreCopiedAsTheyAreAtTheirTurn()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, expectedBoxes);
+    QFETCH(QStringList, expectedRecords);
+    TreeBuilder tree;
+    QStringList names;
+    for (int i = 0; i < 20; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        tree.file("src/a/f" + number, TreeBuilder::pattern(3000, i));
+        tree.file("src/b/g" + number, TreeBuilder::pattern(3000, 50 + i));
+        setModificationTime(tree.path("src/b/g" + number), 1200000000 + i);
+        names << "g" + number;
+    }
+    tree.dir("dest");
+    const QByteArray rewritten = TreeBuilder::pattern(3000, 99);
+    const QByteArray grown = TreeBuilder::pattern(200000, 98);
+    onWalk() = [&](walk::WalkMoment now, int, const char *name) {
+        // The copy, not the measuring before it.
+        if (now != walk::WalkMoment::BeforeUse || !tree.exists("dest/src"))
+            return;
+        // Time for the files ahead to be copied, b's included.
+        if (qstrcmp(name, "f01") == 0)
+            QThread::msleep(100);
+        if (qstrcmp(name, "f10") != 0)
+            return;
+        if (change == QLatin1String("rewrite")) {
+            tree.file("src/b/g05", rewritten);
+            setModificationTime(tree.path("src/b/g05"), 1300000000);
+        } else if (change == QLatin1String("chmod")) {
+            tree.chmod("src/b/g05", 0640);
+        } else if (change == QLatin1String("grow")) {
+            tree.file("src/b/g05", grown);
+        } else if (change == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(tree.path("src/b/g05")));
+        } else if (change == QLatin1String("taken")) {
+            tree.file("dest/src/b/g05", QByteArray("someone else's"));
+        }
+    };
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    for (int i = 0; i < expectedBoxes.size(); ++i)
+        boxes.expect(QMessageBox::Yes);
+
+    FileManip::copyDirIntoDir(tree.path("src"), tree.path("dest"), nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes), rooted(expectedBoxes, tree));
+    QCOMPARE(log.summaries(), rooted(expectedRecords, tree));
+    if (change == QLatin1String("remove"))
+        names.removeOne(QStringLiteral("g05"));
+    QCOMPARE(tree.list("dest/src/b"), names);
+    for (const QString &name : names) {
+        QCOMPARE(tree.read("dest/src/b/" + name), tree.read("src/b/" + name));
+        QCOMPARE(modeOf(tree.path("dest/src/b/" + name)), modeOf(tree.path("src/b/" + name)));
+        QCOMPARE(qint64(statusOf(tree.path("dest/src/b/" + name)).st_mtime),
+            qint64(statusOf(tree.path("src/b/" + name)).st_mtime));
+    }
+    if (change == QLatin1String("rewrite"))
+        QCOMPARE(tree.read("dest/src/b/g05"), rewritten);
+    if (change == QLatin1String("chmod"))
+        QCOMPARE(modeOf(tree.path("dest/src/b/g05")), 0640);
+    if (change == QLatin1String("grow"))
+        QCOMPARE(tree.read("dest/src/b/g05"), grown);
+}
+
+// A cancel while the files of many folders are copied ahead: what the walk
+// had put in place stays, whole; no folder ahead of it and no file after the
+// cancelled one is there, nor anything half-made.
+void TreeCopyTest::cancelWithFoldersAheadLeavesWhatTheWalkPutInPlace()
+{
+    TreeBuilder tree;
+    for (int folder = 0; folder < 30; ++folder) {
+        const QString name = QStringLiteral("src/d%1").arg(folder, 2, 10, QLatin1Char('0'));
+        for (int i = 0; i < 8; ++i)
+            tree.file(name + QStringLiteral("/f%1").arg(i), TreeBuilder::pattern(3000, i));
+        tree.file(name + "/large", TreeBuilder::pattern(200000, folder));
+        tree.chmod(name, 0750);
+    }
+    tree.dir("dest");
+    const QString cancelledFile = tree.path("src/d05/f3");
+    ProgressObserver progress;
+    bool cancelled = false;
+    progress.onValue = [&](QProgressDialog *dialog, int) {
+        if (dialog->labelText().contains("/src/d00/f0\n"))
+            QThread::msleep(100); // the folders ahead are copied meanwhile
+        if (!cancelled && dialog->labelText().startsWith("Copying " + cancelledFile + '\n')) {
+            cancelled = true;
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { dialog->cancel(); }, Qt::QueuedConnection);
+        }
+    };
+    BoxAnswerer boxes;
+
+    FileManip::copyDirIntoDir(tree.path("src"), tree.path("dest"), nullptr, nullptr);
+
+    VERIFY_BOXES(boxes);
+    QVERIFY(cancelled);
+    QStringList expected { "src/" };
+    for (int folder = 0; folder <= 5; ++folder) {
+        const QString name = QStringLiteral("src/d%1/").arg(folder, 2, 10, QLatin1Char('0'));
+        expected << name;
+        for (const QString &file :
+            QStringList { "f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "large" }) {
+            if (folder == 5 && file == QLatin1String("f3"))
+                break;
+            expected << name + file;
+        }
+        QCOMPARE(modeOf(tree.path("dest/" + name)), 0750);
+    }
+    QCOMPARE(tree.tree("dest"), expected);
+    for (const QString &entry : expected) {
+        if (!entry.endsWith('/'))
+            QCOMPARE(tree.read("dest/" + entry), tree.read(entry));
+    }
+}
+
+// A file larger than one chunk copied ahead shows the same labels and values
+// as one the walk copies itself, chunk by chunk.
+void TreeCopyTest::filesCopiedAheadAdvanceTheProgressAsTheWalkDoes()
+{
+    TreeBuilder tree;
+    tree.file("src/a/small", 3000);
+    tree.file("src/b/large", 3 * 65535 + 3395);
+    tree.file("src/b/larger", 1000000);
+    tree.file("src/c/small", 5000);
+    tree.dir("ahead");
+    tree.dir("alone");
+    onWalk() = [](walk::WalkMoment now, int, const char *name) {
+        if (now == walk::WalkMoment::BeforeUse && qstrcmp(name, "small") == 0)
+            QThread::msleep(100); // the files of b are copied ahead meanwhile
+    };
+    const auto copyInto = [&tree](const QString &target) {
+        ProgressObserver progress;
+        FileManip::copyDirIntoDir(tree.path("src"), tree.path(target), nullptr, nullptr);
+        [&] { QCOMPARE(progress.count(), 1); }();
+        const ProgressTrace trace = *progress.traces().first();
+        QStringList seen;
+        for (int i = 0; i < trace.values.size(); ++i)
+            seen << QString(trace.labels.at(i)).replace(tree.path(target), "<target>") + ": "
+                    + QString::number(trace.values.at(i));
+        return seen;
+    };
+    const QStringList ahead = copyInto("ahead");
+    // Without descriptors to spare nothing is copied ahead.
+    const int open = int(QDir("/proc/self/fd")
+                             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                             .size());
+    QVERIFY(setDescriptorLimit(open + 60));
+    const QStringList alone = copyInto("alone");
+    raiseDescriptorLimit();
+
+    QCOMPARE(ahead, alone);
+    QVERIFY(ahead.size() > 20);
+    QCOMPARE(tree.read("ahead/src/b/larger"), tree.read("src/b/larger"));
 }
 
 void TreeCopyTest::deeperThanPathMax()
