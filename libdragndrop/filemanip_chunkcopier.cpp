@@ -74,6 +74,7 @@ ChunkCopier::ChunkCopier(
           && !filemanip_p::breaksFilesWithHoles(out))
     , m_seekable(target != Target::Stream)
     , m_waitForReader(std::move(waitForReader))
+    , m_splices(target != Target::Stream && S_ISREG(source.st_mode) && source.st_size > kernelSpan)
 {
     m_reserving
         = target == Target::NewFile && !m_sparse && m_size > kernelSpan && sharesNoBlocks(out);
@@ -112,6 +113,57 @@ void ChunkCopier::reserveAhead()
     if (m_reservedEnd <= start
         || ::fallocate(m_out, FALLOC_FL_KEEP_SIZE, off_t(start), off_t(m_reservedEnd - start)) != 0)
         m_reserving = false;
+}
+
+// A pipe that holds one span, for the splices across file systems. The kernel
+// copies through a pipe for sendfile too, one of 64 KiB, and then writes the
+// destination in pieces of 64 KiB; one span written at once takes markedly
+// less time (a tenth less into tmpfs). False where no pipe can be
+// had (descriptors used up): sendfile does the copy then. A pipe that cannot
+// grow copies in the pieces it holds.
+bool ChunkCopier::openPipe()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    m_pipeReadEnd.reset(ends[0]);
+    m_pipeWriteEnd.reset(ends[1]);
+    ::fcntl(ends[1], F_SETPIPE_SZ, int(kernelSpan));
+    m_pipeSize = ::fcntl(ends[1], F_GETPIPE_SZ);
+    return m_pipeSize > 0;
+}
+
+// One span spliced from the source into the pipe and from there into the
+// destination: the bytes stored, or -1 with errno where the source's side
+// refuses (nothing taken from it then). Where the destination takes less
+// than the pipe holds, the source goes back to the first byte not stored and
+// the buffer goes on from there, which tells the fault of a write (a full
+// medium, a limit) or copies on where the destination takes no splice; only
+// a source that cannot go back fails the copy at once, as a write.
+ssize_t ChunkCopier::spliceSpan(size_t span, CopyFault *fault)
+{
+    const ssize_t taken = ::splice(
+        m_in, nullptr, m_pipeWriteEnd.get(), nullptr, qMin<size_t>(span, size_t(m_pipeSize)), 0);
+    if (taken <= 0)
+        return taken;
+    ssize_t left = taken;
+    while (left > 0) {
+        const ssize_t stored
+            = ::splice(m_pipeReadEnd.get(), nullptr, m_out, nullptr, size_t(left), 0);
+        if (stored > 0)
+            left -= stored;
+        else if (stored == 0 || errno != EINTR)
+            break;
+    }
+    if (left == 0)
+        return taken;
+    const int error = errno;
+    m_pipeReadEnd.reset();
+    m_pipeWriteEnd.reset();
+    m_mode = Mode::Buffer;
+    if (::lseek(m_in, -off_t(left), SEEK_CUR) < 0)
+        *fault = { CopyFault::Writing, error ? error : ENOSPC };
+    return taken - left;
 }
 
 // Moves both files to the next data extent at or after the position. False
@@ -172,21 +224,32 @@ qint64 ChunkCopier::next(CopyFault *fault)
             = size_t(m_sparse ? qMin(kernelSpan, m_dataEnd - m_position) : kernelSpan);
         ssize_t copied;
         do
-            copied = m_mode == Mode::Kernel
-                ? ::copy_file_range(m_in, nullptr, m_out, nullptr, span, 0)
-                : ::sendfile(m_out, m_in, nullptr, span);
-        while (copied < 0 && errno == EINTR);
+            if (m_mode == Mode::Kernel)
+                copied = ::copy_file_range(m_in, nullptr, m_out, nullptr, span, 0);
+            else if (m_mode == Mode::Splice)
+                copied = spliceSpan(span, fault);
+            else
+                copied = ::sendfile(m_out, m_in, nullptr, span);
+        while (copied < 0 && errno == EINTR && fault->side == CopyFault::None);
+        if (fault->side != CopyFault::None)
+            return -1;
         if (copied > 0) {
             m_position += copied;
-        } else if (copied == 0 && m_position == m_size && m_size > 0) {
+        } else if (copied == 0 && m_position == m_size && m_size > 0 && m_mode != Mode::Buffer) {
             m_atEnd = true;
-        } else if (copied == 0 || m_mode == Mode::Sendfile) {
+        } else if (copied == 0 || m_mode == Mode::Sendfile || m_mode == Mode::Buffer) {
             // Short of the size the status gave, or refused: the buffer
             // confirms the end or tells which side fails.
             m_mode = Mode::Buffer;
-        } else {
+        } else if (m_mode == Mode::Kernel && m_splices && openPipe()) {
             // Another file system (EXDEV), or a file the kernel copy does
             // not take.
+            m_mode = Mode::Splice;
+        } else {
+            // The same, without a pipe of its own, or a source that does
+            // not splice.
+            m_pipeReadEnd.reset();
+            m_pipeWriteEnd.reset();
             m_mode = Mode::Sendfile;
         }
     }

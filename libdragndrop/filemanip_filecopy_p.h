@@ -174,8 +174,11 @@ private:
 
 // Moves the bytes one chunk at a time. The kernel copies the file without
 // passing it through this process where it can, in page-aligned spans ahead
-// of the chunks that are handed out: copy_file_range on one file system,
-// sendfile across file systems. From a refusal of both on, a read and a write
+// of the chunks that are handed out: copy_file_range on one file system;
+// across file systems, for a regular file larger than one span, a splice of
+// each span into a pipe of the copy's own (the source's pages, not copied)
+// and out of it into the destination, else sendfile. From a refusal of all on,
+// a read and a write
 // through one buffer do the rest of the file, which also tells a failing
 // read from a failing write. A file with fewer blocks than its length has
 // holes; its data is found with SEEK_DATA and SEEK_HOLE and the holes are
@@ -204,8 +207,10 @@ public:
     bool finish(CopyFault *fault);
 
 private:
-    enum class Mode { Kernel, Sendfile, Buffer };
+    enum class Mode { Kernel, Splice, Sendfile, Buffer };
     bool cloneWhole();
+    bool openPipe();
+    ssize_t spliceSpan(size_t span, CopyFault *fault);
     void reserveAhead();
     bool seekData();
     bool writeAll(const char *data, qint64 size, CopyFault *fault);
@@ -225,6 +230,10 @@ private:
     bool m_cloneTried = false;
     std::function<bool()> m_waitForReader;
     std::unique_ptr<char[]> m_buffer;
+    bool m_splices; // may copy through a pipe of its own (Mode::Splice)
+    Descriptor m_pipeReadEnd;
+    Descriptor m_pipeWriteEnd;
+    qint64 m_pipeSize = 0; // the bytes the pipe holds at once
 };
 
 } // namespace filemanip_p

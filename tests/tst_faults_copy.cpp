@@ -9,6 +9,7 @@
 #include "logcapture.h"
 #include "mountnamespace.h"
 #include "progressobserver.h"
+#include "secondfilesystem.h"
 #include "testmain.h"
 #include "treebuilder.h"
 #include "unprivileged.h"
@@ -83,6 +84,7 @@ private slots:
     void faultsInsideABatch_data();
     void faultsInsideABatch();
     void fileSizeLimitInsideATree();
+    void fileSizeLimitAcrossFileSystems();
     void failedOverwriteKeepsTheOldFile_data();
     void failedOverwriteKeepsTheOldFile();
     void cancelledOverwriteInPlace_data();
@@ -228,6 +230,45 @@ void FaultsCopyTest::faultsInsideABatch()
         expected.prepend("faulty.bin");
     QCOMPARE(tree.list(QStringLiteral("dest")), expected);
     QCOMPARE(tree.read(QStringLiteral("src/faulty.bin")), faulty);
+}
+
+// A large file to another file system goes span by span through a pipe; the
+// span that the limit cuts short is reported as the write's fault, and no part
+// of the file stays behind.
+void FaultsCopyTest::fileSizeLimitAcrossFileSystems()
+{
+    REQUIRE_SECOND_FILE_SYSTEM(elsewhere);
+    TreeBuilder tree;
+    TreeBuilder medium(elsewhere);
+    QVERIFY(medium.isValid());
+    const QByteArray big = TreeBuilder::pattern(3 << 20, 6);
+    const QByteArray small = TreeBuilder::pattern(5000, 7);
+    QStringList items { tree.file(QStringLiteral("src/big.bin"), big),
+        tree.file(QStringLiteral("src/small.bin"), small) };
+    const QString dest = medium.dir(QStringLiteral("dest"));
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    boxes.expect(QMessageBox::Ok);
+
+    bool result;
+    {
+        // Inside the second span of 1 MiB, not at its start.
+        FileSizeLimit limit((3 << 19) + 4096);
+        QVERIFY(limit.isActive());
+        result = FileManip::copyFileList(items, dest, nullptr, false);
+    }
+
+    QVERIFY(result);
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes),
+        QStringList { "Copy failed|Cannot write file " + dest
+            + "/big.bin.\nThe file was not copied: File too large." });
+    QCOMPARE(log.summaries(),
+        QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot write file " + dest
+            + "/big.bin: File too large" });
+    QCOMPARE(medium.list(QStringLiteral("dest")), QStringList { "small.bin" });
+    QCOMPARE(medium.read(QStringLiteral("dest/small.bin")), small);
+    QCOMPARE(tree.read(QStringLiteral("src/big.bin")), big);
 }
 
 void FaultsCopyTest::fileSizeLimitInsideATree()
