@@ -71,9 +71,13 @@ namespace vo {
 ///
 /// A widget argument may be null; boxes are then parented by the active window
 /// (rename alone uses its argument as it is). A progress dialog passed in is
-/// used and never deleted; its range counts steps of 1000 bytes. An operation
-/// that gets none and copies makes its own, which appears by the progress
-/// dialog's own rule (after about four seconds) and is deleted before it
+/// used and never deleted; its range counts steps of 1000 bytes. A copy
+/// advances it from its value by the steps of the bytes it copies; what is
+/// left below a step carries over to the next chunk and the next file (in a
+/// dynamic property of the dialog), so that the bar stays within one step of
+/// the bytes copied. An operation that gets none and copies makes its own,
+/// which appears by the progress dialog's own rule (after about four seconds),
+/// stays below its maximum until the work is done and is deleted before it
 /// returns.
 class DRAGNDROP_EXPORT FileManip {
 public:
