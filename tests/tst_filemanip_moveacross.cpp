@@ -17,18 +17,22 @@
 #include "treebuilder.h"
 #include "unprivileged.h"
 
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 using namespace vo;
+
+// The variable that makes a test process the move that its parent kills:
+// the roots of the two trees, "home:other".
+constexpr char killedMoveVariable[] = "DND_KILLED_MOVE_CHILD";
 
 class TestMoveAcross : public QObject {
     Q_OBJECT
@@ -73,7 +77,8 @@ void TestMoveAcross::makeSources(TreeBuilder &tree)
 void TestMoveAcross::init()
 {
     if (!qEnvironmentVariableIsEmpty(mountNamespaceVariable)
-        || !qEnvironmentVariableIsEmpty(descriptorLimitVariable))
+        || !qEnvironmentVariableIsEmpty(descriptorLimitVariable)
+        || !qEnvironmentVariableIsEmpty(killedMoveVariable))
         return;
     m_home.reset(new TreeBuilder);
     QVERIFY(m_home->isValid());
@@ -422,18 +427,19 @@ void TestMoveAcross::killedMoveKeepsEveryOriginal_data()
 
 // A move killed with SIGKILL: every original is whole; in the receiving
 // folder every file there under its name is a whole copy, and after the copy
-// the whole tree is.
+// the whole tree is. The move runs in a new test process (a fork of this one
+// would lack the copy's threads), which says "ready" at the point where it
+// is killed.
 void TestMoveAcross::killedMoveKeepsEveryOriginal()
 {
     QFETCH(bool, inCheck);
-    const QMap<QString, QByteArray> original = snapshot(*m_home, QStringLiteral("src"));
-    int ready[2];
-    QCOMPARE(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        const auto stop = [&ready] {
-            (void)::write(ready[1], "x", 1);
+    const QString roots = qEnvironmentVariable(killedMoveVariable);
+    if (!roots.isEmpty()) {
+        const QString home = roots.section(QLatin1Char(':'), 0, 0);
+        const QString other = roots.section(QLatin1Char(':'), 1);
+        const auto stop = [] {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
             for (;;)
                 ::pause();
         };
@@ -444,25 +450,36 @@ void TestMoveAcross::killedMoveKeepsEveryOriginal()
                     stop();
             };
         }
-        QStringList files { source(QStringLiteral("a.txt")), source(QStringLiteral("sub")) };
+        QStringList files { home + QStringLiteral("/src/a.txt"),
+            home + QStringLiteral("/src/sub") };
         QList<FileManip::ItemOutcome> outcome;
-        FileManip::moveFileListAcross(
-            files, dest(), nullptr, false, false, true, &outcome, [&](qint64 checked, qint64) {
+        FileManip::moveFileListAcross(files, other + QStringLiteral("/dst"), nullptr, false, false,
+            true, &outcome, [&](qint64 checked, qint64) {
                 if (inCheck && checked > 0)
                     stop();
                 return true;
             });
-        ::_exit(1);
+        QFAIL("the move ended before it was killed");
     }
-    ::close(ready[1]);
-    struct pollfd signal = { ready[0], POLLIN, 0 };
-    const bool inTheMiddle = ::poll(&signal, 1, 30000) == 1;
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(ready[0]);
-    QVERIFY(inTheMiddle);
-    QVERIFY(WIFSIGNALED(status));
+
+    const QMap<QString, QByteArray> original = snapshot(*m_home, QStringLiteral("src"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(killedMoveVariable),
+        m_home->root() + QLatin1Char(':') + m_other->root());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("killedMoveKeepsEveryOriginal:")
+            + QString::fromLatin1(QTest::currentDataTag()) });
+    QVERIFY(child.waitForStarted());
+    QByteArray output;
+    while (!output.contains("ready\n") && child.waitForReadyRead(30000))
+        output += child.readAllStandardOutput();
+    const bool inTheMiddle = output.contains("ready\n");
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY2(inTheMiddle, output.constData());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
     QCOMPARE(snapshot(*m_home, QStringLiteral("src")), original);
     QMap<QString, QByteArray> landed = snapshot(*m_other, QStringLiteral("dst"));
