@@ -1,12 +1,54 @@
 #include "filemodel.h"
 
+#include "filetypes.h"
+#include "iconprovider.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace panes {
 
+namespace {
+// The list of changed files that QFileSystemModel's handler takes.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+using FileUpdates = QList<QPair<QString, QFileInfo>>;
+constexpr char fileUpdatesName[] = "QList<std::pair<QString,QFileInfo>>";
+#else
+using FileUpdates = QVector<QPair<QString, QFileInfo>>;
+constexpr char fileUpdatesName[] = "QVector<QPair<QString,QFileInfo> >";
+#endif
+} // namespace
+
 FileModel::FileModel(QObject *parent)
     : QFileSystemModel(parent)
 {
+}
+
+void FileModel::useIcons(IconProvider *icons)
+{
+    setIconProvider(icons);
+    connect(icons->fileTypes(), &FileTypes::learned, this, &FileModel::takeTypes);
+}
+
+void FileModel::takeTypes(const QString &folder, const QStringList &names)
+{
+    // The model's own handler of changed files asks the provider again for
+    // each file, puts what differs into the row, says so and sorts anew
+    // where the order depends on it. Files the model does not show (gone
+    // since, filtered out) are left out: the handler would add them.
+    FileUpdates updates;
+    for (const QString &name : names) {
+        const QString path = QDir(folder).filePath(name);
+        if (index(path).isValid())
+            updates.append({ name, QFileInfo(path) });
+    }
+    if (updates.isEmpty())
+        return;
+    const bool taken = QMetaObject::invokeMethod(this, "_q_fileSystemChanged", Qt::DirectConnection,
+        Q_ARG(QString, folder), QArgument<FileUpdates>(fileUpdatesName, updates));
+    if (!taken)
+        qWarning("FileModel: this Qt takes no updates of files; types stay as the names tell");
 }
 
 void FileModel::sort(int column, Qt::SortOrder order)

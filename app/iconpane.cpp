@@ -105,7 +105,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     // Writable so that names can be edited; the rename itself is the
     // library's (RenameDelegate), and drops never reach the model.
     m_model->setReadOnly(false);
-    m_model->setIconProvider(m_icons.get());
+    m_model->useIcons(m_icons.get());
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     m_view = new IconView(m_model);
     m_details = new DetailsView(m_model);

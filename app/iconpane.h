@@ -1,6 +1,8 @@
 #ifndef PANES_ICONPANE_H
 #define PANES_ICONPANE_H
 
+#include "filemodel.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -196,7 +198,7 @@ private:
 
     QString m_name;
     std::unique_ptr<IconProvider> m_icons;
-    QFileSystemModel *m_model;
+    FileModel *m_model;
     LocationBar *m_location;
     QAction *m_up;
     QAction *m_contextMenuKey;

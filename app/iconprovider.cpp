@@ -1,6 +1,7 @@
 #include "iconprovider.h"
 
 #include "filetooltip.h"
+#include "filetypes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,7 +73,19 @@ IconProvider::IconProvider()
     , m_drive(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon))
     , m_fileLink(QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon))
     , m_folderLink(QApplication::style()->standardIcon(QStyle::SP_DirLinkIcon))
+    , m_types(new FileTypes)
 {
+}
+
+IconProvider::~IconProvider() = default;
+
+QString IconProvider::type(const QFileInfo &info) const
+{
+    // Folders, links to nothing and special files are named without a
+    // look at any content.
+    if (!info.isFile())
+        return QFileIconProvider::type(info);
+    return m_types->describe(info);
 }
 
 QIcon IconProvider::icon(IconType type) const

@@ -6,7 +6,11 @@
 #include <QIcon>
 #include <QMutex>
 
+#include <memory>
+
 namespace panes {
+
+class FileTypes;
 
 // The desktop's icons for files and folders, and the widget style's plain file
 // and folder icons where the desktop has none (a bare X server, a machine
@@ -18,12 +22,21 @@ namespace panes {
 // only name their theme icon, which is looked up on the GUI thread when the
 // icon is first painted; the style's icons are made once, on the GUI
 // thread, when the provider is built.
+//
+// A file's type (the details view's Type column) is told by fileTypes():
+// by its name at once, by its content later where the name leaves it open;
+// the provider is built on the GUI thread, where fileTypes() says what the
+// content told.
 class IconProvider : public QFileIconProvider {
 public:
     IconProvider();
+    ~IconProvider() override;
 
     QIcon icon(IconType type) const override;
     QIcon icon(const QFileInfo &info) const override;
+    QString type(const QFileInfo &info) const override;
+
+    FileTypes *fileTypes() const { return m_types.get(); }
 
 private:
     QIcon typeIcon(const QString &fileName) const;
@@ -35,6 +48,7 @@ private:
     QIcon m_folderLink;
     mutable QMutex m_lock;
     mutable QHash<QString, QIcon> m_typeIcons;
+    std::unique_ptr<FileTypes> m_types;
 };
 
 // Uses an installed icon theme with icons for file types (Adwaita first)

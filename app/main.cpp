@@ -3,6 +3,7 @@
 // library doing every file operation.
 
 #include "appsettings.h"
+#include "eventgaps.h"
 #include "iconpane.h"
 #include "iconprovider.h"
 #include "mainwindow.h"
@@ -114,6 +115,10 @@ int main(int argc, char **argv)
     window.leftPane()->setFolder(folders.at(0));
     window.rightPane()->setFolder(folders.at(1));
 
+    // For measurements: how long events wait while the window works.
+    const QString gapLog = qEnvironmentVariable("DRAGNDROP_PANES_EVENT_GAPS");
+    if (!gapLog.isEmpty())
+        new panes::EventGapLog(gapLog, &window);
     if (parser.isSet(report))
         new panes::PositionReport(window.leftPane(), window.rightPane(), &window);
     window.show();

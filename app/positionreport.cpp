@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QFileSystemModel>
 #include <QMenu>
-#include <QRegion>
 
 #include <cstdio>
 
@@ -98,11 +97,9 @@ void PositionReport::printPositions()
         IconView *view = pane->view();
         QFileSystemModel *model = pane->model();
         const QModelIndex root = view->rootIndex();
-        QRegion taken;
         for (int row = 0; row < model->rowCount(root); ++row) {
             const QModelIndex index = model->index(row, 0, root);
             const QRect rect = view->visualRect(index);
-            taken += rect;
             const QPoint centre = view->viewport()->mapToGlobal(rect.center());
             printLine(QStringLiteral("item %1 %2 %3 %4")
                           .arg(pane->name(), model->fileName(index))
@@ -113,7 +110,7 @@ void PositionReport::printPositions()
         // fill it; step back from it until a point holds no icon.
         const QRect area = view->viewport()->rect();
         QPoint spot = area.bottomRight() - QPoint(20, 20);
-        while (taken.contains(spot) && spot.y() > area.top())
+        while (view->indexAt(spot).isValid() && spot.y() > area.top())
             spot.ry() -= 10;
         const QPoint global = view->viewport()->mapToGlobal(spot);
         printLine(

@@ -14,9 +14,12 @@
 #include "treebuilder.h"
 
 #include <QAction>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QSettings>
+
+#include <cstdio>
 
 #include <utime.h>
 
@@ -45,6 +48,7 @@ private slots:
     void detailsShareTheSelectionAndSortByHeader();
     void controlHTogglesHiddenFiles();
     void windowAndChoicesAreRestored();
+    void typesAreThoseTheContentTells();
 
 private:
     AppTestSettings m_settings;
@@ -260,6 +264,68 @@ void TestAppView::windowAndChoicesAreRestored()
     // Never kept: the program opens its playground.
     QSettings().clear();
     QCOMPARE(panes::AppSettings::existingPaneFolders(), QStringList());
+}
+
+void TestAppView::typesAreThoseTheContentTells()
+{
+    // Names that settle the type and names that leave it to the content,
+    // which the pane reads off the GUI thread after it has listed them.
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+    const QMap<QString, QByteArray> files { { QStringLiteral("notes"), "Remember the milk.\n" },
+        { QStringLiteral("picture"), png }, { QStringLiteral("page.html"), "<html></html>" },
+        { QStringLiteral("photo.png"), "not a picture at all" },
+        { QStringLiteral("noise"), QByteArray::fromHex("00ff13e2a1") } };
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        m_tree->file(QStringLiteral("typed/") + it.key(), it.value());
+    m_tree->dir(QStringLiteral("typed/folder"));
+    const QString typed = m_tree->path(QStringLiteral("typed"));
+
+    panes::MainWindow window;
+    panes::IconPane *pane = window.leftPane();
+    QVERIFY(pane->setFolder(typed));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QAction *>(QStringLiteral("sortByType"))->trigger();
+    QFileSystemModel *model = pane->model();
+    // What a look at every file tells, and the order of the Type column.
+    const QFileIconProvider reader;
+    auto expected = [&]() {
+        QList<QPair<QString, QString>> rows;
+        for (const QString &name : QDir(typed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            rows.append({ reader.type(QFileInfo(typed + QLatin1Char('/') + name)), name });
+        // By type as the model compares them, case aside; ties by name.
+        std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+            const int byType = a.first.compare(b.first, Qt::CaseInsensitive);
+            return byType == 0 ? a.second < b.second : byType < 0;
+        });
+        QStringList lines;
+        for (const auto &row : rows)
+            lines << row.second + QStringLiteral(": ") + row.first;
+        return lines;
+    };
+    auto shown = [&]() {
+        const QModelIndex root = pane->view()->rootIndex();
+        QStringList lines;
+        for (int row = 0; row < model->rowCount(root); ++row)
+            lines << model->fileName(model->index(row, 0, root)) + QStringLiteral(": ")
+                    + model->index(row, 2, root).data().toString();
+        return lines;
+    };
+    const QStringList before = expected();
+    QVERIFY2(before.contains(QStringLiteral("notes: plain text document"))
+            && before.contains(QStringLiteral("picture: PNG image")),
+        qPrintable(before.join(QLatin1Char('\n'))));
+    QTRY_COMPARE(shown(), before);
+
+    // A file that another program saves anew (beside it, then renamed over
+    // it) is read again.
+    const QString saved = m_tree->file(QStringLiteral("saved"), png + QByteArray(4096, 'x'));
+    QVERIFY(::rename(QFile::encodeName(saved).constData(),
+                QFile::encodeName(typed + QStringLiteral("/notes")).constData())
+        == 0);
+    const QStringList after = expected();
+    QVERIFY(after.contains(QStringLiteral("notes: PNG image")));
+    QTRY_COMPARE(shown(), after);
 }
 
 DRAGNDROP_TEST_MAIN(TestAppView)

@@ -23,11 +23,12 @@ require_tools() {
     done
 }
 
-# wait_for DESCRIPTION COMMAND...: polls COMMAND until it succeeds, 60 s at most.
+# wait_for DESCRIPTION COMMAND...: polls COMMAND until it succeeds, 60 s at
+# most (WAIT_FOR_SECONDS where set).
 wait_for() {
     local what=$1
     shift
-    local deadline=$((SECONDS + 60))
+    local deadline=$((SECONDS + ${WAIT_FOR_SECONDS:-60}))
     until "$@"; do
         [ "$SECONDS" -lt "$deadline" ] || session_fail "timed out waiting for $what"
         sleep 0.05
