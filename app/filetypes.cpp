@@ -1,5 +1,6 @@
 #include "filetypes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

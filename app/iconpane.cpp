@@ -12,6 +12,7 @@
 #include "filemanip.h"
 #include "filemodel.h"
 #include "folderaccess.h"
+#include "folderfeed.h"
 #include "folderwatch.h"
 #include "freename.h"
 #include "iconprovider.h"
@@ -92,6 +93,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     , m_contextMenuKey(new QAction(this))
     , m_view(nullptr)
     , m_watch(new FolderWatch(this))
+    , m_feed(new FolderFeed(m_model))
     , m_launcher(new FileLauncher(this))
     , m_details(nullptr)
     , m_views(new QStackedWidget)
@@ -106,6 +108,8 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     // library's (RenameDelegate), and drops never reach the model.
     m_model->setReadOnly(false);
     m_model->useIcons(m_icons.get());
+    // The feed hands the model what changes, in batches.
+    m_model->setOption(QFileSystemModel::DontWatchForChanges, true);
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     m_view = new IconView(m_model);
     m_details = new DetailsView(m_model);
@@ -285,6 +289,7 @@ bool IconPane::showFolder(const QString &path)
     const QModelIndex root = m_model->setRootPath(absolute);
     m_view->setRootIndex(root);
     m_details->setRootIndex(root);
+    m_feed->show(absolute);
     m_location->setText(QDir::toNativeSeparators(absolute));
     m_up->setEnabled(!QDir(absolute).isRoot());
     const QString notice = folderUnreadableText(absolute);
@@ -349,6 +354,7 @@ void IconPane::reload()
     const QModelIndex root = m_model->setRootPath(shown);
     m_view->setRootIndex(root);
     m_details->setRootIndex(root);
+    m_feed->show(shown);
     const QString notice = folderUnreadableText(shown);
     m_view->setNotice(notice);
     m_details->setNotice(notice);
@@ -656,12 +662,19 @@ void IconPane::runQueued(
 
 void IconPane::setOperationQueue(OperationQueue *queue)
 {
+    if (m_queue)
+        disconnect(m_queue, &OperationQueue::changed, this, nullptr);
     m_queue = queue;
     for (QAbstractItemView *view :
         { static_cast<QAbstractItemView *>(m_view), static_cast<QAbstractItemView *>(m_details) }) {
         if (auto *renamer = qobject_cast<RenameDelegate *>(view->itemDelegate()))
             renamer->setOperationQueue(queue);
     }
+    // Our own operations write many files at once; the view catches up
+    // with them in batches.
+    if (queue)
+        connect(queue, &OperationQueue::changed, this,
+            [this]() { m_feed->setHeld(m_queue->isBusy()); });
 }
 
 void IconPane::runInTurn(const QString &description, std::function<void()> work)

@@ -26,6 +26,7 @@ class DetailsView;
 class FileCommand;
 class FileHistory;
 class FileLauncher;
+class FolderFeed;
 class FolderWatch;
 struct ActionOutcome;
 enum class FileAction;
@@ -69,6 +70,8 @@ public:
     // Every file operation of the pane (drops, pastes, renames, deletions,
     // moves to the Trash) runs through queue, one at a time; at once when
     // null.
+    // While it runs an operation, the pane takes the changes of its folder
+    // in batches (FolderFeed).
     void setOperationQueue(OperationQueue *queue);
     bool showsHidden() const;
 
@@ -204,6 +207,7 @@ private:
     QAction *m_contextMenuKey;
     IconView *m_view;
     FolderWatch *m_watch;
+    FolderFeed *m_feed;
     FileLauncher *m_launcher;
     DetailsView *m_details;
     QStackedWidget *m_views;

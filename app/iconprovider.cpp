@@ -81,11 +81,16 @@ IconProvider::~IconProvider() = default;
 
 QString IconProvider::type(const QFileInfo &info) const
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     // Folders, links to nothing and special files are named without a
     // look at any content.
     if (!info.isFile())
         return QFileIconProvider::type(info);
     return m_types->describe(info);
+#else
+    // Qt 5 names a file's type by its suffix ("txt File") and reads nothing.
+    return QFileIconProvider::type(info);
+#endif
 }
 
 QIcon IconProvider::icon(IconType type) const

@@ -23,10 +23,11 @@ class FileTypes;
 // icon is first painted; the style's icons are made once, on the GUI
 // thread, when the provider is built.
 //
-// A file's type (the details view's Type column) is told by fileTypes():
-// by its name at once, by its content later where the name leaves it open;
-// the provider is built on the GUI thread, where fileTypes() says what the
-// content told.
+// A file's type (the details view's Type column) is told by fileTypes()
+// under Qt 6, which names MIME types: by its name at once, by its content
+// later where the name leaves it open; the provider is built on the GUI
+// thread, where fileTypes() says what the content told. Qt 5 names the
+// suffix and reads nothing.
 class IconProvider : public QFileIconProvider {
 public:
     IconProvider();

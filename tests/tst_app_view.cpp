@@ -14,6 +14,8 @@
 #include "treebuilder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -34,6 +36,30 @@ void setModified(const QString &path, qint64 secondsSinceEpoch)
     QVERIFY2(::utime(QFile::encodeName(path).constData(), &times) == 0, qPrintable(path));
 }
 
+// Every row of the pane as "name: type", in the view's order.
+QStringList shownTypes(panes::IconPane *pane)
+{
+    QFileSystemModel *model = pane->model();
+    const QModelIndex root = pane->view()->rootIndex();
+    QStringList lines;
+    for (int row = 0; row < model->rowCount(root); ++row)
+        lines << model->fileName(model->index(row, 0, root)) + QStringLiteral(": ")
+                + model->index(row, 2, root).data().toString();
+    return lines;
+}
+
+// The same for what is in folder, as a look at every file tells it, in name
+// order (the names compared here sort the same plainly and naturally).
+QStringList typesOnDisk(const QString &folder)
+{
+    const QFileIconProvider reader;
+    QStringList lines;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        lines << name + QStringLiteral(": ")
+                + reader.type(QFileInfo(folder + QLatin1Char('/') + name));
+    return lines;
+}
+
 } // namespace
 
 class TestAppView : public QObject {
@@ -49,6 +75,8 @@ private slots:
     void controlHTogglesHiddenFiles();
     void windowAndChoicesAreRestored();
     void typesAreThoseTheContentTells();
+    void copiedFilesShowWithTheirTypesAndIcons();
+    void changesFromOutsideLeaveTheViewAsTheDisk();
 
 private:
     AppTestSettings m_settings;
@@ -286,7 +314,6 @@ void TestAppView::typesAreThoseTheContentTells()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.findChild<QAction *>(QStringLiteral("sortByType"))->trigger();
-    QFileSystemModel *model = pane->model();
     // What a look at every file tells, and the order of the Type column.
     const QFileIconProvider reader;
     auto expected = [&]() {
@@ -303,19 +330,14 @@ void TestAppView::typesAreThoseTheContentTells()
             lines << row.second + QStringLiteral(": ") + row.first;
         return lines;
     };
-    auto shown = [&]() {
-        const QModelIndex root = pane->view()->rootIndex();
-        QStringList lines;
-        for (int row = 0; row < model->rowCount(root); ++row)
-            lines << model->fileName(model->index(row, 0, root)) + QStringLiteral(": ")
-                    + model->index(row, 2, root).data().toString();
-        return lines;
-    };
     const QStringList before = expected();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5 names suffixes and reads nothing.
     QVERIFY2(before.contains(QStringLiteral("notes: plain text document"))
             && before.contains(QStringLiteral("picture: PNG image")),
         qPrintable(before.join(QLatin1Char('\n'))));
-    QTRY_COMPARE(shown(), before);
+#endif
+    QTRY_COMPARE(shownTypes(pane), before);
 
     // A file that another program saves anew (beside it, then renamed over
     // it) is read again.
@@ -324,8 +346,117 @@ void TestAppView::typesAreThoseTheContentTells()
                 QFile::encodeName(typed + QStringLiteral("/notes")).constData())
         == 0);
     const QStringList after = expected();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     QVERIFY(after.contains(QStringLiteral("notes: PNG image")));
-    QTRY_COMPARE(shown(), after);
+#endif
+    QTRY_COMPARE(shownTypes(pane), after);
+}
+
+void TestAppView::copiedFilesShowWithTheirTypesAndIcons()
+{
+    // More than one portion of rows, under names that leave the type to
+    // the content and names that settle it.
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+    for (int i = 0; i < 600; ++i) {
+        const QString number = QString::number(i).rightJustified(3, QLatin1Char('0'));
+        switch (i % 3) {
+        case 0:
+            m_tree->file(QStringLiteral("src/text-") + number, QByteArray("line of text\n"));
+            break;
+        case 1:
+            m_tree->file(QStringLiteral("src/picture-") + number, png);
+            break;
+        default:
+            m_tree->file(QStringLiteral("src/page-") + number + QStringLiteral(".html"),
+                QByteArray("<html></html>"));
+        }
+    }
+    const QString dst = m_tree->dir(QStringLiteral("dst"));
+    panes::AppSettings::setAskBeforeCopyMove(false);
+    panes::MainWindow window;
+    panes::IconPane *source = window.leftPane();
+    panes::IconPane *target = window.rightPane();
+    QVERIFY(source->setFolder(m_tree->path(QStringLiteral("src"))));
+    QVERIFY(target->setFolder(dst));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(shownNames(source).size(), 600);
+    source->view()->selectAll();
+    QTRY_COMPARE(source->selectedFiles().size(), 600);
+    source->copySelection();
+    target->paste();
+    QTRY_COMPARE(m_tree->list(QStringLiteral("dst")).size(), 600);
+
+    const QStringList expected = typesOnDisk(dst);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QVERIFY2(expected.contains(QStringLiteral("text-000: plain text document"))
+            && expected.contains(QStringLiteral("picture-001: PNG image")),
+        qPrintable(expected.mid(0, 3).join(QLatin1Char('\n'))));
+#endif
+    QTRY_COMPARE_WITH_TIMEOUT(shownTypes(target), expected, 20000);
+    QFileSystemModel *model = target->model();
+    const QModelIndex root = target->view()->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        const QModelIndex index = model->index(row, 0, root);
+        QCOMPARE(model->fileIcon(index).cacheKey(),
+            model->iconProvider()->icon(model->fileInfo(index)).cacheKey());
+    }
+}
+
+void TestAppView::changesFromOutsideLeaveTheViewAsTheDisk()
+{
+    // Another program removes most of a large folder, makes new files,
+    // renames one and saves one anew; the view ends as the disk, hidden
+    // files included once they are shown.
+    const QString busy = m_tree->dir(QStringLiteral("busy"));
+    auto make = [&](const QString &name) {
+        QFile file(busy + QLatin1Char('/') + name);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(name));
+    };
+    for (int i = 0; i < 3000; ++i)
+        make(QStringLiteral("f-") + QString::number(i).rightJustified(4, QLatin1Char('0')));
+    make(QStringLiteral(".hidden-a"));
+    make(QStringLiteral(".hidden-b"));
+    panes::MainWindow window;
+    panes::IconPane *pane = window.leftPane();
+    QVERIFY(pane->setFolder(busy));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(shownNames(pane).size(), 3000);
+
+    for (int i = 0; i < 2000; ++i) {
+        const QString name
+            = QStringLiteral("f-") + QString::number(i).rightJustified(4, QLatin1Char('0'));
+        QVERIFY(QFile::remove(busy + QLatin1Char('/') + name));
+    }
+    for (int i = 0; i < 500; ++i)
+        make(QStringLiteral("g-") + QString::number(i).rightJustified(4, QLatin1Char('0')));
+    QVERIFY(QFile::remove(busy + QStringLiteral("/.hidden-a")));
+    make(QStringLiteral(".hidden-c"));
+    QVERIFY(QFile::rename(busy + QStringLiteral("/f-2500"), busy + QStringLiteral("/h-2500")));
+    const QString saved = m_tree->file(QStringLiteral("saved"), QByteArray("Remember the milk.\n"));
+    QVERIFY(::rename(QFile::encodeName(saved).constData(),
+                QFile::encodeName(busy + QStringLiteral("/f-2999")).constData())
+        == 0);
+
+    const QStringList visible = QDir(busy).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(visible.size(), 1500);
+    QTRY_COMPARE_WITH_TIMEOUT(shownNames(pane), visible, 20000);
+    const QModelIndex saveIndex = pane->model()->index(busy + QStringLiteral("/f-2999"));
+    QTRY_COMPARE(pane->model()->size(saveIndex), qint64(19));
+    QCOMPARE(saveIndex.sibling(saveIndex.row(), 2).data().toString(),
+        QFileIconProvider().type(QFileInfo(busy + QStringLiteral("/f-2999"))));
+
+    window.findChild<QAction *>(QStringLiteral("showHidden"))->trigger();
+    QStringList all = QDir(busy).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QVERIFY(all.contains(QStringLiteral(".hidden-c")));
+    all.sort();
+    auto shownSorted = [&]() {
+        QStringList names = shownNames(pane);
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(shownSorted(), all);
 }
 
 DRAGNDROP_TEST_MAIN(TestAppView)

@@ -15,7 +15,8 @@
 # Prints one line: "<scenario> files=N seconds=S longest_gap_ms=G", where S
 # is the time from the drop (or the other program's start) to the last file
 # on disk and G the longest wait of the window's events from then until the
-# view shows what is on disk.
+# view shows what is on disk. With GAP_LOG=FILE set, the application's log of
+# late event passes is kept there.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
@@ -99,8 +100,16 @@ drop-shown | drop-icon)
     for leg in 1 2 3 4 5; do
         xdotool mousemove --sync $((sx + 30 + (tx - sx - 30) * leg / 5)) $((sy + 10 + (ty - sy - 10) * leg / 5))
     done
-    accepted() { grep -q '^drag-accepted right ' "$work/app.out"; }
-    wait_for "the right pane to accept the drag" accepted
+    # A drag start can take a moment with thousands of files: the pointer
+    # moves on the target until the pane has accepted the drag.
+    wiggle=0
+    accepted() {
+        grep -q '^drag-accepted right ' "$work/app.out" && return 0
+        wiggle=$((1 - wiggle))
+        xdotool mousemove --sync $((tx + wiggle * 3)) "$ty"
+        return 1
+    }
+    WAIT_FOR_SECONDS=60 wait_for "the right pane to accept the drag" accepted
     mark=$(wc -l <"$gaps")
     start=$(now)
     xdotool mouseup 1 keyup ctrl
@@ -133,4 +142,5 @@ remove | create)
 esac
 # Events that wait after the view has settled count too.
 sleep 1
+[ -z "${GAP_LOG:-}" ] || cp "$gaps" "$GAP_LOG"
 echo "$scenario files=$files seconds=$(echo "$done_at - $start" | bc -l | xargs printf '%.2f') longest_gap_ms=$(longest_since "$mark")"

@@ -1,0 +1,107 @@
+#ifndef PANES_FOLDERFEED_H
+#define PANES_FOLDERFEED_H
+
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+
+#include <sys/types.h>
+
+class QFileSystemWatcher;
+class QThreadPool;
+
+namespace panes {
+
+class FileModel;
+
+// Takes the changes of the folder a pane shows into its model in batches,
+// so that no event pass waits long for them, however many files another
+// program makes or removes at once.
+//
+// The model does not watch by itself (QFileSystemModel would list the whole
+// folder for every change and take what is gone in one pass, row by row).
+// Here a change starts a listing on a thread of its own, which hands over
+// only what differs from the listing before; the GUI thread takes it in
+// small portions, one for each event pass, sized so that a portion costs a
+// few milliseconds. While held (an operation of our own writes into the
+// folder) the folder is looked at once in catchUpMs at most and once more
+// when the hold ends.
+class FolderFeed : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int catchUpMs = 1000;
+
+    explicit FolderFeed(FileModel *model);
+    ~FolderFeed() override;
+
+    // The folder now shown (an absolute, clean path); what was waiting for
+    // the one before is dropped.
+    void show(const QString &folder);
+    void setHeld(bool held);
+    // Changes have been seen that the model does not show yet.
+    bool isBusy() const;
+
+signals:
+    // The model shows everything the latest listing found.
+    void settled();
+
+private:
+    struct Listing {
+        quint64 generation = 0;
+        // Taken when the folder is shown: what is there, not what changed.
+        bool baseline = false;
+        bool complete = false;
+        QStringList names;
+        QList<QPair<QString, QFileInfo>> changed;
+    };
+    struct Signature {
+        ino_t inode;
+        mode_t mode;
+        qint64 size;
+        qint64 modifiedNs;
+        qint64 changedNs;
+        bool operator==(const Signature &other) const;
+    };
+
+    void changed();
+    void startListing(bool baseline = false);
+    // On the listing thread: the folder's entries and those of them that
+    // differ from the listing before of the same generation.
+    Listing list(const QString &folder, quint64 generation, bool baseline);
+    void take(const Listing &listing);
+    void applyPortion();
+
+    FileModel *m_model;
+    QFileSystemWatcher *m_watcher;
+    QThreadPool *m_lister;
+    QTimer m_catchUp;
+    QTimer m_portion;
+    QString m_folder;
+    quint64 m_generation = 0;
+    bool m_held = false;
+    // A change came while a listing ran or while held.
+    bool m_dirty = false;
+    bool m_listing = false;
+    bool m_baselineWanted = false;
+
+    // GUI thread: what the latest listing found and what waits for the model.
+    QStringList m_names;
+    QSet<QString> m_seen;
+    QStringList m_gone;
+    QHash<QString, QFileInfo> m_updates;
+    int m_removalsPerPortion = 200;
+    int m_updatesPerPortion = 500;
+
+    // Listing thread only: the entries of the listing before.
+    quint64 m_listedGeneration = 0;
+    QHash<QString, Signature> m_listed;
+};
+
+} // namespace panes
+
+#endif
