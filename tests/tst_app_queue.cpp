@@ -241,7 +241,9 @@ void TestAppQueue::noCopyStartsInsideADeletion()
     const int folders = 100;
     for (int folder = 0; folder < folders; ++folder) {
         for (int file = 0; file < 40; ++file)
-            m_tree->file(QStringLiteral("src/doomed/d%1/f%2").arg(folder, 3, 10, QLatin1Char('0')).arg(file));
+            m_tree->file(QStringLiteral("src/doomed/d%1/f%2")
+                             .arg(folder, 3, 10, QLatin1Char('0'))
+                             .arg(file));
     }
     const QString doomed = m_tree->path(QStringLiteral("src/doomed"));
     bool doomedLeftWhenCopyEnded = true;

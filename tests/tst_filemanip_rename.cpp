@@ -30,8 +30,12 @@ private slots:
     void init();
     void cleanup();
 
-    void rename_data();
-    void rename();
+    void silentRefusals_data();
+    void silentRefusals();
+    void renames_data();
+    void renames();
+    void refusals_data();
+    void refusals();
     void letterCaseOnRealFileSystems_data();
     void letterCaseOnRealFileSystems();
 
@@ -49,183 +53,216 @@ void TestFileManipRename::cleanup()
     QDir::setCurrent(m_savedCurrent);
 }
 
-void TestFileManipRename::rename_data()
+// Nothing to do: false, no box, no record, nothing changed.
+void TestFileManipRename::silentRefusals_data()
 {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("src");
     QTest::addColumn<QString>("dest");
-    QTest::addColumn<bool>("needsUnprivileged");
-    QTest::addColumn<bool>("result");
-    QTest::addColumn<QString>("boxText"); // empty: no box
-    QTest::addColumn<QStringList>("records");
-    QTest::addColumn<QStringList>("after");
-    QTest::addColumn<QString>("movedTo"); // this file now holds the content of movedFrom
-    QTest::addColumn<QString>("movedFrom");
 
-    const QStringList none;
-
-    // Nothing to do: silent.
     QTest::newRow("identical paths") << base << "@/a.txt"
-                                     << "@/a.txt" << false << false << "" << none << baseTree << ""
-                                     << "";
-    QTest::newRow("identical missing paths")
-        << base << "@/gone"
-        << "@/gone" << false << false << "" << none << baseTree << ""
-        << "";
+                                     << "@/a.txt";
+    QTest::newRow("identical missing paths") << base << "@/gone"
+                                             << "@/gone";
     QTest::newRow("identical empty paths") << base << ""
-                                           << "" << false << false << "" << none << baseTree << ""
                                            << "";
     QTest::newRow("missing source") << base << "@/gone"
-                                    << "@/c.txt" << false << false << "" << none << baseTree << ""
-                                    << "";
-    QTest::newRow("missing source onto an existing file")
-        << base << "@/gone"
-        << "@/b.txt" << false << false << "" << none << baseTree << ""
-        << "";
+                                    << "@/c.txt";
+    QTest::newRow("missing source onto an existing file") << base << "@/gone"
+                                                          << "@/b.txt";
     QTest::newRow("empty source") << base << ""
-                                  << "@/c.txt" << false << false << "" << none << baseTree << ""
-                                  << "";
-    QTest::newRow("broken link as source")
-        << QStringList { "l->nowhere" } << "@/l"
-        << "@/m" << false << false << "" << none << QStringList { "l" } << ""
-        << "";
+                                  << "@/c.txt";
+    QTest::newRow("broken link as source") << QStringList { "l->nowhere" } << "@/l"
+                                           << "@/m";
+}
 
-    // Renames that happen.
+void TestFileManipRename::silentRefusals()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, src);
+    QFETCH(QString, dest);
+
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    buildTree(tree, entries);
+    QVERIFY(QDir::setCurrent(tree.root()));
+    const QMap<QString, QByteArray> before = snapshot(tree);
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+
+    QVERIFY(!FileManip::rename(rootedLine(src, tree), rootedLine(dest, tree), nullptr));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(answerer.count(), 0);
+    QCOMPARE(log.summaries(), QStringList());
+    QCOMPARE(snapshot(tree), before);
+}
+
+// Renames that happen: true, no box, no record; movedTo holds what
+// movedFrom held.
+void TestFileManipRename::renames_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("movedTo");
+    QTest::addColumn<QString>("movedFrom");
+
     QTest::newRow("file, same folder")
         << base << "@/a.txt"
-        << "@/c.txt" << false << true << "" << none
-        << QStringList { "b.txt", "c.txt", "d/", "d/inner.txt", "e/" } << "c.txt"
+        << "@/c.txt" << QStringList { "b.txt", "c.txt", "d/", "d/inner.txt", "e/" } << "c.txt"
         << "a.txt";
     QTest::newRow("file into another folder")
         << base << "@/a.txt"
-        << "@/e/a.txt" << false << true << "" << none
-        << QStringList { "b.txt", "d/", "d/inner.txt", "e/", "e/a.txt" } << "e/a.txt"
+        << "@/e/a.txt" << QStringList { "b.txt", "d/", "d/inner.txt", "e/", "e/a.txt" } << "e/a.txt"
         << "a.txt";
     QTest::newRow("folder, same folder")
         << base << "@/d"
-        << "@/f" << false << true << "" << none
-        << QStringList { "a.txt", "b.txt", "e/", "f/", "f/inner.txt" } << "f/inner.txt"
+        << "@/f" << QStringList { "a.txt", "b.txt", "e/", "f/", "f/inner.txt" } << "f/inner.txt"
         << "d/inner.txt";
     QTest::newRow("folder into another folder")
         << base << "@/d"
-        << "@/e/d" << false << true << "" << none
-        << QStringList { "a.txt", "b.txt", "e/", "e/d/", "e/d/inner.txt" } << "e/d/inner.txt"
+        << "@/e/d" << QStringList { "a.txt", "b.txt", "e/", "e/d/", "e/d/inner.txt" }
+        << "e/d/inner.txt"
         << "d/inner.txt";
     QTest::newRow("relative paths")
         << base << "a.txt"
-        << "c.txt" << false << true << "" << none
-        << QStringList { "b.txt", "c.txt", "d/", "d/inner.txt", "e/" } << "c.txt"
+        << "c.txt" << QStringList { "b.txt", "c.txt", "d/", "d/inner.txt", "e/" } << "c.txt"
         << "a.txt";
     QTest::newRow("link renamed itself, not its target")
         << QStringList { "d/inner.txt", "l->d" } << "@/l"
-        << "@/m" << false << true << "" << none << QStringList { "d/", "d/inner.txt", "m" }
-        << "m/inner.txt"
+        << "@/m" << QStringList { "d/", "d/inner.txt", "m" } << "m/inner.txt"
         << "d/inner.txt";
     QTest::newRow("same file under another spelling is no conflict")
         << base << "@/a.txt"
-        << "@/d/../a.txt" << false << true << "" << none << baseTree << "a.txt"
+        << "@/d/../a.txt" << baseTree << "a.txt"
         << "a.txt";
     QTest::newRow("blank, #, %, line break and non-ASCII")
         << QStringList { "a b#%1\n\u00fc.txt" } << "@/a b#%1\n\u00fc.txt"
-        << "@/c d#%2\n\u00e9.txt" << false << true << "" << none
-        << QStringList { "c d#%2\n\u00e9.txt" } << "c d#%2\n\u00e9.txt"
+        << "@/c d#%2\n\u00e9.txt" << QStringList { "c d#%2\n\u00e9.txt" } << "c d#%2\n\u00e9.txt"
         << "a b#%1\n\u00fc.txt";
+}
 
-    // The destination is another existing file: a box, no record.
-    QTest::newRow("file onto a file, same folder")
-        << base << "@/a.txt"
-        << "@/b.txt" << false << false << "File b.txt already exists." << none << baseTree << ""
-        << "";
-    QTest::newRow("file onto a file, other folder")
-        << base + QStringList { "e/b.txt" } << "@/a.txt"
-        << "@/e/b.txt" << false << false << "File @/e/b.txt already exists." << none
-        << baseTree + QStringList { "e/b.txt" } << ""
-        << "";
-    QTest::newRow("file onto a folder says File")
-        << base << "@/a.txt"
-        << "@/d" << false << false << "File d already exists." << none << baseTree << ""
-        << "";
-    QTest::newRow("folder onto a file")
-        << base << "@/d"
-        << "@/a.txt" << false << false << "Directory a.txt already exists." << none << baseTree
-        << ""
-        << "";
-    QTest::newRow("folder onto an empty folder")
-        << base << "@/d"
-        << "@/e" << false << false << "Directory e already exists." << none << baseTree << ""
-        << "";
+void TestFileManipRename::renames()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, src);
+    QFETCH(QString, dest);
+    QFETCH(QStringList, after);
+    QFETCH(QString, movedTo);
+    QFETCH(QString, movedFrom);
+
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    buildTree(tree, entries);
+    QVERIFY(QDir::setCurrent(tree.root()));
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+
+    QVERIFY(FileManip::rename(rootedLine(src, tree), rootedLine(dest, tree), nullptr));
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(answerer.count(), 0);
+    QCOMPARE(log.summaries(), QStringList());
+    QCOMPARE(tree.tree(), after);
+    QCOMPARE(tree.read(movedTo), movedFrom.toUtf8());
+}
+
+// Refused with the box "Rename failed": false, and nothing changed. A taken
+// destination gets the box alone; a failing rename call its record first.
+// Rows whose entries change a mode need a user the mode binds.
+void TestFileManipRename::refusals_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<QString>("record"); // empty: none
+
+    // The destination is another existing file.
+    QTest::newRow("file onto a file, same folder") << base << "@/a.txt"
+                                                   << "@/b.txt"
+                                                   << "File b.txt already exists."
+                                                   << "";
+    QTest::newRow("file onto a file, other folder") << base + QStringList { "e/b.txt" } << "@/a.txt"
+                                                    << "@/e/b.txt"
+                                                    << "File @/e/b.txt already exists."
+                                                    << "";
+    QTest::newRow("file onto a folder says File") << base << "@/a.txt"
+                                                  << "@/d"
+                                                  << "File d already exists."
+                                                  << "";
+    QTest::newRow("folder onto a file") << base << "@/d"
+                                        << "@/a.txt"
+                                        << "Directory a.txt already exists."
+                                        << "";
+    QTest::newRow("folder onto an empty folder") << base << "@/d"
+                                                 << "@/e"
+                                                 << "Directory e already exists."
+                                                 << "";
     QTest::newRow("link to a folder says Directory")
         << QStringList { "d/", "a.txt", "l->d" } << "@/l"
-        << "@/a.txt" << false << false << "Directory a.txt already exists." << none
-        << QStringList { "a.txt", "d/", "l" } << ""
+        << "@/a.txt"
+        << "Directory a.txt already exists."
         << "";
-    QTest::newRow("link onto its own target")
-        << QStringList { "t.txt", "l->t.txt" } << "@/l"
-        << "@/t.txt" << false << false << "File t.txt already exists." << none
-        << QStringList { "l", "t.txt" } << "t.txt"
-        << "t.txt";
-    QTest::newRow("file onto a link to itself")
-        << QStringList { "t.txt", "l->t.txt" } << "@/t.txt"
-        << "@/l" << false << false << "File l already exists." << none
-        << QStringList { "l", "t.txt" } << "t.txt"
-        << "t.txt";
+    QTest::newRow("link onto its own target") << QStringList { "t.txt", "l->t.txt" } << "@/l"
+                                              << "@/t.txt"
+                                              << "File t.txt already exists."
+                                              << "";
+    QTest::newRow("file onto a link to itself") << QStringList { "t.txt", "l->t.txt" } << "@/t.txt"
+                                                << "@/l"
+                                                << "File l already exists."
+                                                << "";
     QTest::newRow("folder spelled differently shows paths as received")
         << base << "@/a.txt"
-        << "@/./b.txt" << false << false << "File @/./b.txt already exists." << none << baseTree
-        << ""
+        << "@/./b.txt"
+        << "File @/./b.txt already exists."
         << "";
-    QTest::newRow("relative paths in different folders")
-        << base << "d/inner.txt"
-        << "./b.txt" << false << false << "File ./b.txt already exists." << none << baseTree << ""
-        << "";
+    QTest::newRow("relative paths in different folders") << base << "d/inner.txt"
+                                                         << "./b.txt"
+                                                         << "File ./b.txt already exists."
+                                                         << "";
     QTest::newRow("special names in the box")
         << QStringList { "x %1.txt", "y #%\n1 \u00e9.txt" } << "@/x %1.txt"
-        << "@/y #%\n1 \u00e9.txt" << false << false << "File y #%\n1 \u00e9.txt already exists."
-        << none << QStringList { "x %1.txt", "y #%\n1 \u00e9.txt" } << ""
+        << "@/y #%\n1 \u00e9.txt"
+        << "File y #%\n1 \u00e9.txt already exists."
         << "";
 
-    // The rename call fails: the record, then the box.
+    // The rename call fails.
     QTest::newRow("into a missing folder")
         << base << "@/a.txt"
-        << "@/gone/a.txt" << false << false << "Cannot rename file @/a.txt."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/gone/a.txt]" }
-        << baseTree << ""
-        << "";
-    QTest::newRow("folder into itself")
-        << base << "@/d"
-        << "@/d/d" << false << false << "Cannot rename directory @/d."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/d],destPath=[@/d/d]" } << baseTree << ""
-        << "";
-    QTest::newRow("empty destination")
-        << base << "@/a.txt"
-        << "" << false << false << "Cannot rename file @/a.txt."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[]" } << baseTree << ""
-        << "";
+        << "@/gone/a.txt"
+        << "Cannot rename file @/a.txt."
+        << "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/gone/a.txt]";
+    QTest::newRow("folder into itself") << base << "@/d"
+                                        << "@/d/d"
+                                        << "Cannot rename directory @/d."
+                                        << "FILEMANIP_RENAMEFAILED|srcPath=[@/d],destPath=[@/d/d]";
+    QTest::newRow("empty destination") << base << "@/a.txt"
+                                       << ""
+                                       << "Cannot rename file @/a.txt."
+                                       << "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[]";
     QTest::newRow("special names in box and record")
         << QStringList { "x %1.txt" } << "@/x %1.txt"
-        << "@/no %2\n\u00e9/y.txt" << false << false << "Cannot rename file @/x %1.txt."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/x %1.txt],destPath=[@/no "
-                         "%2\n\u00e9/y.txt]" }
-        << QStringList { "x %1.txt" } << ""
-        << "";
+        << "@/no %2\n\u00e9/y.txt"
+        << "Cannot rename file @/x %1.txt."
+        << "FILEMANIP_RENAMEFAILED|srcPath=[@/x %1.txt],destPath=[@/no %2\n\u00e9/y.txt]";
     QTest::newRow("file in a read-only folder")
         << QStringList { "ro/x.txt", "ro!0555" } << "@/ro/x.txt"
-        << "@/ro/y.txt" << true << false << "Cannot rename file x.txt."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/ro/x.txt],destPath=[@/ro/y.txt]" }
-        << QStringList { "ro/", "ro/x.txt" } << ""
-        << "";
+        << "@/ro/y.txt"
+        << "Cannot rename file x.txt."
+        << "FILEMANIP_RENAMEFAILED|srcPath=[@/ro/x.txt],destPath=[@/ro/y.txt]";
     QTest::newRow("folder in a read-only folder")
         << QStringList { "ro/sub/", "ro!0555" } << "@/ro/sub"
-        << "@/ro/other" << true << false << "Cannot rename directory sub."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/ro/sub],destPath=[@/ro/other]" }
-        << QStringList { "ro/", "ro/sub/" } << ""
-        << "";
+        << "@/ro/other"
+        << "Cannot rename directory sub."
+        << "FILEMANIP_RENAMEFAILED|srcPath=[@/ro/sub],destPath=[@/ro/other]";
     QTest::newRow("into a read-only folder")
         << QStringList { "a.txt", "ro/", "ro!0555" } << "@/a.txt"
-        << "@/ro/a.txt" << true << false << "Cannot rename file @/a.txt."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/ro/a.txt]" }
-        << QStringList { "a.txt", "ro/" } << ""
-        << "";
+        << "@/ro/a.txt"
+        << "Cannot rename file @/a.txt."
+        << "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/ro/a.txt]";
 
     // A path that the file system's encoding cannot spell exactly is refused
     // as a failed rename: a zero character would cut it short, an unpaired
@@ -234,88 +271,71 @@ void TestFileManipRename::rename_data()
     const QString lone(QChar(0xd800));
     QTest::newRow("zero character in the destination")
         << QStringList { "a.txt", "dir/" } << "@/a.txt"
-        << "@/dir/renamed" + zero + "/sub" << false << false << "Cannot rename file @/a.txt."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/dir/renamed" + zero
-               + "/sub]" }
-        << QStringList { "a.txt", "dir/" } << ""
-        << "";
+        << "@/dir/renamed" + zero + "/sub"
+        << "Cannot rename file @/a.txt."
+        << "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/dir/renamed" + zero + "/sub]";
     QTest::newRow("unpaired surrogate in the destination")
         << QStringList { "a.txt" } << "@/a.txt"
-        << "@/b" + lone + ".txt" << false << false << "Cannot rename file a.txt."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/b" + lone + ".txt]" }
-        << QStringList { "a.txt" } << ""
-        << "";
+        << "@/b" + lone + ".txt"
+        << "Cannot rename file a.txt."
+        << "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/b" + lone + ".txt]";
     QTest::newRow("unpaired surrogate in the destination, look-alike taken")
         << QStringList { "a.txt", "b\uFFFD.txt" } << "@/a.txt"
-        << "@/b" + lone + ".txt" << false << false << "Cannot rename file a.txt."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/b" + lone + ".txt]" }
-        << QStringList { "a.txt", "b\uFFFD.txt" } << "b\uFFFD.txt"
-        << "b\uFFFD.txt";
+        << "@/b" + lone + ".txt"
+        << "Cannot rename file a.txt."
+        << "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt],destPath=[@/b" + lone + ".txt]";
     QTest::newRow("zero character in the source")
         << QStringList { "a.txt" } << "@/a.txt" + zero + "/x"
-        << "@/c.txt" << false << false << "Cannot rename file @/a.txt" + zero + "/x."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt" + zero
-               + "/x],destPath=[@/c.txt]" }
-        << QStringList { "a.txt" } << "a.txt"
-        << "a.txt";
+        << "@/c.txt"
+        << "Cannot rename file @/a.txt" + zero + "/x."
+        << "FILEMANIP_RENAMEFAILED|srcPath=[@/a.txt" + zero + "/x],destPath=[@/c.txt]";
     QTest::newRow("folder with an unspellable new name says Directory")
         << QStringList { "d/" } << "@/d"
-        << "@/e" + lone << false << false << "Cannot rename directory d."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/d],destPath=[@/e" + lone + "]" }
-        << QStringList { "d/" } << ""
-        << "";
+        << "@/e" + lone << "Cannot rename directory d."
+        << "FILEMANIP_RENAMEFAILED|srcPath=[@/d],destPath=[@/e" + lone + "]";
     QTest::newRow("unpaired surrogate in the source names a look-alike")
         << QStringList { "d/", "d/b\uFFFD.txt" } << "@/d/b" + lone + ".txt"
-        << "@/c.txt" << false << false << "Cannot rename file @/d/b" + lone + ".txt."
-        << QStringList { "FILEMANIP_RENAMEFAILED|srcPath=[@/d/b" + lone
-               + ".txt],destPath=[@/c.txt]" }
-        << QStringList { "d/", "d/b\uFFFD.txt" } << "d/b\uFFFD.txt"
-        << "d/b\uFFFD.txt";
+        << "@/c.txt"
+        << "Cannot rename file @/d/b" + lone + ".txt."
+        << "FILEMANIP_RENAMEFAILED|srcPath=[@/d/b" + lone + ".txt],destPath=[@/c.txt]";
 }
 
-void TestFileManipRename::rename()
+void TestFileManipRename::refusals()
 {
     QFETCH(QStringList, entries);
     QFETCH(QString, src);
     QFETCH(QString, dest);
-    QFETCH(bool, needsUnprivileged);
-    QFETCH(bool, result);
     QFETCH(QString, boxText);
-    QFETCH(QStringList, records);
-    QFETCH(QStringList, after);
-    QFETCH(QString, movedTo);
-    QFETCH(QString, movedFrom);
-    if (needsUnprivileged)
+    QFETCH(QString, record);
+    // Root ignores the mode of a read-only folder.
+    if (!entries.filter(QStringLiteral("!")).isEmpty())
         REQUIRE_UNPRIVILEGED();
 
     TreeBuilder tree;
     QVERIFY(tree.isValid());
     buildTree(tree, entries);
     QVERIFY(QDir::setCurrent(tree.root()));
-
+    const QMap<QString, QByteArray> before = snapshot(tree);
+    const QStringList records
+        = record.isEmpty() ? QStringList() : QStringList { rootedLine(record, tree) };
     LogCapture log;
     BoxAnswerer answerer(&log);
-    if (!boxText.isEmpty())
-        answerer.expect(QMessageBox::Ok);
-    QCOMPARE(FileManip::rename(rootedLine(src, tree), rootedLine(dest, tree), nullptr),
-        result);
+    answerer.expect(QMessageBox::Ok);
+
+    QVERIFY(!FileManip::rename(rootedLine(src, tree), rootedLine(dest, tree), nullptr));
+
     VERIFY_BOXES(answerer);
-
-    QCOMPARE(log.summaries(), rooted(records, tree));
-    if (!boxText.isEmpty()) {
-        const SeenBox &box = answerer.boxes().first();
-        QCOMPARE(box.title, QStringLiteral("Rename failed"));
-        QCOMPARE(box.text, rootedLine(boxText, tree));
-        QCOMPARE(box.icon, QMessageBox::Warning);
-        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(box.parent, static_cast<QWidget *>(nullptr));
-        QCOMPARE(box.recordsWhenShown, int(records.size()));
-    }
-
+    QCOMPARE(log.summaries(), records);
+    QCOMPARE(answerer.count(), 1);
+    const SeenBox &box = answerer.boxes().first();
+    QCOMPARE(box.title, QStringLiteral("Rename failed"));
+    QCOMPARE(box.text, rootedLine(boxText, tree));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.parent, static_cast<QWidget *>(nullptr));
+    QCOMPARE(box.recordsWhenShown, int(records.size()));
     tree.restorePermissions();
-    QCOMPARE(tree.tree(), after);
-    if (!movedTo.isEmpty())
-        QCOMPARE(tree.read(movedTo), movedFrom.toUtf8());
+    QCOMPARE(snapshot(tree), before);
 }
 
 void TestFileManipRename::letterCaseOnRealFileSystems_data()
