@@ -366,6 +366,8 @@ QString formatReport(const Results &results)
         QStringList parts;
         if (!scenario.note.isEmpty())
             parts.append(scenario.note);
+        if (!scenario.shortened.isEmpty())
+            parts.append(scenario.shortened);
         const QMap<QString, double> extras = extrasOf(scenario);
         for (auto it = extras.cbegin(); it != extras.cend(); ++it)
             parts.append(extraText(it.key(), it.value()) + QStringLiteral(" (median)"));
@@ -403,6 +405,8 @@ bool writeJson(const Results &results, const QString &path, QString &error)
             { QStringLiteral("runs"), runs } };
         if (!scenario.peerLabel.isEmpty())
             object.insert(QStringLiteral("peer"), scenario.peerLabel);
+        if (!scenario.shortened.isEmpty())
+            object.insert(QStringLiteral("shortened"), scenario.shortened);
         if (!row.note.isEmpty()) {
             object.insert(QStringLiteral("note"), row.note);
         } else if (!scenario.pairs.empty()) {

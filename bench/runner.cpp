@@ -182,6 +182,15 @@ void Runner::run(Scenario &scenario) const
             fprintf(stderr, "    run %d/%d: ours %.4f s, %s %.4f s\n", i + 1, runs,
                 round.ours.seconds, qPrintable(result.referenceLabel), round.reference.seconds);
         result.pairs.push_back(round);
+        if (scenario.enoughAfterSeconds > 0.0 && round.ours.seconds > scenario.enoughAfterSeconds
+            && i + 1 < runs) {
+            result.shortened = QStringLiteral("%1 of %2 rounds: ours took over %3 s")
+                                   .arg(i + 1)
+                                   .arg(runs)
+                                   .arg(scenario.enoughAfterSeconds, 0, 'f', 0);
+            fprintf(stderr, "    %s\n", qPrintable(result.shortened));
+            break;
+        }
     }
     if (result.items > 0) {
         for (Who who : { Who::Ours, Who::Reference }) {

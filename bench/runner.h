@@ -33,6 +33,10 @@ struct Scenario {
     std::function<void()> cleanup; // after every run, untimed
     int runs = -1; // timed rounds; -1: as the options say
     int warmup = -1; // untimed rounds before them; -1: as the options say
+    // The timed rounds end early once one of ours took longer than this many
+    // seconds (0: never): such a miss is plain, and more rounds of it would
+    // only take the run's minutes.
+    double enoughAfterSeconds = 0.0;
 };
 
 class Runner {

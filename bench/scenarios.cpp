@@ -686,6 +686,8 @@ private:
             removeTree(inbox, e);
         };
         fewerRuns(s);
+        // A drop into the shown folder that crawls takes minutes a round.
+        s.enoughAfterSeconds = 30.0;
         scenarios.push_back(s);
         return true;
     }

@@ -52,6 +52,7 @@ struct ScenarioResult {
     double maxGapMs = 0.0; // target of its longest gap between event passes; 0: none
     bool memoryTarget = false; // its peak above the idle application has the target
     QString note; // said under the row: what its sides measure beyond the title
+    QString shortened; // why it ran fewer timed rounds than asked, if it did
     std::vector<Pair> pairs; // the timed rounds, warm-up rounds left out
     // An untimed run of each side with its system calls counted, per item.
     qint64 items = 0; // what the count is divided by; 0: not counted
