@@ -9,13 +9,15 @@
 // makes an event dispatcher as it starts, which opens descriptors, and ends
 // the process when it cannot; under a low limit of open files a walk must
 // never end there. These take no descriptor of their own.
+//
+// The pool lives as long as the process and its threads end with it; no
+// operation leaves work queued when it returns. A child made by fork() has
+// none of its parent's threads: it starts with an empty pool of its own.
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace vo {
 namespace filemanip_p {
@@ -23,8 +25,6 @@ namespace filemanip_p {
 class WorkerThreads {
 public:
     explicit WorkerThreads(int most);
-    // Runs what is queued, then ends the threads.
-    ~WorkerThreads();
     WorkerThreads(const WorkerThreads &) = delete;
     WorkerThreads &operator=(const WorkerThreads &) = delete;
 
@@ -42,19 +42,24 @@ public:
     bool startNow(std::function<void()> task);
 
 private:
+    friend WorkerThreads &libraryWorkers();
     bool addThread();
     bool queue(std::function<void()> task, std::deque<std::function<void()>> *into);
     void serve();
+    // Around fork(): the child takes the pool over without its parent's
+    // threads and work.
+    void beforeFork();
+    void afterForkInParent();
+    void afterForkInChild();
 
     const int m_most;
     std::mutex m_mutex;
     std::condition_variable m_queued;
     std::deque<std::function<void()>> m_urgent;
     std::deque<std::function<void()>> m_tasks;
-    std::vector<std::thread> m_threads;
+    int m_threads = 0;
     int m_idle = 0;
     int m_beyondMost = 0; // threads started by startNow() beyond the most
-    bool m_ending = false;
 };
 
 // The one pool of the library, made when first asked for, with as many
