@@ -271,6 +271,7 @@ QJsonObject machineJson(const Results &results)
         { QStringLiteral("load_after"), m.loadAfter }, { QStringLiteral("qt"), m.qtVersion },
         { QStringLiteral("tools"), m.tools },
         { QStringLiteral("tool_start_ms"), results.toolStartMs },
+        { QStringLiteral("minutes"), results.minutes },
         { QStringLiteral("tool_start_syscalls"), double(results.toolStartSyscalls) },
         { QStringLiteral("runs"), results.options.runs },
         { QStringLiteral("heavy_runs"), results.options.heavyRuns },
@@ -294,10 +295,12 @@ QString formatReport(const Results &results)
     text += QStringLiteral("Fixtures: %1 on %2\n").arg(m.fixtureDir, m.fixtureFileSystem);
     if (!m.otherDir.isEmpty())
         text += QStringLiteral("Other file system: %1 on %2\n").arg(m.otherDir, m.otherFileSystem);
-    text += QStringLiteral("Load average (1, 5, 15 min): %1 before the runs, %2 after\n")
-                .arg(m.loadBefore, m.loadAfter);
+    text += QStringLiteral("Load average (1, 5, 15 min): %1 before the runs, %2 after; the runs "
+                           "and their fixtures took %3 minutes\n")
+                .arg(m.loadBefore, m.loadAfter)
+                .arg(results.minutes, 0, 'f', 1);
     text += QStringLiteral("Qt %1, %2; %3 timed runs per side after %4 warm-up (%5 runs, no "
-                           "warm-up, on 100,000 files and in 18), the order of the sides "
+                           "warm-up, on 100,000 files and in 16 to 18), the order of the sides "
                            "turning\n")
                 .arg(m.qtVersion, m.tools)
                 .arg(results.options.runs)

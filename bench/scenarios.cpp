@@ -7,6 +7,7 @@
 #include "stats.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -827,6 +828,8 @@ private:
 
 bool runBenchmarks(const Options &options, const QString &program, Results &results, QString &error)
 {
+    QElapsedTimer clock;
+    clock.start();
     const QString root = !options.workspace.isEmpty()
         ? options.workspace
         : makeWorkspace(options.dir.isEmpty() ? QDir::tempPath() : options.dir, error);
@@ -887,6 +890,7 @@ bool runBenchmarks(const Options &options, const QString &program, Results &resu
     }
 
     results.machine.loadAfter = loadAverage();
+    results.minutes = double(clock.elapsed()) / 60000.0;
     results.workspaces = QStringList { root };
     if (!other.isEmpty())
         results.workspaces.append(other);

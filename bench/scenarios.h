@@ -67,6 +67,7 @@ struct Results {
     Machine machine;
     Options options;
     double toolStartMs = 0.0; // median cost of starting a tool (included in its times)
+    double minutes = 0.0; // what the pass took, fixtures included
     qint64 toolStartSyscalls = -1; // system calls of starting `true` (taken off the tools' counts)
     std::vector<ScenarioResult> scenarios;
     QStringList workspaces; // the folders the fixtures were made in
