@@ -9,6 +9,7 @@
 #include "filemanip_copyahead_p.h"
 #include "filemanip_p.h"
 #include "filemanip_walk_p.h"
+#include "filemanip_walkdriver_p.h"
 
 #include "fileutils.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -92,9 +94,10 @@ std::vector<FolderKey> foldersAboveTarget(const FolderPair &pair)
     return foldersUpToRoot(target.isValid() ? target.get() : pair.targetHolder);
 }
 
-// The walk of one folder copy. Its reports are those of copyDirToDir, at
-// every level, as they would be if the walk called it for every sub-folder.
-class TreeCopy {
+// The walk of one folder copy, a visitor of the walk driver. Its reports are
+// those of copyDirToDir, at every level, as they would be if the walk called
+// it for every sub-folder.
+class TreeCopy : public WalkVisitor {
 public:
     TreeCopy(QWidget *parent, const char *reporter)
         : m_parent(parent)
@@ -103,35 +106,56 @@ public:
     }
 
     // The tests of copyDirToDir in their order, from the link test to the
-    // writability test; true when the content may be copied, source and
-    // target are then open.
-    bool openFolders(const FolderPair &pair, OpenFolder *source, OpenFolder *target, bool *created);
+    // writability test; true when the content may be copied, the source is
+    // then open as level's folder and the target as its partner.
+    bool openFolders(const FolderPair &pair, WalkLevel *level, bool *created);
 
-    // Copies the content of source into target, then gives a folder this
-    // copy made the source's mode and modification time.
-    void copyContent(OpenFolder &source, const FolderPair &pair, OpenFolder &target, bool created,
-        int depth, bool madeFromTop = true);
+    // Copies the content of the top level's folder into its partner, named
+    // in texts as pair says, then gives a folder this copy made the
+    // source's mode and modification time.
+    void copyContent(WalkLevel &top, const FolderPair &pair, bool created);
 
     void setDialog(QProgressDialog *dialog) { m_dialog = dialog; }
 
+    Order order() const override { return Order::ByName; }
+    // The single-file copy lets events run.
+    bool pacesEntries() const override { return false; }
+    // A dialog that went away with its window ends the copy as a cancel.
+    bool mayGoOn() override { return m_dialog; }
+    // What cannot be read counts as not there.
+    bool walksPartialListing(const WalkLevel &) override { return true; }
+    Next entry(WalkLevel &level, WalkEntry &entry, WalkLevel *child) override;
+    void leave(WalkLevel &level) override;
+    // A cancel met anywhere below stops this level after its entry.
+    Next back(WalkLevel &, const WalkEntry &, WalkLevel &) override { return afterEntry(); }
+    Next lost(WalkLevel &level) override;
+
 private:
+    // A folder being copied: its texts, whether this copy made its target,
+    // and whether this copy made every target folder from the top down to it.
+    struct CopiedFolder {
+        FolderPair pair;
+        bool created;
+        FolderKey target;
+        bool madeFromTop;
+    };
+
     bool cancelled() const { return progressStopped(m_dialog); }
-    void copySubfolder(OpenFolder &source, const FolderPair &pair, OpenFolder &target,
-        const char *name, int depth, bool madeFromTop);
+    Next afterEntry() const { return cancelled() || m_lost ? Next::StopWalk : Next::Go; }
+    void enterFolder(const FolderPair &pair, const WalkLevel &level, bool created, bool madeFromTop);
+    Next copySubfolder(WalkLevel &level, const char *name, WalkLevel *child);
 
     QPointer<QWidget> m_parent; // gone when its window is closed during the copy
     const char *m_reporter;
     QPointer<QProgressDialog> m_dialog;
-    std::vector<FolderKey> m_targets; // the target folders from the top down
+    std::deque<CopiedFolder> m_folders; // from the top down
     std::vector<FolderKey> m_aboveTop; // the top target (or its holder) up to the root
-    EventPacer m_pacer;
-    KeptLevels m_levels { 2 }; // a source and a target folder per level
+    WalkDriver m_walk { *this, 2 }; // a source and a target folder per level
     bool m_lost = false; // a folder the walk left could not be found again
     std::unique_ptr<CopyAhead> m_ahead; // the files of the whole tree, copied ahead
 };
 
-bool TreeCopy::openFolders(
-    const FolderPair &pair, OpenFolder *source, OpenFolder *target, bool *created)
+bool TreeCopy::openFolders(const FolderPair &pair, WalkLevel *level, bool *created)
 {
     QWidget *const boxParent = dialogParent(m_parent);
     const QString &srcDir = pair.sourceText;
@@ -164,7 +188,9 @@ bool TreeCopy::openFolders(
     // one would receive its own copy.
     const auto isTargetInside = [&](const FolderKey &sourceKey) {
         const auto isSource = [&sourceKey](const FolderKey &key) { return key == sourceKey; };
-        return std::any_of(m_targets.begin(), m_targets.end(), isSource)
+        const auto isTarget
+            = [&sourceKey](const CopiedFolder &folder) { return folder.target == sourceKey; };
+        return std::any_of(m_folders.begin(), m_folders.end(), isTarget)
             || std::any_of(m_aboveTop.begin(), m_aboveTop.end(), isSource);
     };
 
@@ -189,8 +215,9 @@ bool TreeCopy::openFolders(
         refuseMissing();
         return false;
     }
-    observeWalk(WalkMoment::BeforeOpen, pair.sourceHolder, pair.sourceName);
-    if (!source->open(pair.sourceHolder, pair.sourceName, OpenFolder::RefuseLink, &m_levels)) {
+    OpenFolder *const source = &level->folder;
+    OpenFolder *const target = &level->partner;
+    if (!m_walk.openChild(pair.sourceHolder, pair.sourceName, OpenFolder::RefuseLink, source)) {
         // What took the folder's place since its status was read is met as
         // what it is now.
         if (isLinkNow(pair.sourceHolder, pair.sourceName)) {
@@ -215,7 +242,7 @@ bool TreeCopy::openFolders(
     // copied; it gets the source's mode when that is in.
     *created = pair.targetHolder != -1 && ::mkdirat(pair.targetHolder, pair.targetName, 0700) == 0;
     const bool exists = *created || (pair.targetHolder != -1 && errno == EEXIST);
-    if (exists && target->open(pair.targetHolder, pair.targetName, pair.targetRule, &m_levels)) {
+    if (exists && target->open(pair.targetHolder, pair.targetName, pair.targetRule, &m_walk.levels())) {
         if (*created || ::faccessat(target->fd(), ".", W_OK | X_OK, AT_EACCESS) == 0)
             return true;
     } else if (exists && isLinkNow(pair.targetHolder, pair.targetName)) {
@@ -254,103 +281,100 @@ bool TreeCopy::openFolders(
     return false;
 }
 
-void TreeCopy::copyContent(OpenFolder &source, const FolderPair &pair, OpenFolder &target,
-    bool created, int depth, bool madeFromTop)
+void TreeCopy::enterFolder(
+    const FolderPair &pair, const WalkLevel &level, bool created, bool madeFromTop)
+{
+    if (m_ahead)
+        m_ahead->enterFolder(level.folder.key());
+    m_folders.push_back({ pair, created, level.partner.key(), madeFromTop });
+}
+
+void TreeCopy::copyContent(WalkLevel &top, const FolderPair &pair, bool created)
 {
     // The files of the whole tree are copied ahead from the top on, where
     // the descriptors that takes are to spare beside the levels kept open.
-    if (depth == 0 && CopyAhead::isAvailable()
-        && m_levels.hasRoomToHold(CopyAhead::descriptorsNeeded()))
-        m_ahead = CopyAhead::forTree(source.fd(), target.fd(), [this] { m_pacer.tick(); });
-    if (m_ahead)
-        m_ahead->enterFolder(source.key());
-    m_targets.push_back(target.key());
-    // Taken once, before the first copy. What cannot be read counts as not
-    // there.
-    FolderListing listing;
-    source.list(&listing, &m_pacer);
-    listing.sortByName(&m_pacer);
+    if (CopyAhead::isAvailable() && m_walk.levels().hasRoomToHold(CopyAhead::descriptorsNeeded()))
+        m_ahead = CopyAhead::forTree(
+            top.folder.fd(), top.partner.fd(), [this] { m_walk.pacer().tick(); });
+    enterFolder(pair, top, created, true);
+    m_walk.walkContent(top);
+}
 
-    // A dialog that went away with its window ends the copy as a cancel.
-    for (int i = 0; i < listing.count() && m_dialog; ++i) {
-        const char *const name = listing.name(i);
-        observeWalk(WalkMoment::BeforeUse, source.fd(), name);
-        unsigned char type = listing.type(i);
-        struct stat status;
-        if (type == DT_UNKNOWN && entryStatus(source.fd(), name, &status, false))
-            type = IFTODT(status.st_mode);
-        // A link to a folder is a folder here and is refused as a link by the
-        // folder's tests; a link to anything else is refused by the
-        // single-file copy. Pipes, sockets and devices are left out.
-        if (type == DT_LNK)
-            type = entryStatus(source.fd(), name, &status, true) && S_ISDIR(status.st_mode)
-                ? DT_DIR
-                : DT_REG;
-        if (type == DT_DIR) {
-            copySubfolder(source, pair, target, name, depth, madeFromTop);
-        } else if (type == DT_REG) {
-            CopiedAhead copied;
-            const bool isAhead = m_ahead
-                && m_ahead->takeInTree(source.fd(), source.key(), name,
-                    AheadTarget { target.fd(), name, created, madeFromTop }, &copied);
-            // The events of the wait may have taken the dialog with its window.
-            if (!m_dialog)
-                break;
-            copyFileAt(source.fd(), QByteArray(name), entryText(pair.sourceAbsolute, name),
-                target.fd(), QByteArray(name), entryText(pair.targetText, name), m_parent, m_dialog,
-                created, isAhead ? &copied : nullptr);
-        }
-        // A cancel met anywhere below stops this level after its entry.
-        if (cancelled() || m_lost)
-            break;
+WalkVisitor::Next TreeCopy::entry(WalkLevel &level, WalkEntry &entry, WalkLevel *child)
+{
+    const CopiedFolder &folder = m_folders.back();
+    const char *const name = entry.name;
+    const int source = level.folder.fd();
+    unsigned char type = entry.type;
+    struct stat status;
+    if (type == DT_UNKNOWN && entryStatus(source, name, &status, false))
+        type = IFTODT(status.st_mode);
+    // A link to a folder is a folder here and is refused as a link by the
+    // folder's tests; a link to anything else is refused by the single-file
+    // copy. Pipes, sockets and devices are left out.
+    if (type == DT_LNK)
+        type = entryStatus(source, name, &status, true) && S_ISDIR(status.st_mode) ? DT_DIR
+                                                                                  : DT_REG;
+    if (type == DT_DIR)
+        return copySubfolder(level, name, child);
+    if (type == DT_REG) {
+        CopiedAhead copied;
+        const bool isAhead = m_ahead
+            && m_ahead->takeInTree(source, level.folder.key(), name,
+                AheadTarget { level.partner.fd(), name, folder.created, folder.madeFromTop },
+                &copied);
+        // The events of the wait may have taken the dialog with its window.
+        if (!m_dialog)
+            return Next::StopWalk;
+        copyFileAt(source, QByteArray(name), entryText(folder.pair.sourceAbsolute, name),
+            level.partner.fd(), QByteArray(name), entryText(folder.pair.targetText, name),
+            m_parent, m_dialog, folder.created, isAhead ? &copied : nullptr);
     }
-    // Nothing is copied ahead once the tree is done, or cancelled.
-    if (depth == 0)
-        m_ahead.reset();
-    m_targets.pop_back();
+    return afterEntry();
+}
 
+void TreeCopy::leave(WalkLevel &level)
+{
+    // Nothing is copied ahead once the tree is done, or cancelled.
+    if (level.depth == 0)
+        m_ahead.reset();
+    const bool created = m_folders.back().created;
+    m_folders.pop_back();
     if (created) {
-        giveModeOf(target.fd(), source.status());
-        const struct timespec times[2] = { { 0, UTIME_OMIT }, source.status().st_mtim };
-        ::futimens(target.fd(), times);
+        giveModeOf(level.partner.fd(), level.folder.status());
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, level.folder.status().st_mtim };
+        ::futimens(level.partner.fd(), times);
     }
 }
 
-void TreeCopy::copySubfolder(OpenFolder &source, const FolderPair &pair, OpenFolder &target,
-    const char *name, int depth, bool madeFromTop)
+WalkVisitor::Next TreeCopy::copySubfolder(WalkLevel &level, const char *name, WalkLevel *child)
 {
+    const FolderPair &pair = m_folders.back().pair;
     const QString sourceText = entryText(pair.sourceAbsolute, name);
-    const FolderPair inner { source.fd(), name, sourceText, sourceText, target.fd(), name,
-        entryText(pair.targetText, name), OpenFolder::RefuseLink, false };
-    OpenFolder innerSource;
-    OpenFolder innerTarget;
+    const FolderPair inner { level.folder.fd(), name, sourceText, sourceText, level.partner.fd(),
+        name, entryText(pair.targetText, name), OpenFolder::RefuseLink, false };
     bool created = false;
-    if (!openFolders(inner, &innerSource, &innerTarget, &created))
-        return;
-    // Deep down the two folders of this level give up their descriptors
-    // while the sub-folder is copied, and take them back through its "..".
-    if (!m_levels.keepsOpen(depth)) {
-        source.setAside();
-        target.setAside();
-    }
-    {
-        const KeptLevels::Walking walkingSource(m_levels, &source);
-        const KeptLevels::Walking walkingTarget(m_levels, &target);
-        copyContent(innerSource, inner, innerTarget, created, depth + 1, madeFromTop && created);
-    }
-    if (!source.comeBack(innerSource, &m_levels) || !target.comeBack(innerTarget, &m_levels)) {
-        // This level has moved away: the walk ends here, reported once.
-        source.close();
-        target.close();
-        if (std::exchange(m_lost, true))
-            return;
-        FILEMANIP_REPORT_FAILURE_AS(m_reporter, dialogParent(m_parent), QObject::tr("Copy failed"),
-            QObject::tr("Cannot copy directory %1.\n").arg(shownPath(pair.sourceAbsolute, false))
-                + QObject::tr("This directory doesn't exist."),
-            "FILEMANIP_COPYFAILED",
-            QStringLiteral("Cannot copy directory %1. This directory doesn't exist.")
-                .arg(pair.sourceAbsolute));
-    }
+    if (!openFolders(inner, child, &created))
+        return afterEntry();
+    enterFolder(inner, *child, created, m_folders.back().madeFromTop && created);
+    return Next::Descend;
+}
+
+WalkVisitor::Next TreeCopy::lost(WalkLevel &level)
+{
+    // This level has moved away: the walk ends here, reported once.
+    level.folder.close();
+    level.partner.close();
+    if (std::exchange(m_lost, true))
+        return Next::StopWalk;
+    const QString &sourceAbsolute = m_folders.back().pair.sourceAbsolute;
+    FILEMANIP_REPORT_FAILURE_AS(m_reporter, dialogParent(m_parent), QObject::tr("Copy failed"),
+        QObject::tr("Cannot copy directory %1.\n").arg(shownPath(sourceAbsolute, false))
+            + QObject::tr("This directory doesn't exist."),
+        "FILEMANIP_COPYFAILED",
+        QStringLiteral("Cannot copy directory %1. This directory doesn't exist.")
+            .arg(sourceAbsolute));
+    return Next::StopWalk;
 }
 
 } // namespace
@@ -428,10 +452,9 @@ void FileManip::copyDirToDir(
         handed ? OpenFolder::RefuseLink : OpenFolder::FollowLink, true };
 
     TreeCopy copy(parent, Q_FUNC_INFO);
-    OpenFolder source;
-    OpenFolder target;
+    WalkLevel level;
     bool created = false;
-    if (!copy.openFolders(top, &source, &target, &created))
+    if (!copy.openFolders(top, &level, &created))
         return;
 
     QProgressDialog *const dialog = progress ? progress : treeProgress(srcDir, boxParent);
@@ -440,7 +463,7 @@ void FileManip::copyDirToDir(
     FolderPair content = top;
     content.sourceAbsolute = QDir(srcDir).absolutePath();
     content.targetText = QDir(targetDir).absolutePath();
-    copy.copyContent(source, content, target, created, 0);
+    copy.copyContent(level, content, created);
     if (!progress && live)
         finishOwnProgress(live);
 }

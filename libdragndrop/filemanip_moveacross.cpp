@@ -60,7 +60,7 @@ bool throughChild(std::initializer_list<std::pair<OpenFolder *, const OpenFolder
 {
     if (!levels.keepsOpen(depth)) {
         for (const auto &[folder, child] : folders)
-            folder->setAside();
+            folder->letGoForNow();
     }
     {
         std::vector<std::unique_ptr<KeptLevels::Walking>> walking;

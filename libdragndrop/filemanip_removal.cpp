@@ -335,7 +335,7 @@ bool FileManip::remove(const QString &path, QWidget *parent)
         const int depth = held ? held->depth + 1 : 0;
         const QString folderText = held ? shown() : QDir(path).absolutePath();
         if (!removal.levels().keepsOpen(depth - 1))
-            holder.setAside();
+            holder.letGoForNow();
         bool emptied;
         {
             const KeptLevels::Walking walking(removal.levels(), &holder);

@@ -75,7 +75,7 @@ qint64 Measurement::below(OpenFolder &folder, int depth)
         // Only a folder reached without a link has this folder as its "..".
         const bool reachedByEntry = listing.type(subfolder.first) == DT_DIR;
         if (reachedByEntry && !m_levels.keepsOpen(depth))
-            folder.setAside();
+            folder.letGoForNow();
         {
             std::optional<KeptLevels::Walking> walking;
             if (reachedByEntry)

@@ -94,7 +94,7 @@ int openAt(int holder, const char *name, int flags, KeptLevels *levels)
 bool OpenFolder::open(int holder, const char *name, LinkRule rule, KeptLevels *levels)
 {
     close();
-    m_setAside = false;
+    m_letGo = false;
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rule == RefuseLink ? O_NOFOLLOW : 0);
     const int fd = openAt(holder, name, flags, levels);
     if (fd < 0)
@@ -219,15 +219,15 @@ void FolderListing::sortByName(EventPacer *pacer)
     }
 }
 
-void OpenFolder::setAside()
+void OpenFolder::letGoForNow()
 {
     close();
-    m_setAside = true;
+    m_letGo = true;
 }
 
 bool OpenFolder::comeBack(const OpenFolder &child, KeptLevels *levels)
 {
-    if (!m_setAside)
+    if (!m_letGo)
         return isOpen();
     const int fd
         = openAt(child.fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW, levels);
@@ -239,7 +239,7 @@ bool OpenFolder::comeBack(const OpenFolder &child, KeptLevels *levels)
         return false;
     }
     m_fd = fd;
-    m_setAside = false;
+    m_letGo = false;
     return true;
 }
 
@@ -293,7 +293,7 @@ bool KeptLevels::relieve()
     bool gaveUp = false;
     for (OpenFolder *folder : m_waiting) {
         if (folder->isOpen()) {
-            folder->setAside();
+            folder->letGoForNow();
             gaveUp = true;
         }
     }

@@ -1,7 +1,8 @@
 #ifndef VO_FILEMANIP_WALK_P_H
 #define VO_FILEMANIP_WALK_P_H
 
-// The walk under every tree operation (size, removal, folder copy). It works
+// The walk under every tree operation (size, removal, folder copy; its one
+// recursion is the driver of filemanip_walkdriver_p.h). It works
 // on open folders: each folder is opened relative to the folder that holds
 // it, its entries are read from the open folder, and every status, removal
 // and creation is made relative to an open folder. Path strings are kept only
@@ -170,24 +171,24 @@ public:
     // Reads every entry. False with errno set when the folder cannot be read.
     bool list(FolderListing *listing, EventPacer *pacer) const;
 
-    // A level deep in a walk gives up its descriptor while child, a folder
-    // inside it, is walked, and takes it back afterwards through the child's
-    // "..". False when the folder found there is not this one any more.
-    void setAside();
-    bool isSetAside() const { return m_fd < 0 && m_setAside; }
-    // True at once when the folder is open.
+    // A level deep in a walk lets go of its descriptor for now while child,
+    // a folder inside it, is walked, and comes back afterwards through the
+    // child's "..". False when the folder found there is not this one any
+    // more. True at once when the folder is open.
+    void letGoForNow();
+    bool isLetGoForNow() const { return m_fd < 0 && m_letGo; }
     bool comeBack(const OpenFolder &child, KeptLevels *levels);
 
 private:
     int m_fd = -1;
-    bool m_setAside = false;
+    bool m_letGo = false;
     bool m_hasMountId = false;
     quint64 m_mountId = 0;
     struct stat m_status { };
 };
 
 // The levels of one walk that keep their folders open while a subfolder is
-// walked; deeper levels set their folders aside. How deep: from the
+// walked; deeper levels let go of their folders for now. How deep: from the
 // descriptors the process may still open when the walk starts (its limit,
 // getrlimit, less those open), with room left for the files copied and
 // copied ahead, and at most 128 levels. When an open fails for want of
