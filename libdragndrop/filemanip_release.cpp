@@ -17,47 +17,10 @@ namespace filemanip_p {
 
 namespace {
 
-struct Releases {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int pending = 0;
-};
-
-Releases &releases()
-{
-    static Releases instance;
-    return instance;
-}
-
 std::function<void()> &releaseObserver()
 {
     static std::function<void()> observer;
     return observer;
-}
-
-void releaseRemoved(int fd)
-{
-    if (fd < 0)
-        return;
-    Releases &shared = releases();
-    {
-        std::unique_lock<std::mutex> lock(shared.mutex);
-        shared.changed.wait(lock, [&shared] { return shared.pending < mostHeldForRemoval; });
-        ++shared.pending;
-    }
-    const auto release = [fd, &shared] {
-        if (releaseObserver())
-            releaseObserver()();
-        ::close(fd);
-        {
-            const std::lock_guard<std::mutex> lock(shared.mutex);
-            --shared.pending;
-        }
-        shared.changed.notify_all();
-    };
-    // The pool's threads give the device several files' blocks at once.
-    if (!libraryWorkers().start(release))
-        release();
 }
 
 } // namespace
@@ -72,10 +35,34 @@ int holdForRemoval(int folder, const char *name)
     return ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool unlinkHeld(int folder, const char *name, int flags, int hold)
+void RemovedReleased::release(int fd)
+{
+    if (fd < 0)
+        return;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_pending < mostHeldForRemoval; });
+        ++m_pending;
+    }
+    const auto close = [fd, this] {
+        if (releaseObserver())
+            releaseObserver()();
+        ::close(fd);
+        // Told under the lock: the removal may go as soon as it sees none
+        // pending.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        --m_pending;
+        m_changed.notify_all();
+    };
+    // The pool's threads give the device several files' blocks at once.
+    if (!libraryWorkers().start(close))
+        close();
+}
+
+bool unlinkHeld(int folder, const char *name, int flags, int hold, RemovedReleased *released)
 {
     if (::unlinkat(folder, name, flags) == 0) {
-        releaseRemoved(hold);
+        released->release(hold);
         return true;
     }
     const int error = errno;
@@ -87,9 +74,8 @@ bool unlinkHeld(int folder, const char *name, int flags, int hold)
 
 RemovedReleased::~RemovedReleased()
 {
-    Releases &shared = releases();
-    std::unique_lock<std::mutex> lock(shared.mutex);
-    shared.changed.wait(lock, [&shared] { return shared.pending == 0; });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_pending == 0; });
 }
 
 } // namespace filemanip_p

@@ -14,11 +14,13 @@
 // at the same moment, in the same order, with the same errors, while the
 // device gets the freed blocks of several files at once. The walk waits for
 // the helpers before it returns, so that everything it removed is freed when
-// the operation ends.
+// the operation ends. Each removal counts its own descriptors.
 
 #include "dragndrop_export.h"
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace vo {
 namespace filemanip_p {
@@ -30,22 +32,31 @@ constexpr int mostHeldForRemoval = 64;
 // be opened (the removal then goes on without one).
 int holdForRemoval(int folder, const char *name);
 
-// unlinkat(folder, name, flags), with hold (a descriptor that holds the entry,
-// or -1) handed to a helper thread to close once the entry is gone, and
-// closed at once where it stays. Waits first while many descriptors are
-// waiting to be closed, so that the removal never holds more than a few
-// open. False with the unlinkat's errno when the entry stays.
-bool unlinkHeld(int folder, const char *name, int flags, int hold);
-
-// For the length of a removal: waits, when it goes, until every descriptor
-// handed to releaseRemoved() has been closed.
+// The descriptors of one removal that helpers have still to close; waits,
+// when it goes, until every one has been closed.
 class RemovedReleased {
 public:
     RemovedReleased() = default;
     ~RemovedReleased();
     RemovedReleased(const RemovedReleased &) = delete;
     RemovedReleased &operator=(const RemovedReleased &) = delete;
+
+    // Hands fd to a helper to close; waits first while many of this
+    // removal's descriptors are waiting, so that it never holds more than a
+    // few open.
+    void release(int fd);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_pending = 0;
 };
+
+// unlinkat(folder, name, flags), with hold (a descriptor that holds the entry,
+// or -1) handed to a helper of released to close once the entry is gone, and
+// closed at once where it stays. False with the unlinkat's errno when the
+// entry stays.
+bool unlinkHeld(int folder, const char *name, int flags, int hold, RemovedReleased *released);
 
 // For tests: called on the helper thread just before it closes a
 // descriptor, so that a test can hold the helpers back. Empty to clear.

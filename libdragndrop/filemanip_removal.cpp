@@ -5,6 +5,7 @@
 #include "filemanip_p.h"
 #include "filemanip_release_p.h"
 #include "filemanip_walk_p.h"
+#include "filemanip_walkdriver_p.h"
 #include "filemanip_walkthread_p.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,52 +30,6 @@ namespace vo {
 using namespace filemanip_p;
 
 namespace {
-
-class Removal;
-
-// One entry of a folder that is being emptied, handed from the walk to
-// remove(), which takes it at its start: remove works on it through the
-// folder held open instead of looking its path up again.
-struct HeldEntry {
-    OpenFolder *holder;
-    const char *name;
-    unsigned char type; // as listed; DT_UNKNOWN when the listing does not tell
-    const QString *holderText;
-    Removal *removal;
-    int depth;
-};
-thread_local HeldEntry *t_heldEntry = nullptr;
-
-// The walk of one removal: the entries of each folder in listing order,
-// depth first, each handed to remove(). The first entry that stays stops the
-// walk; it has reported itself.
-class Removal {
-public:
-    // parent guards the widget the removal reports to; it is kept and read
-    // on the GUI thread (or the worker thread the removal runs on).
-    explicit Removal(QPointer<QWidget> *parent)
-        : m_parent(parent)
-    {
-    }
-    bool removeContent(OpenFolder &folder, const QString &folderText, int depth);
-    QWidget *parent() const { return m_parent->data(); }
-    KeptLevels &levels() { return m_levels; }
-    // On a walk thread, where descriptors are to spare, removed entries are
-    // let go by helpers (see filemanip_release_p.h).
-    bool releasesByHelpers()
-    {
-        if (!m_releasesByHelpers)
-            m_releasesByHelpers = isWalkThread() && m_levels.hasRoomToHold(mostHeldForRemoval);
-        return *m_releasesByHelpers;
-    }
-
-private:
-    // Gone when its window is closed while the walk lets events run.
-    QPointer<QWidget> *m_parent;
-    EventPacer m_pacer;
-    KeptLevels m_levels { 1 };
-    std::optional<bool> m_releasesByHelpers;
-};
 
 // The guard of the widget a removal reports to: the walk thread's, which
 // the GUI thread keeps, or one of its own.
@@ -93,33 +50,170 @@ private:
     QPointer<QWidget> *m_guard;
 };
 
+// The walk of one removal, a visitor of the walk driver: the entries of each
+// folder in name order, depth first, a folder removed once its content is
+// gone. The first entry that stays stops the walk; it has reported itself.
+// Reports are made on the GUI thread, located at the public operation
+// (reporter).
+class Removal : public WalkVisitor {
+public:
+    Removal(QWidget *parent, const char *reporter)
+        : m_guard(parent)
+        , m_reporter(reporter)
+    {
+    }
+
+    // Removes the content of the open top level, named folderText.
+    bool removeContent(WalkLevel &top, const QString &folderText)
+    {
+        m_texts.push_back(folderText);
+        return m_walk.walkContent(top);
+    }
+    // Removes the entry of holder that the caller named path, and all of it.
+    bool removeNamed(WalkLevel &holder, const char *name, const QString &path)
+    {
+        m_callerPath = path;
+        WalkEntry entry { nullptr, 0, name, DT_UNKNOWN, {} };
+        return m_walk.walkEntry(holder, entry);
+    }
+
+    // Reports a refusal: record, then box, on the GUI thread.
+    void report(const QString &text, const QString &details) const;
+
+    Order order() const override { return Order::ByName; }
+    // A folder that cannot be read is as empty to the walk as it is to a
+    // listing; removing the folder then fails, and that is reported.
+    bool walksPartialListing(const WalkLevel &) override { return false; }
+    Next entry(WalkLevel &level, WalkEntry &entry, WalkLevel *child) override;
+    void leave(WalkLevel &) override { m_texts.pop_back(); }
+    Next back(WalkLevel &level, const WalkEntry &entry, WalkLevel &child) override;
+    // A holder that cannot be found again has moved: the walk stops there,
+    // as at a vanished entry.
+    Next lost(WalkLevel &) override { return Next::StopWalk; }
+
+private:
+    // The text of an entry for boxes and records.
+    QString shown(const WalkEntry &entry) const
+    {
+        return entry.listing ? entryText(m_texts.back(), entry.name) : m_callerPath;
+    }
+    // On a walk thread, where descriptors are to spare, removed entries are
+    // let go by helpers (see filemanip_release_p.h).
+    bool releasesByHelpers()
+    {
+        if (!m_releasesByHelpers)
+            m_releasesByHelpers
+                = isWalkThread() && m_walk.levels().hasRoomToHold(mostHeldForRemoval);
+        return *m_releasesByHelpers;
+    }
+    // Removes the folder name of holder, held by hold (or -1) until it is
+    // gone; reported when it stays.
+    Next removeFolder(OpenFolder &holder, const WalkEntry &entry, int hold);
+
+    // Everything removed is freed before the operation ends; it goes last.
+    RemovedReleased m_released;
+    // Gone when its window is closed while the walk lets events run.
+    ParentGuard m_guard;
+    const char *m_reporter;
+    QString m_callerPath;
+    std::deque<QString> m_texts; // the folders walked, from the top down
+    WalkDriver m_walk { *this, 1 };
+    std::optional<bool> m_releasesByHelpers;
+};
+
+void Removal::report(const QString &text, const QString &details) const
+{
+    runOnGuiThread([&] {
+        FILEMANIP_REPORT_FAILURE_AS(m_reporter, dialogParent(m_guard.get()->data()),
+            QObject::tr("Remove failed"), text, "FILEMANIP_REMOVEFAILED", details);
+    });
+}
+
+WalkVisitor::Next Removal::entry(WalkLevel &level, WalkEntry &entry, WalkLevel *child)
+{
+    OpenFolder &holder = level.folder;
+    const char *const name = entry.name;
+    const bool named = !entry.listing;
+    bool isFolder = false;
+    if (entry.type == DT_DIR || entry.type == DT_UNKNOWN) {
+        struct stat status;
+        // The caller's path that does not exist is not removed; an entry of
+        // the walk that vanished since the listing is gone, as was asked.
+        if (!entryStatus(holder.fd(), name, &status, false))
+            return !named && errno == ENOENT ? Next::Go : Next::StopWalk;
+        isFolder = S_ISDIR(status.st_mode);
+    }
+
+    // Whatever is not a folder goes itself: a file, a link (never what it
+    // points to), a pipe, a socket, a device. An entry that changed between
+    // the listing and now is taken as what it is now, once: a link or a file
+    // that took a folder's place goes itself, a folder that took a file's
+    // place is walked; one that keeps changing is left as vanished.
+    OpenFolder &folder = child->folder;
+    bool opened = false;
+    for (int turn = 0; turn < 2 && !opened; ++turn) {
+        if (!isFolder) {
+            const int hold = releasesByHelpers() ? holdForRemoval(holder.fd(), name) : -1;
+            // What another program removed meanwhile is gone too.
+            if (unlinkHeld(holder.fd(), name, 0, hold, &m_released) || errno == ENOENT)
+                return Next::Go;
+            if (errno != EISDIR) {
+                report(QObject::tr("Cannot remove file %1.\nCheck permission.")
+                           .arg(shownPath(shown(entry), false)),
+                    QStringLiteral("Cannot remove file %1. Check permission.").arg(shown(entry)));
+                return Next::StopWalk;
+            }
+        }
+        opened = m_walk.openChild(holder.fd(), name, OpenFolder::RefuseLink, &folder);
+        if (opened)
+            break;
+        if (errno == ENOENT)
+            return Next::Go;
+        isFolder = !(errno == ELOOP || errno == ENOTDIR);
+        // A folder that cannot be opened (no read permission) has a content
+        // that cannot be listed; only an empty one can go.
+        if (isFolder)
+            break;
+        if (turn == 1)
+            return Next::StopWalk;
+    }
+    if (!opened)
+        return removeFolder(holder, entry, -1);
+    if (folder.isOtherMount(holder)) {
+        report(QObject::tr("Cannot remove directory %1.\nAnother file system is mounted there.")
+                   .arg(shownPath(shown(entry), false)),
+            QStringLiteral("Cannot remove directory %1. Another file system is mounted there.")
+                .arg(shown(entry)));
+        return Next::StopWalk;
+    }
+    m_texts.push_back(named ? QDir(m_callerPath).absolutePath() : shown(entry));
+    return Next::Descend;
+}
+
+WalkVisitor::Next Removal::back(WalkLevel &level, const WalkEntry &entry, WalkLevel &child)
+{
+    // A folder that was walked is held by its own descriptor until it is gone.
+    const int hold = releasesByHelpers() ? child.folder.release() : -1;
+    child.folder.close();
+    return removeFolder(level.folder, entry, hold);
+}
+
+WalkVisitor::Next Removal::removeFolder(OpenFolder &holder, const WalkEntry &entry, int hold)
+{
+    if (unlinkHeld(holder.fd(), entry.name, AT_REMOVEDIR, hold, &m_released) || errno == ENOENT)
+        return Next::Go;
+    report(QObject::tr("Cannot remove directory %1.\nCheck permission.")
+               .arg(shownPath(shown(entry), false)),
+        QStringLiteral("Cannot remove directory %1. Check permission.").arg(shown(entry)));
+    return Next::StopWalk;
+}
+
 // Runs a removal that starts on the GUI thread on a walk thread; false when
 // it is to run in place.
 bool removedOffGuiThread(QWidget *parent, const std::function<bool()> &removal, bool *result)
 {
     EventPacer pacer;
     return canWalkOffGuiThread(pacer) && walkOffGuiThread(pacer, parent, removal, result);
-}
-
-bool Removal::removeContent(OpenFolder &folder, const QString &folderText, int depth)
-{
-    FolderListing listing;
-    // A folder that cannot be read is as empty to the walk as it is to a
-    // listing; removing the folder then fails, and that is reported.
-    if (!folder.list(&listing, &m_pacer))
-        return true;
-    listing.sortByName(&m_pacer);
-    for (int i = 0; i < listing.count(); ++i) {
-        m_pacer.tick();
-        const char *const name = listing.name(i);
-        observeWalk(WalkMoment::BeforeUse, folder.fd(), name);
-        HeldEntry entry { &folder, name, listing.type(i), &folderText, this, depth };
-        t_heldEntry = &entry;
-        // The entry reports to this removal's parent.
-        if (!FileManip::remove(QString(), nullptr))
-            return false;
-    }
-    return true;
 }
 
 // Whether status is that of the root folder of this process.
@@ -150,218 +244,90 @@ Refusal refusalOf(const QString &path)
     return Refusal::None;
 }
 
-} // namespace
-
-bool FileManip::removeDirContent(const QString &path, QWidget *parent)
+// The content of the caller's folder path goes, on whatever thread this runs.
+bool removeContentOf(const QString &path, QWidget *parent, const char *reporter)
 {
-    bool removed = false;
-    if (!isWalkThread()
-        && removedOffGuiThread(
-            parent, [&] { return FileManip::removeDirContent(path, parent); }, &removed))
-        return removed;
-
-    // Everything removed is freed before the operation ends.
-    std::optional<RemovedReleased> released;
-    if (isWalkThread())
-        released.emplace();
     const QByteArray encoded = QFile::encodeName(path);
     if (encoded.isEmpty())
         return false;
     // The caller's folder: a link to a folder is followed, as it always was.
-    OpenFolder folder;
-    if (!folder.open(AT_FDCWD, encoded.constData(), OpenFolder::FollowLink)) {
+    WalkLevel top;
+    if (!top.folder.open(AT_FDCWD, encoded.constData(), OpenFolder::FollowLink)) {
         // A folder that cannot be read has nothing that a listing shows.
         struct stat status;
         return errno == EACCES && ::stat(encoded.constData(), &status) == 0
             && S_ISDIR(status.st_mode);
     }
+    Removal removal(parent, reporter);
     // The root's content is the whole system; it is refused before anything
     // is touched, whatever path or link leads there.
-    if (isRootFolder(folder.status())) {
-        const char *const operation = Q_FUNC_INFO;
-        runOnGuiThread([&] {
-            FILEMANIP_REPORT_FAILURE_AS(operation, dialogParent(parent),
-                QObject::tr("Remove failed"),
-                QObject::tr("Cannot remove the content of directory %1.\nIt is the root "
-                            "directory.")
-                    .arg(shownPath(path, false)),
-                "FILEMANIP_REMOVEFAILED",
-                QStringLiteral(
-                    "Cannot remove the content of directory %1. It is the root directory.")
-                    .arg(path));
-        });
+    if (isRootFolder(top.folder.status())) {
+        removal.report(
+            QObject::tr("Cannot remove the content of directory %1.\nIt is the root directory.")
+                .arg(shownPath(path, false)),
+            QStringLiteral("Cannot remove the content of directory %1. It is the root directory.")
+                .arg(path));
         return false;
     }
-    const ParentGuard guard(parent);
-    Removal removal(guard.get());
-    return removal.removeContent(folder, QDir(path).absolutePath(), 0);
+    return removal.removeContent(top, QDir(path).absolutePath());
+}
+
+// The caller's path goes, and all of it, on whatever thread this runs.
+bool removePath(const QString &path, QWidget *parent, const char *reporter)
+{
+    Removal removal(parent, reporter);
+    // Refused before anything is touched.
+    const Refusal refusal = refusalOf(path);
+    if (refusal == Refusal::DotPath) {
+        removal.report(QObject::tr("Cannot remove %1.\nA path that ends in \".\" or \"..\" is "
+                                   "never removed.")
+                           .arg(shownPath(path, false)),
+            QStringLiteral("Cannot remove %1. A path that ends in \".\" or \"..\" is never removed.")
+                .arg(path));
+        return false;
+    }
+    if (refusal == Refusal::Root) {
+        removal.report(QObject::tr("Cannot remove directory %1.\nIt is the root directory.")
+                           .arg(shownPath(path, false)),
+            QStringLiteral("Cannot remove directory %1. It is the root directory.").arg(path));
+        return false;
+    }
+    QByteArray holderPath;
+    QByteArray name;
+    splitPath(path, &holderPath, &name);
+    // The caller's folders above the path are followed; the holder is the
+    // level above the walk's top.
+    WalkLevel holder;
+    holder.depth = -1;
+    if (!holder.folder.open(AT_FDCWD, holderPath.constData(), OpenFolder::FollowLink))
+        return false;
+    return removal.removeNamed(holder, name.constData(), path);
+}
+
+} // namespace
+
+bool FileManip::removeDirContent(const QString &path, QWidget *parent)
+{
+    const char *const operation = Q_FUNC_INFO;
+    bool removed = false;
+    if (removedOffGuiThread(
+            parent, [&] { return removeContentOf(path, parent, operation); }, &removed))
+        return removed;
+    return removeContentOf(path, parent, operation);
 }
 
 bool FileManip::remove(const QString &path, QWidget *parent)
 {
-    // An entry handed over by the walk of an enclosing removal, or the
-    // caller's path.
-    HeldEntry *const held = std::exchange(t_heldEntry, nullptr);
-    // A folder named by the caller is removed on a walk thread; a file goes
-    // here, with one call.
-    if (!held && !isWalkThread()) {
-        const QByteArray encoded = QFile::encodeName(withoutTrailingSeparators(path));
-        struct stat status;
-        bool removed = false;
-        if (!encoded.isEmpty() && ::lstat(encoded.constData(), &status) == 0
-            && S_ISDIR(status.st_mode)
-            && removedOffGuiThread(
-                parent, [&] { return FileManip::remove(path, parent); }, &removed))
-            return removed;
-    }
-    // The walk of the caller's path, or the one that handed the entry over.
-    std::optional<ParentGuard> guard;
-    std::optional<Removal> ownRemoval;
-    if (!held)
-        ownRemoval.emplace(guard.emplace(parent).get());
-    Removal &removal = held ? *held->removal : *ownRemoval;
-    // Everything removed is freed before the operation ends.
-    const bool releaseByHelpers = removal.releasesByHelpers();
-    std::optional<RemovedReleased> released;
-    if (!held && releaseByHelpers)
-        released.emplace();
-    // Reports are made on the GUI thread, located at this operation.
     const char *const operation = Q_FUNC_INFO;
-    const auto boxParent = [&] { return dialogParent(held ? held->removal->parent() : parent); };
-
-    OpenFolder ownHolder;
-    QByteArray ownName;
-    if (!held) {
-        // Refused before anything is touched.
-        const Refusal refusal = refusalOf(path);
-        if (refusal == Refusal::DotPath) {
-            runOnGuiThread([&] {
-                FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(), QObject::tr("Remove failed"),
-                    QObject::tr("Cannot remove %1.\nA path that ends in \".\" or \"..\" is never "
-                                "removed.")
-                        .arg(shownPath(path, false)),
-                    "FILEMANIP_REMOVEFAILED",
-                    QStringLiteral(
-                        "Cannot remove %1. A path that ends in \".\" or \"..\" is never removed.")
-                        .arg(path));
-            });
-            return false;
-        }
-        if (refusal == Refusal::Root) {
-            runOnGuiThread([&] {
-                FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(), QObject::tr("Remove failed"),
-                    QObject::tr("Cannot remove directory %1.\nIt is the root directory.")
-                        .arg(shownPath(path, false)),
-                    "FILEMANIP_REMOVEFAILED",
-                    QStringLiteral("Cannot remove directory %1. It is the root directory.")
-                        .arg(path));
-            });
-            return false;
-        }
-        QByteArray holderPath;
-        splitPath(path, &holderPath, &ownName);
-        if (!ownHolder.open(AT_FDCWD, holderPath.constData(), OpenFolder::FollowLink))
-            return false;
-    }
-    OpenFolder &holder = held ? *held->holder : ownHolder;
-    const char *const name = held ? held->name : ownName.constData();
-    const auto shown = [&] { return held ? entryText(*held->holderText, name) : path; };
-
-    bool isFolder = false;
-    const unsigned char listedType = held ? held->type : static_cast<unsigned char>(DT_UNKNOWN);
-    if (listedType == DT_DIR || listedType == DT_UNKNOWN) {
-        struct stat status;
-        // The caller's path that does not exist is not removed; an entry of
-        // the walk that vanished since the listing is gone, as was asked.
-        if (!entryStatus(holder.fd(), name, &status, false))
-            return held && errno == ENOENT;
-        isFolder = S_ISDIR(status.st_mode);
-    }
-
-    // Whatever is not a folder goes itself: a file, a link (never what it
-    // points to), a pipe, a socket, a device. An entry that changed between
-    // the listing and now is taken as what it is now, once: a link or a file
-    // that took a folder's place goes itself, a folder that took a file's
-    // place is walked; one that keeps changing is left as vanished.
-    OpenFolder folder;
-    bool opened = false;
-    for (int turn = 0; turn < 2 && !opened; ++turn) {
-        if (!isFolder) {
-            const int hold = releaseByHelpers ? holdForRemoval(holder.fd(), name) : -1;
-            // What another program removed meanwhile is gone too.
-            if (unlinkHeld(holder.fd(), name, 0, hold) || errno == ENOENT)
-                return true;
-            if (errno != EISDIR) {
-                runOnGuiThread([&] {
-                    FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(),
-                        QObject::tr("Remove failed"),
-                        QObject::tr("Cannot remove file %1.\nCheck permission.")
-                            .arg(shownPath(shown(), false)),
-                        "FILEMANIP_REMOVEFAILED",
-                        QStringLiteral("Cannot remove file %1. Check permission.").arg(shown()));
-                });
-                return false;
-            }
-        }
-        observeWalk(WalkMoment::BeforeOpen, holder.fd(), name);
-        opened = folder.open(holder.fd(), name, OpenFolder::RefuseLink, &removal.levels());
-        if (opened)
-            break;
-        if (errno == ENOENT)
-            return true;
-        isFolder = !(errno == ELOOP || errno == ENOTDIR);
-        // A folder that cannot be opened (no read permission) has a content
-        // that cannot be listed; only an empty one can go.
-        if (isFolder)
-            break;
-        if (turn == 1)
-            return false;
-    }
-
-    if (opened) {
-        if (folder.isOtherMount(holder)) {
-            runOnGuiThread([&] {
-                FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(), QObject::tr("Remove failed"),
-                    QObject::tr(
-                        "Cannot remove directory %1.\nAnother file system is mounted there.")
-                        .arg(shownPath(shown(), false)),
-                    "FILEMANIP_REMOVEFAILED",
-                    QStringLiteral(
-                        "Cannot remove directory %1. Another file system is mounted there.")
-                        .arg(shown()));
-            });
-            return false;
-        }
-        const int depth = held ? held->depth + 1 : 0;
-        const QString folderText = held ? shown() : QDir(path).absolutePath();
-        if (!removal.levels().keepsOpen(depth - 1))
-            holder.letGoForNow();
-        bool emptied;
-        {
-            const KeptLevels::Walking walking(removal.levels(), &holder);
-            emptied = removal.removeContent(folder, folderText, depth);
-        }
-        // A holder that cannot be found again has moved: the walk stops
-        // there, as at a vanished entry.
-        if (!holder.comeBack(folder, &removal.levels()))
-            return false;
-        if (!emptied)
-            return false;
-    }
-
-    // A folder that was walked is held by its own descriptor until it is gone.
-    const int hold = opened && releaseByHelpers ? folder.release() : -1;
-    folder.close();
-    if (unlinkHeld(holder.fd(), name, AT_REMOVEDIR, hold) || errno == ENOENT)
-        return true;
-    runOnGuiThread([&] {
-        FILEMANIP_REPORT_FAILURE_AS(operation, boxParent(), QObject::tr("Remove failed"),
-            QObject::tr("Cannot remove directory %1.\nCheck permission.")
-                .arg(shownPath(shown(), false)),
-            "FILEMANIP_REMOVEFAILED",
-            QStringLiteral("Cannot remove directory %1. Check permission.").arg(shown()));
-    });
-    return false;
+    // A folder is removed on a walk thread; a file goes here, with one call.
+    const QByteArray encoded = QFile::encodeName(withoutTrailingSeparators(path));
+    struct stat status;
+    bool removed = false;
+    if (!encoded.isEmpty() && ::lstat(encoded.constData(), &status) == 0
+        && S_ISDIR(status.st_mode)
+        && removedOffGuiThread(parent, [&] { return removePath(path, parent, operation); }, &removed))
+        return removed;
+    return removePath(path, parent, operation);
 }
 
 } // namespace vo
