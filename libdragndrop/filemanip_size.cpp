@@ -4,6 +4,7 @@
 #include "filemanip.h"
 #include "filemanip_p.h"
 #include "filemanip_walk_p.h"
+#include "filemanip_walkdriver_p.h"
 
 #include <QFile>
 #include <QSet>
@@ -22,70 +23,81 @@ using namespace filemanip_p;
 
 namespace {
 
-// The bytes of a folder tree: regular files (links followed) with their
-// size, folders with their content, anything else 0, as are entries that
-// vanish, cannot be read or whose links are broken. Each folder counts once,
-// however many links reach it, so a link cycle ends and a tree of shared
-// subtrees is measured in the time of its distinct folders.
-class Measurement {
+// The bytes of a folder tree, a visitor of the walk driver: regular files
+// (links followed) with their size, folders with their content, anything
+// else 0, as are entries that vanish, cannot be read or whose links are
+// broken. Each folder counts once, however many links reach it, so a link
+// cycle ends and a tree of shared subtrees is measured in the time of its
+// distinct folders. The entries come in the file system's order, the folders
+// of a level after its files.
+class Measurement : public WalkVisitor {
 public:
     explicit Measurement(const OpenFolder &top) { m_counted.insert(top.key()); }
-    qint64 below(OpenFolder &folder, int depth);
+    qint64 measure(WalkLevel &top)
+    {
+        m_walk.walkContent(top);
+        return m_total;
+    }
+    // Whether every entry could be looked at and every folder read.
+    bool isComplete() const { return m_complete; }
+
+    Order order() const override { return Order::AsListed; }
+    // What could be read before a failing read still counts.
+    bool walksPartialListing(const WalkLevel &) override
+    {
+        m_complete = false;
+        return true;
+    }
+    Next entry(WalkLevel &level, WalkEntry &entry, WalkLevel *child) override;
+    bool openAfterFiles(WalkLevel &level, const WalkEntry &entry, WalkLevel *child) override;
+    Next lost(WalkLevel &) override
+    {
+        m_complete = false;
+        return Next::StopLevel;
+    }
 
 private:
     QSet<FolderKey> m_counted;
-    EventPacer m_pacer;
-    KeptLevels m_levels { 1 };
+    qint64 m_total = 0;
+    bool m_complete = true;
+    WalkDriver m_walk { *this, 1 };
 };
 
-qint64 Measurement::below(OpenFolder &folder, int depth)
+WalkVisitor::Next Measurement::entry(WalkLevel &level, WalkEntry &entry, WalkLevel *child)
 {
-    FolderListing listing;
-    // What could be read before a failing read still counts.
-    folder.list(&listing, &m_pacer);
-    qint64 total = 0;
-    std::vector<std::pair<int, FolderKey>> subfolders;
-    for (int i = 0; i < listing.count(); ++i) {
-        m_pacer.tick();
-        const char *const name = listing.name(i);
-        observeWalk(WalkMoment::BeforeUse, folder.fd(), name);
-        struct stat status;
-        if (!entryStatus(folder.fd(), name, &status, true))
-            continue;
-        if (S_ISREG(status.st_mode)) {
-            total += status.st_size;
-        } else if (S_ISDIR(status.st_mode)) {
-            const FolderKey key = keyOf(status);
-            if (!m_counted.contains(key)) {
-                m_counted.insert(key);
-                subfolders.emplace_back(i, key);
-            }
+    Q_UNUSED(child);
+    struct stat status;
+    if (!entryStatus(level.folder.fd(), entry.name, &status, true)) {
+        // A broken link holds nothing; anything else is a part that could not
+        // be looked at (or vanished while it was measured).
+        if (!(entryStatus(level.folder.fd(), entry.name, &status, false)
+                && S_ISLNK(status.st_mode)))
+            m_complete = false;
+        return Next::Go;
+    }
+    if (S_ISREG(status.st_mode)) {
+        m_total += status.st_size;
+    } else if (S_ISDIR(status.st_mode)) {
+        entry.key = keyOf(status);
+        if (!m_counted.contains(entry.key)) {
+            m_counted.insert(entry.key);
+            return Next::AfterFiles;
         }
     }
+    return Next::Go;
+}
 
-    // The folders after the files, each in the folder's own order.
-    for (const auto &subfolder : subfolders) {
-        OpenFolder child;
-        const char *const name = listing.name(subfolder.first);
-        // A folder that changed since its status was read is not this one.
-        observeWalk(WalkMoment::BeforeOpen, folder.fd(), name);
-        if (!child.open(folder.fd(), name, OpenFolder::FollowLink, &m_levels)
-            || !(child.key() == subfolder.second))
-            continue;
-        // Only a folder reached without a link has this folder as its "..".
-        const bool reachedByEntry = listing.type(subfolder.first) == DT_DIR;
-        if (reachedByEntry && !m_levels.keepsOpen(depth))
-            folder.letGoForNow();
-        {
-            std::optional<KeptLevels::Walking> walking;
-            if (reachedByEntry)
-                walking.emplace(m_levels, &folder);
-            total += below(child, depth + 1);
-        }
-        if (!folder.comeBack(child, &m_levels))
-            break;
+bool Measurement::openAfterFiles(WalkLevel &level, const WalkEntry &entry, WalkLevel *child)
+{
+    // A folder that changed since its status was read is not this one.
+    if (!m_walk.openChild(level.folder.fd(), entry.name, OpenFolder::FollowLink, &child->folder)
+        || !(child->folder.key() == entry.key)) {
+        m_complete = false;
+        return false;
     }
-    return total;
+    // Only a folder reached without a link has this folder as its "..".
+    child->reachedByEntry = entry.type == DT_DIR;
+    return true;
 }
 
 } // namespace
@@ -98,12 +110,12 @@ qint64 FileManip::size(const QString &path)
         return 0;
     if (S_ISREG(status.st_mode))
         return status.st_size;
-    OpenFolder top;
+    WalkLevel top;
     if (!S_ISDIR(status.st_mode)
-        || !top.open(AT_FDCWD, encoded.constData(), OpenFolder::FollowLink))
+        || !top.folder.open(AT_FDCWD, encoded.constData(), OpenFolder::FollowLink))
         return 0;
-    Measurement measurement(top);
-    return measurement.below(top, 0);
+    Measurement measurement(top.folder);
+    return measurement.measure(top);
 }
 
 } // namespace vo
