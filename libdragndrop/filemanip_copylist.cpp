@@ -135,11 +135,14 @@ bool FileManip::copyFileList(
             && ahead->takeFile(index, QFile::encodeName(item.absoluteFilePath()),
                 AheadTarget { receivingFolder.fd(), name.constData(), false, true }, &copied)) {
             // What copyFileIntoDir does with a file, from the copy made ahead.
+            FileCopyTerms terms;
+            terms.insideTree = true;
+            terms.ahead = &copied;
             if (dialog)
-                copyFileAt(AT_FDCWD, QFile::encodeName(item.absoluteFilePath()),
-                    item.absoluteFilePath(), receivingFolder.fd(), name,
-                    receivingPath + QLatin1Char('/') + item.fileName(), parent, dialog, false,
-                    &copied);
+                copyFileAt(Entry { AT_FDCWD, QFile::encodeName(item.absoluteFilePath()) },
+                    item.absoluteFilePath(), Entry { receivingFolder.fd(), name },
+                    receivingPath + QLatin1Char('/') + item.fileName(), parent, dialog, terms,
+                    copyFileToFileSignature);
         } else if (item.isFile() || item.isSymLink()) {
             copyFileIntoDir(item.absoluteFilePath(), receivingPath, parent, dialog);
         } else if (item.isDir()) {

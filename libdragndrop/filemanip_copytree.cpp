@@ -1,9 +1,10 @@
-// Copy of a folder tree: copyDirIntoDir tests the receiving folder and hands
-// it, held open, to copyDirToDir, which tests source and target and walks the
-// source on open folders (see filemanip_walk_p.h for what the walk promises):
-// every file goes to the single-file copy relative to the two folders, every
-// sub-folder through the same tests as the top one. One progress dialog
-// serves the whole walk; its cancel state stops every level.
+// Copy of a folder tree: copyDirIntoDir tests the receiving folder and
+// copies into it, held open; copyDirToDir copies to a path. Both test source
+// and target and walk the source on open folders (copyTree; see
+// filemanip_walk_p.h for what the walk promises): every file goes to the
+// single-file copy relative to the two folders, every sub-folder through the
+// same tests as the top one. One progress dialog serves the whole walk; its
+// cancel state stops every level.
 
 #include "filemanip.h"
 #include "filemanip_copyahead_p.h"
@@ -55,15 +56,6 @@ bool isLinkNow(int holder, const char *name)
     errno = error;
     return link;
 }
-
-// What copyDirIntoDir hands to copyDirToDir: the receiving folder, held open,
-// and the name of the target folder in it. A target handed over this way is
-// inside the copy's tree and never followed where it is a link.
-struct HandedTarget {
-    const OpenFolder *receiving;
-    QByteArray name;
-};
-thread_local HandedTarget *t_handedTarget = nullptr;
 
 // One folder of the copy: where its source and its target are, and the texts
 // that name them in boxes, records and labels.
@@ -326,9 +318,14 @@ WalkVisitor::Next TreeCopy::entry(WalkLevel &level, WalkEntry &entry, WalkLevel 
         // The events of the wait may have taken the dialog with its window.
         if (!m_dialog)
             return Next::StopWalk;
-        copyFileAt(source, QByteArray(name), entryText(folder.pair.sourceAbsolute, name),
-            level.partner.fd(), QByteArray(name), entryText(folder.pair.targetText, name),
-            m_parent, m_dialog, folder.created, isAhead ? &copied : nullptr);
+        FileCopyTerms terms;
+        terms.insideTree = true;
+        terms.destFolderIsNew = folder.created;
+        terms.ahead = isAhead ? &copied : nullptr;
+        const QByteArray bytes(name);
+        copyFileAt(Entry { source, bytes }, entryText(folder.pair.sourceAbsolute, name),
+            Entry { level.partner.fd(), bytes }, entryText(folder.pair.targetText, name), m_parent,
+            m_dialog, terms, copyFileToFileSignature);
     }
     return afterEntry();
 }
@@ -377,6 +374,56 @@ WalkVisitor::Next TreeCopy::lost(WalkLevel &level)
     return Next::StopWalk;
 }
 
+// Copies the folder srcDir to the entry targetName of the open folder
+// targetHolder, named targetDir in texts, opened as targetRule says.
+// Records are located at reporter.
+void copyTree(const QString &srcDir, int targetHolder, const char *targetName,
+    OpenFolder::LinkRule targetRule, const QString &targetDir, QWidget *parent,
+    QProgressDialog *progress, const char *reporter)
+{
+    // The caller's folders above the source are followed; what lies below
+    // it is the copy's.
+    QByteArray sourceHolderPath;
+    QByteArray sourceName;
+    splitPath(srcDir, &sourceHolderPath, &sourceName);
+    OpenFolder sourceHolder;
+    sourceHolder.open(AT_FDCWD, sourceHolderPath.constData(), OpenFolder::FollowLink);
+    const FolderPair top { sourceHolder.fd(), sourceName.constData(), srcDir,
+        QFileInfo(srcDir).absoluteFilePath(), targetHolder, targetName, targetDir, targetRule,
+        true };
+
+    TreeCopy copy(parent, reporter);
+    WalkLevel level;
+    bool created = false;
+    if (!copy.openFolders(top, &level, &created))
+        return;
+
+    QProgressDialog *const dialog
+        = progress ? progress : treeProgress(srcDir, dialogParent(parent));
+    const QPointer<QProgressDialog> live(dialog);
+    copy.setDialog(dialog);
+    FolderPair content = top;
+    content.sourceAbsolute = QDir(srcDir).absolutePath();
+    content.targetText = QDir(targetDir).absolutePath();
+    copy.copyContent(level, content, created);
+    if (!progress && live)
+        finishOwnProgress(live);
+}
+
+// Copies the folder srcDir to the caller's path targetDir: the folders
+// above it, and the target folder itself where it is a link, are followed.
+void copyTreeToPath(const QString &srcDir, const QString &targetDir, QWidget *parent,
+    QProgressDialog *progress, const char *reporter)
+{
+    QByteArray targetHolderPath;
+    QByteArray targetName;
+    splitPath(targetDir, &targetHolderPath, &targetName);
+    OpenFolder targetHolder;
+    targetHolder.open(AT_FDCWD, targetHolderPath.constData(), OpenFolder::FollowLink);
+    copyTree(srcDir, targetHolder.fd(), targetName.constData(), OpenFolder::FollowLink, targetDir,
+        parent, progress, reporter);
+}
+
 } // namespace
 
 void FileManip::copyDirIntoDir(
@@ -413,14 +460,16 @@ void FileManip::copyDirIntoDir(
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         name = QFileInfo(canonicalPath(QDir(srcDir))).fileName();
     // The caller's receiving folder, a link to a folder included; the target
-    // folder in it is the copy's own and is opened without following.
+    // folder in it is the copy's own and is opened without following. The
+    // walk reports as copyDirToDir, as it always has.
+    const QString targetDir = receiving.absolutePath() + QLatin1Char('/') + name;
     OpenFolder folder;
-    HandedTarget handed { &folder, QFile::encodeName(name) };
     if (folder.open(AT_FDCWD, QFile::encodeName(receiving.absolutePath()).constData(),
             OpenFolder::FollowLink))
-        t_handedTarget = &handed;
-    copyDirToDir(srcDir, receiving.absolutePath() + QLatin1Char('/') + name, parent, dialog);
-    t_handedTarget = nullptr;
+        copyTree(srcDir, folder.fd(), QFile::encodeName(name).constData(), OpenFolder::RefuseLink,
+            targetDir, parent, dialog, copyDirToDirSignature);
+    else
+        copyTreeToPath(srcDir, targetDir, parent, dialog, copyDirToDirSignature);
     if (!progress && live)
         finishOwnProgress(live);
 }
@@ -428,44 +477,7 @@ void FileManip::copyDirIntoDir(
 void FileManip::copyDirToDir(
     const QString &srcDir, const QString &targetDir, QWidget *parent, QProgressDialog *progress)
 {
-    HandedTarget *const handed = std::exchange(t_handedTarget, nullptr);
-    QWidget *const boxParent = dialogParent(parent);
-
-    // The caller's folders above the source and the target are followed;
-    // what lies below them is the copy's.
-    QByteArray sourceHolderPath;
-    QByteArray sourceName;
-    splitPath(srcDir, &sourceHolderPath, &sourceName);
-    OpenFolder sourceHolder;
-    sourceHolder.open(AT_FDCWD, sourceHolderPath.constData(), OpenFolder::FollowLink);
-    QByteArray targetName;
-    OpenFolder targetHolder;
-    if (!handed) {
-        QByteArray targetHolderPath;
-        splitPath(targetDir, &targetHolderPath, &targetName);
-        targetHolder.open(AT_FDCWD, targetHolderPath.constData(), OpenFolder::FollowLink);
-    }
-    const int targetHolderFd = handed ? handed->receiving->fd() : targetHolder.fd();
-    const FolderPair top { sourceHolder.fd(), sourceName.constData(), srcDir,
-        QFileInfo(srcDir).absoluteFilePath(), targetHolderFd,
-        handed ? handed->name.constData() : targetName.constData(), targetDir,
-        handed ? OpenFolder::RefuseLink : OpenFolder::FollowLink, true };
-
-    TreeCopy copy(parent, Q_FUNC_INFO);
-    WalkLevel level;
-    bool created = false;
-    if (!copy.openFolders(top, &level, &created))
-        return;
-
-    QProgressDialog *const dialog = progress ? progress : treeProgress(srcDir, boxParent);
-    const QPointer<QProgressDialog> live(dialog);
-    copy.setDialog(dialog);
-    FolderPair content = top;
-    content.sourceAbsolute = QDir(srcDir).absolutePath();
-    content.targetText = QDir(targetDir).absolutePath();
-    copy.copyContent(level, content, created);
-    if (!progress && live)
-        finishOwnProgress(live);
+    copyTreeToPath(srcDir, targetDir, parent, progress, Q_FUNC_INFO);
 }
 
 } // namespace vo

@@ -1,7 +1,7 @@
 // Copy of one file in chunks, and of one file into a folder. Both reach the
-// files relative to open folders through one implementation: the public
-// operations name their paths from the working folder, the folder copy hands
-// in the folders it holds open (copyFileAt).
+// files relative to open folders through one implementation (copyFileAt):
+// the public operations name their paths from the working folder, the folder
+// copy hands in the folders it holds open.
 
 #include "filemanip.h"
 #include "filemanip_filecopy_p.h"
@@ -35,18 +35,6 @@ QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
 }
-
-// The open folders that copyFileAt hands to copyFileToFile for the one call
-// it makes; taken (and cleared) as that call starts, so that a copy started
-// from the events it processes names its files from the working folder.
-struct HandedEntries {
-    bool present = false;
-    Entry source;
-    Entry destination;
-    bool newFolder = false; // the destination's folder was just made
-    CopiedAhead *ahead = nullptr; // the file, copied already
-};
-thread_local HandedEntries handedEntries;
 
 // The source, opened without following a link at its name and without
 // blocking on a pipe. The status is that of the opened file, or of the entry
@@ -156,18 +144,19 @@ Entry resolvedDestination(const Entry &entry)
 
 } // namespace
 
-bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, QWidget *parent,
-    QProgressDialog *progress, bool createProgress, bool confirmOverwrite)
+namespace filemanip_p {
+
+bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntry,
+    const QString &destPath, QWidget *parent, QProgressDialog *progress,
+    const FileCopyTerms &terms, const char *reporter)
 {
-    // From the folder copy: its open folders, whose names are never followed
-    // where they are links. From anyone else: the paths, whose folders are.
-    const bool handed = handedEntries.present;
-    const bool newFolder = handed && handedEntries.newFolder;
-    CopiedAhead *const ahead = handed ? handedEntries.ahead : nullptr;
-    handedEntries.present = false;
-    handedEntries.ahead = nullptr;
-    const Entry sourceEntry = handed ? handedEntries.source : Entry { AT_FDCWD, encoded(srcPath) };
-    Entry destEntry = handed ? handedEntries.destination : Entry { AT_FDCWD, encoded(destPath) };
+    // Entries of a walk are never followed where they are links; the paths
+    // of a caller are, as the kernel follows them.
+    const bool handed = terms.insideTree;
+    const bool newFolder = terms.destFolderIsNew;
+    CopiedAhead *const ahead = terms.ahead;
+    const bool createProgress = terms.createProgress;
+    const bool confirmOverwrite = terms.confirmOverwrite;
 
     QWidget *const boxParent = dialogParent(parent);
     const QFileInfo destInfo(destPath);
@@ -195,7 +184,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         // one that is no file, a file that may not be read.
         openSource(sourceEntry, &source);
         if (source.outcome == OpenedSource::Link) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+            FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Copy failed"),
                 QObject::tr("Object %1 is a symbolic link. ")
                         .arg(shownPath(srcInfo.absoluteFilePath(), false))
                     + QObject::tr("Cannot copy a symbolic link."),
@@ -204,7 +193,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
             return false;
         }
         if (source.outcome == OpenedSource::Missing) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+            FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Copy failed"),
                 QObject::tr("Cannot copy file %1.\n").arg(shownPath(srcPath, false))
                     + QObject::tr("This file doesn't exist."),
                 "FILEMANIP_COPYFAILED",
@@ -212,7 +201,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
             return false;
         }
         if (source.outcome == OpenedSource::Unreadable) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+            FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Copy failed"),
                 QObject::tr("Cannot copy file %1.\n").arg(shownPath(srcPath, false))
                     + QObject::tr("Cannot read this file. Check permission."),
                 "FILEMANIP_COPYFAILED",
@@ -275,7 +264,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
                 openSource(sourceEntry, &source);
             }
             if (source.outcome != OpenedSource::Opened) {
-                FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+                FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Copy failed"),
                     QObject::tr("Cannot open file %1 for reading. Check permission.")
                         .arg(shownPath(srcPath, false)),
                     "FILEMANIP_COPYFAILED",
@@ -291,12 +280,12 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
             if (opened == Destination::Opened::NoRoom) {
                 // Refused before anything was written: the old file is as it was.
                 reportCopyFault(
-                    Q_FUNC_INFO, boxParent, { CopyFault::Writing, errno }, srcPath, destPath);
+                    reporter, boxParent, { CopyFault::Writing, errno }, srcPath, destPath);
                 return false;
             }
             if (opened == Destination::Opened::No
                 && refusesName(destEntry.dirFd, destEntry.name, errno)) {
-                FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+                FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Copy failed"),
                     QObject::tr("The file system of %1 cannot store the name %2.")
                         .arg(shownPath(destFolder, false), destInfo.fileName()),
                     "FILEMANIP_COPYFAILED",
@@ -305,7 +294,7 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
                 return false;
             }
             if (opened == Destination::Opened::No) {
-                FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+                FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Copy failed"),
                     QObject::tr("Cannot open file %1 for writing. Check permission.")
                         .arg(shownPath(destPath, false)),
                     "FILEMANIP_COPYFAILED",
@@ -396,10 +385,22 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
         finishOwnProgress(live);
 
     if (fault.side == CopyFault::Reading || fault.side == CopyFault::Writing) {
-        reportCopyFault(Q_FUNC_INFO, boxParent, fault, srcPath, destPath);
+        reportCopyFault(reporter, boxParent, fault, srcPath, destPath);
         return false;
     }
     return !declined;
+}
+
+} // namespace filemanip_p
+
+bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, QWidget *parent,
+    QProgressDialog *progress, bool createProgress, bool confirmOverwrite)
+{
+    FileCopyTerms terms;
+    terms.createProgress = createProgress;
+    terms.confirmOverwrite = confirmOverwrite;
+    return copyFileAt(Entry { AT_FDCWD, encoded(srcPath) }, srcPath,
+        Entry { AT_FDCWD, encoded(destPath) }, destPath, parent, progress, terms, Q_FUNC_INFO);
 }
 
 void FileManip::copyFileIntoDir(
@@ -431,19 +432,4 @@ void FileManip::copyFileIntoDir(
         finishOwnProgress(live);
 }
 
-namespace filemanip_p {
-
-bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath, int destDirFd,
-    const QByteArray &destName, const QString &destPath, QWidget *parent, QProgressDialog *progress,
-    bool destFolderIsNew, CopiedAhead *ahead)
-{
-    handedEntries.source = Entry { srcDirFd, srcName };
-    handedEntries.destination = Entry { destDirFd, destName };
-    handedEntries.newFolder = destFolderIsNew;
-    handedEntries.ahead = ahead;
-    handedEntries.present = true;
-    return FileManip::copyFileToFile(srcPath, destPath, parent, progress, true, true);
-}
-
-} // namespace filemanip_p
 } // namespace vo

@@ -7,12 +7,16 @@
 // the public API.
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
 
 #include <sys/stat.h>
+
+class QProgressDialog;
+class QWidget;
 
 namespace vo {
 namespace filemanip_p {
@@ -53,6 +57,59 @@ struct Entry {
     int dirFd;
     QByteArray name;
 };
+
+struct CopiedAhead;
+
+// How the single-file copy meets its two files.
+struct FileCopyTerms {
+    // A dialog of its own where the caller gives none.
+    bool createProgress = true;
+    // The overwrite question where the destination's name is taken.
+    bool confirmOverwrite = true;
+    // The entries are those of a walk inside a tree: a link at either name
+    // is an entry of its own, never followed. A caller's link at the
+    // destination leads to the file that is overwritten.
+    bool insideTree = false;
+    // The walk made the destination's folder, so nothing is expected at its
+    // name and it is not looked up first (one system call less per file).
+    // Should a name appear there meanwhile, the copy meets it when it is put
+    // in place, and it is overwritten only as the overwrite question says
+    // (asked then, after the copy).
+    bool destFolderIsNew = false;
+    // The file copied already into an unnamed file on the destination's
+    // mount (see filemanip_copyahead_p.h), from the file the source names
+    // now; the copy then goes on from the label with it, as if it had just
+    // copied the bytes.
+    CopiedAhead *ahead = nullptr;
+};
+
+// The single-file copy behind FileManip::copyFileToFile and the folder copy:
+// its checks, texts, questions, progress, cancel and result, on entries of
+// open folders (AT_FDCWD with a path for a caller's files). srcPath and
+// destPath are used only for texts, records and labels; nothing is reached
+// through them. Records are located at reporter, the public operation's
+// signature.
+// - The source is opened relative to its folder without following a link at
+//   its name (a link there is refused as a link) and without blocking (a pipe
+//   is refused as a file that is not one); what was opened is what is copied.
+// - The destination is looked up, created and renamed relative to its folder.
+//   Inside a tree a link at its name is an entry of its own: after the
+//   overwrite question (asked when the link leads somewhere) the link itself
+//   is replaced by the copy, and nothing is ever written where it leads.
+// True when the copy ran (also when it was cancelled), false when it was
+// refused or failed; every failure has been reported.
+bool copyFileAt(const Entry &source, const QString &srcPath, Entry destination,
+    const QString &destPath, QWidget *parent, QProgressDialog *progress,
+    const FileCopyTerms &terms, const char *reporter);
+
+// The signatures of the public copies as Q_FUNC_INFO spells them there: the
+// folder copy reports its files as copyFileToFile, and copyDirIntoDir its
+// walk as copyDirToDir, as the operations have always been recorded.
+constexpr char copyFileToFileSignature[] = "static bool vo::FileManip::copyFileToFile(const "
+                                           "QString&, const QString&, QWidget*, QProgressDialog*, "
+                                           "bool, bool)";
+constexpr char copyDirToDirSignature[] = "static void vo::FileManip::copyDirToDir(const QString&, "
+                                         "const QString&, QWidget*, QProgressDialog*)";
 
 // Which side of the copy failed, and the system's error code.
 struct CopyFault {

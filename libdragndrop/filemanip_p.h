@@ -26,8 +26,6 @@ class QWidget;
 namespace vo {
 namespace filemanip_p {
 
-struct CopiedAhead;
-
 // The logger "dragndrop.filemanip", obtained while the library is loaded.
 Logger &libraryLogger();
 
@@ -166,35 +164,6 @@ QByteArray exactName(const QString &path);
 // tree n folders deep would spend time in n cubed. Empty for a path that does
 // not exist.
 QString canonicalPath(const QDir &path);
-
-// The single-file copy of a file inside a tree, on folders the caller holds
-// open: the checks, texts, question, progress, cancel and result of
-// FileManip::copyFileToFile(srcPath, destPath, parent, progress, true, true),
-// with the record location of that operation. srcName and destName are entries
-// of the folders srcDirFd and destDirFd (AT_FDCWD for the working folder);
-// srcPath and destPath are their paths, used only for texts, records and
-// labels. Nothing is reached through the paths.
-// - The source is opened relative to srcDirFd without following a link at its
-//   name (a link there is refused as a link) and without blocking (a pipe is
-//   refused as a file that is not one); what was opened is what is copied.
-// - The destination is looked up, created and renamed relative to destDirFd.
-//   A link at destName is an entry of its own: after the overwrite question
-//   (it is asked when the link leads somewhere) the link itself is replaced
-//   by the copy, and nothing is ever written where it leads. The caller's
-//   own receiving folder is what destDirFd was opened on.
-// - destFolderIsNew: the caller made the folder destDirFd in this walk, so
-//   nothing is expected at destName and it is not looked up first (one system
-//   call less per file). Should a name appear there meanwhile, the copy meets
-//   it when it is put in place, and it is overwritten only as the overwrite
-//   question says (asked then, after the copy).
-// - ahead: the file copied already into an unnamed file on destDirFd's mount
-//   (see filemanip_copyahead_p.h), from the file srcName names now; the copy
-//   then goes on from the label with it, as if it had just copied the bytes.
-// True when the copy ran (also when it was cancelled), false when it was
-// refused or failed; every failure has been reported.
-bool copyFileAt(int srcDirFd, const QByteArray &srcName, const QString &srcPath, int destDirFd,
-    const QByteArray &destName, const QString &destPath, QWidget *parent, QProgressDialog *progress,
-    bool destFolderIsNew = false, filemanip_p::CopiedAhead *ahead = nullptr);
 
 // renameat2 with RENAME_NOREPLACE: from takes the name to only where that
 // name is free. Where the file system does not know the flag (the FUSE

@@ -30,6 +30,8 @@ const char intoDirFunction[] = "static void vo::FileManip::copyDirIntoDir(const 
                                "QString&, QWidget*, QProgressDialog*)";
 const char toDirFunction[] = "static void vo::FileManip::copyDirToDir(const QString&, const "
                              "QString&, QWidget*, QProgressDialog*)";
+const char fileFunction[] = "static bool vo::FileManip::copyFileToFile(const QString&, const "
+                            "QString&, QWidget*, QProgressDialog*, bool, bool)";
 
 // A tree with hidden, empty, deep and awkwardly named entries.
 const QStringList sampleTree = { "src/a.txt", "src/.hidden", "src/empty/", "src/sub/b.bin=70000",
@@ -450,6 +452,7 @@ void TestCopyTree::walkGoesOnAfterFailure_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("reporter");
     QTest::addColumn<QStringList>("copied");
 
     const QStringList common = { "src/a.txt", "src/sub/b.txt", "src/z.txt", "other/o.txt" };
@@ -459,33 +462,35 @@ void TestCopyTree::walkGoesOnAfterFailure_data()
     const QString fileLinkRecord = "FILEMANIP_COPYFAILED|Copy failed. Cannot copy a symbolic link.";
 
     QTest::newRow("link to a file") << false << common + QStringList { "src/flink->a.txt" }
-                                    << fileLink.arg("flink") << fileLinkRecord << copiedCommon;
+                                    << fileLink.arg("flink") << fileLinkRecord << fileFunction
+                                    << copiedCommon;
     QTest::newRow("link to a folder")
         << false << common + QStringList { "src/sub/dlink->../../other" }
         << "Copy failed|Directory @/src/sub/dlink is a symbolic link. Cannot copy a symbolic "
            "link."
         << "FILEMANIP_COPYFAILED|Directory @/src/sub/dlink is a symbolic link. Cannot copy "
            "a symbolic link."
-        << copiedCommon;
+        << toDirFunction << copiedCommon;
     // Never opened: a pipe would block the walk for good.
     QTest::newRow("link to a pipe")
         << false << common + QStringList { "pipe|", "src/plink->../pipe" } << fileLink.arg("plink")
-        << fileLinkRecord << copiedCommon;
+        << fileLinkRecord << fileFunction << copiedCommon;
     QTest::newRow("pipe, left out silently") << false << common + QStringList { "src/sub/pipe|" }
-                                             << QString() << QString() << copiedCommon;
+                                             << QString() << QString() << QString()
+                                             << copiedCommon;
     QTest::newRow("unreadable file")
         << true << common + QStringList { "src/sub/secret.txt", "src/sub/secret.txt!0000" }
         << "Copy failed|Cannot copy file @/src/sub/secret.txt.\nCannot read this file. "
            "Check permission."
         << "FILEMANIP_COPYFAILED|Copy failed. Cannot read file @/src/sub/secret.txt."
-        << copiedCommon;
+        << fileFunction << copiedCommon;
     QTest::newRow("unreadable folder")
         << true << common + QStringList { "src/secret/s.txt", "src/secret!0000" }
         << "Copy failed|Cannot copy directory @/src/secret.\nCannot read this directory. "
            "Check permission."
         << "FILEMANIP_COPYFAILED|Cannot copy directory @/src/secret. Cannot read this "
            "directory"
-        << copiedCommon;
+        << toDirFunction << copiedCommon;
 }
 
 void TestCopyTree::walkGoesOnAfterFailure()
@@ -494,6 +499,7 @@ void TestCopyTree::walkGoesOnAfterFailure()
     QFETCH(QStringList, entries);
     QFETCH(QString, box);
     QFETCH(QString, record);
+    QFETCH(QString, reporter);
     QFETCH(QStringList, copied);
     if (unprivileged)
         REQUIRE_UNPRIVILEGED();
@@ -513,6 +519,8 @@ void TestCopyTree::walkGoesOnAfterFailure()
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes), box.isEmpty() ? QStringList() : rooted({ box }, tree));
     QCOMPARE(log.summaries(), record.isEmpty() ? QStringList() : rooted({ record }, tree));
+    if (!record.isEmpty())
+        QCOMPARE(log.records().first().function, reporter);
     QCOMPARE(tree.tree("dest/src"), copied);
     for (const QString &entry : copied) {
         if (!entry.endsWith('/'))
