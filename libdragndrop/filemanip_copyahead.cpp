@@ -406,10 +406,8 @@ bool copyInto(CopyAhead::Shared &shared, AheadJob &job)
             shared.noRoom = true;
         return false;
     }
-    giveModeOf(out.get(), status);
-    const struct timespec times[2] = { { 0, UTIME_OMIT }, status.st_mtim };
     struct stat made;
-    if (::futimens(out.get(), times) != 0 || ::fstat(out.get(), &made) != 0)
+    if (!keepModeAndTime(out.get(), status) || ::fstat(out.get(), &made) != 0)
         return false;
     job.group = made.st_gid;
     job.copy.file.reset(out.release());

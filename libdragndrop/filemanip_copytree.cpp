@@ -337,11 +337,8 @@ void TreeCopy::leave(WalkLevel &level)
         m_ahead.reset();
     const bool created = m_folders.back().created;
     m_folders.pop_back();
-    if (created) {
-        giveModeOf(level.partner.fd(), level.folder.status());
-        const struct timespec times[2] = { { 0, UTIME_OMIT }, level.folder.status().st_mtim };
-        ::futimens(level.partner.fd(), times);
-    }
+    if (created)
+        keepModeAndTime(level.partner.fd(), level.folder.status());
 }
 
 WalkVisitor::Next TreeCopy::copySubfolder(WalkLevel &level, const char *name, WalkLevel *child)

@@ -265,7 +265,7 @@ bool overwriteWith(int from, int to)
 
 } // namespace
 
-void giveModeOf(int fd, const struct stat &source)
+bool keepModeAndTime(int fd, const struct stat &source)
 {
     mode_t mode = source.st_mode & 07777;
     if (mode & (S_ISUID | S_ISGID)) {
@@ -283,6 +283,8 @@ void giveModeOf(int fd, const struct stat &source)
         }
     }
     ::fchmod(fd, mode);
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, source.st_mtim };
+    return ::futimens(fd, times) == 0;
 }
 
 bool Destination::createUnnamed(const Entry &entry)
@@ -549,9 +551,7 @@ Destination::Commit Destination::commit(const struct stat &source)
         result = ::close(m_fd.release()) == 0 ? Commit::Done : Commit::Failed;
     } else {
         if (!m_attributesGiven && m_fd.isValid()) {
-            giveModeOf(m_fd.get(), source);
-            const struct timespec times[2] = { { 0, UTIME_OMIT }, source.st_mtim };
-            ::futimens(m_fd.get(), times);
+            keepModeAndTime(m_fd.get(), source);
             m_attributesGiven = true;
         }
         result = putIntoPlace();

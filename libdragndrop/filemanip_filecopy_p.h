@@ -129,12 +129,14 @@ enum class Target { Stream, NewFile, OldFile };
 // a file has. False with errno set.
 bool setLength(int fd, qint64 length);
 
-// The mode bits a copy of source gets (fd: the copy, a file or a folder): the
+// Gives a copy the mode bits and the modification time of source. The mode
+// bits a copy of source gets (fd: the copy, a file or a folder): the
 // permission bits and the sticky bit; setuid only where the copy has the
 // source's owner, setgid only where it has, or may be given, the source's
 // group. Kept where the file system can hold them; one without modes (a FAT
 // medium, say) still has the content.
-void giveModeOf(int fd, const struct stat &source);
+// False with errno set when the time could not be set.
+bool keepModeAndTime(int fd, const struct stat &source);
 
 // The file that receives the bytes.
 //
