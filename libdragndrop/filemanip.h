@@ -135,6 +135,15 @@ public:
     /// run during a long walk.
     static qint64 size(const QString &path);
 
+    /// The same bytes as size(path), and whether everything could be read:
+    /// *complete (when not null) is false where a folder could not be opened
+    /// or read, an entry could not be looked at, or an entry or a folder
+    /// vanished or changed while it was measured; the bytes are then only
+    /// what could be counted. A broken link holds nothing and a path that
+    /// does not exist holds nothing: both leave it true. Shows and logs
+    /// nothing; safe to call on any thread.
+    static qint64 size(const QString &path, bool *complete);
+
     /// Removes everything inside the folder path, depth first, and keeps the
     /// folder.
     ///

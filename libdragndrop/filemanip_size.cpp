@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QSet>
 
-#include <optional>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -100,22 +100,48 @@ bool Measurement::openAfterFiles(WalkLevel &level, const WalkEntry &entry, WalkL
     return true;
 }
 
+// The bytes of path, file or folder tree; *complete false where part of it
+// could not be read.
+qint64 measure(const QString &path, bool *complete)
+{
+    const QByteArray encoded = QFile::encodeName(withoutTrailingSeparators(path));
+    struct stat status;
+    if (encoded.isEmpty() || ::stat(encoded.constData(), &status) != 0) {
+        // Nothing there, or a link that leads nowhere, holds nothing; what
+        // exists and cannot be looked at is unread.
+        *complete = encoded.isEmpty() || errno == ENOENT || errno == ENOTDIR;
+        return 0;
+    }
+    if (S_ISREG(status.st_mode))
+        return status.st_size;
+    if (!S_ISDIR(status.st_mode))
+        return 0;
+    WalkLevel top;
+    if (!top.folder.open(AT_FDCWD, encoded.constData(), OpenFolder::FollowLink)) {
+        *complete = false;
+        return 0;
+    }
+    Measurement measurement(top.folder);
+    const qint64 bytes = measurement.measure(top);
+    *complete = measurement.isComplete();
+    return bytes;
+}
+
 } // namespace
 
 qint64 FileManip::size(const QString &path)
 {
-    const QByteArray encoded = QFile::encodeName(withoutTrailingSeparators(path));
-    struct stat status;
-    if (encoded.isEmpty() || ::stat(encoded.constData(), &status) != 0)
-        return 0;
-    if (S_ISREG(status.st_mode))
-        return status.st_size;
-    WalkLevel top;
-    if (!S_ISDIR(status.st_mode)
-        || !top.folder.open(AT_FDCWD, encoded.constData(), OpenFolder::FollowLink))
-        return 0;
-    Measurement measurement(top.folder);
-    return measurement.measure(top);
+    bool complete = true;
+    return measure(path, &complete);
+}
+
+qint64 FileManip::size(const QString &path, bool *complete)
+{
+    bool whole = true;
+    const qint64 bytes = measure(path, &whole);
+    if (complete)
+        *complete = whole;
+    return bytes;
 }
 
 } // namespace vo

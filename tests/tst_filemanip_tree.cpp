@@ -12,9 +12,11 @@
 #include "treelayout.h"
 #include "unprivileged.h"
 #include "walkorder.h"
+#include "walkobserver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 
@@ -51,6 +53,8 @@ private slots:
     void size_data();
     void size();
     void sizeAddsUpBeyond32Bits();
+    void sizeOfATreeChangedWhileMeasured_data();
+    void sizeOfATreeChangedWhileMeasured();
 
     void remove_data();
     void remove();
@@ -83,43 +87,45 @@ void TestFileManipTree::size_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("needsUnprivileged");
     QTest::addColumn<qint64>("expected");
+    // Whether everything could be read, as size(path, &complete) says.
+    QTest::addColumn<bool>("complete");
 
-    QTest::newRow("file") << QStringList { "a=10" } << "@/a" << false << qint64(10);
-    QTest::newRow("empty file") << QStringList { "a=0" } << "@/a" << false << qint64(0);
+    QTest::newRow("file") << QStringList { "a=10" } << "@/a" << false << qint64(10) << true;
+    QTest::newRow("empty file") << QStringList { "a=0" } << "@/a" << false << qint64(0) << true;
     QTest::newRow("tree") << QStringList { "a=10", "d/b=20", "d/e/c=30", "d/e/f/" } << "@" << false
-                          << qint64(60);
+                          << qint64(60) << true;
     QTest::newRow("relative path")
-        << QStringList { "a=10", "d/b=20" } << "d" << false << qint64(20);
+        << QStringList { "a=10", "d/b=20" } << "d" << false << qint64(20) << true;
     QTest::newRow("hidden entries")
-        << QStringList { ".h=5", "d/.hh=7", ".hd/x=3", "v=1" } << "@" << false << qint64(16);
-    QTest::newRow("missing") << QStringList { "a=10" } << "@/gone" << false << qint64(0);
-    QTest::newRow("empty path") << QStringList { "a=10" } << "" << false << qint64(0);
-    QTest::newRow("empty folder") << QStringList { "e/" } << "@/e" << false << qint64(0);
+        << QStringList { ".h=5", "d/.hh=7", ".hd/x=3", "v=1" } << "@" << false << qint64(16) << true;
+    QTest::newRow("missing") << QStringList { "a=10" } << "@/gone" << false << qint64(0) << true;
+    QTest::newRow("empty path") << QStringList { "a=10" } << "" << false << qint64(0) << true;
+    QTest::newRow("empty folder") << QStringList { "e/" } << "@/e" << false << qint64(0) << true;
     QTest::newRow("unreadable folder")
-        << QStringList { "u/x=100", "u!0333" } << "@/u" << true << qint64(0);
+        << QStringList { "u/x=100", "u!0333" } << "@/u" << true << qint64(0) << false;
     QTest::newRow("readable siblings of an unreadable folder")
-        << QStringList { "u/x=100", "s=7", "t/y=9", "u!0333" } << "@" << true << qint64(16);
+        << QStringList { "u/x=100", "s=7", "t/y=9", "u!0333" } << "@" << true << qint64(16) << false;
     QTest::newRow("folder without search permission")
-        << QStringList { "n/x=100", "s=7", "n!0644" } << "@" << true << qint64(7);
-    QTest::newRow("pipe") << QStringList { "p|" } << "@/p" << false << qint64(0);
-    QTest::newRow("pipe beside a file") << QStringList { "p|", "a=4" } << "@" << false << qint64(4);
-    QTest::newRow("broken link") << QStringList { "l->gone", "a=4" } << "@" << false << qint64(4);
+        << QStringList { "n/x=100", "s=7", "n!0644" } << "@" << true << qint64(7) << false;
+    QTest::newRow("pipe") << QStringList { "p|" } << "@/p" << false << qint64(0) << true;
+    QTest::newRow("pipe beside a file") << QStringList { "p|", "a=4" } << "@" << false << qint64(4) << true;
+    QTest::newRow("broken link") << QStringList { "l->gone", "a=4" } << "@" << false << qint64(4) << true;
     QTest::newRow("link to a file counts the file")
-        << QStringList { "a=10", "l->a" } << "@" << false << qint64(20);
+        << QStringList { "a=10", "l->a" } << "@" << false << qint64(20) << true;
     QTest::newRow("link to a folder is walked")
-        << QStringList { "d/x=10", "l->d" } << "@/l" << false << qint64(10);
+        << QStringList { "d/x=10", "l->d" } << "@/l" << false << qint64(10) << true;
     // Each folder counts once, however many links reach it.
     QTest::newRow("two links to one folder count it once")
-        << QStringList { "d/x=10", "l1->d", "l2->d" } << "@" << false << qint64(10);
+        << QStringList { "d/x=10", "l1->d", "l2->d" } << "@" << false << qint64(10) << true;
     // A folder met again while it is still being walked counts 0.
     QTest::newRow("link to its own folder")
-        << QStringList { "d/x=10", "d/self->." } << "@/d" << false << qint64(10);
+        << QStringList { "d/x=10", "d/self->." } << "@/d" << false << qint64(10) << true;
     QTest::newRow("link back to the measured folder")
-        << QStringList { "r=5", "d/x=10", "d/up->.." } << "@" << false << qint64(15);
+        << QStringList { "r=5", "d/x=10", "d/up->.." } << "@" << false << qint64(15) << true;
     QTest::newRow("link up to a folder not being walked")
-        << QStringList { "r=7", "d/x=10", "d/up->.." } << "@/d" << false << qint64(17);
+        << QStringList { "r=7", "d/x=10", "d/up->.." } << "@/d" << false << qint64(17) << true;
     QTest::newRow("two folders linking to each other") << QStringList { "a/x=1", "a/tob->../b",
-        "b/y=2", "b/toa->../a" } << "@" << false << qint64(3);
+        "b/y=2", "b/toa->../a" } << "@" << false << qint64(3) << true;
 }
 
 void TestFileManipTree::size()
@@ -128,6 +134,7 @@ void TestFileManipTree::size()
     QFETCH(QString, path);
     QFETCH(bool, needsUnprivileged);
     QFETCH(qint64, expected);
+    QFETCH(bool, complete);
     if (needsUnprivileged)
         REQUIRE_UNPRIVILEGED();
 
@@ -136,6 +143,9 @@ void TestFileManipTree::size()
     buildTree(tree, entries);
     QVERIFY(QDir::setCurrent(tree.root()));
     QCOMPARE(FileManip::size(rootedLine(path, tree)), expected);
+    bool whole = !complete;
+    QCOMPARE(FileManip::size(rootedLine(path, tree), &whole), expected);
+    QCOMPARE(whole, complete);
 }
 
 void TestFileManipTree::sizeAddsUpBeyond32Bits()
@@ -149,6 +159,47 @@ void TestFileManipTree::sizeAddsUpBeyond32Bits()
     }
     QCOMPARE(FileManip::size(tree.path("d/big1")), Q_INT64_C(3000000000));
     QCOMPARE(FileManip::size(tree.path("d")), Q_INT64_C(6000000000));
+}
+
+void TestFileManipTree::sizeOfATreeChangedWhileMeasured_data()
+{
+    using vo::filemanip_p::WalkMoment;
+    QTest::addColumn<WalkMoment>("moment");
+    QTest::addColumn<QString>("vanishing");
+    QTest::addColumn<qint64>("expected");
+
+    QTest::newRow("a file vanishes before its status is read")
+        << WalkMoment::BeforeUse << "b" << qint64(14);
+    QTest::newRow("a folder vanishes before it is opened")
+        << WalkMoment::BeforeOpen << "d" << qint64(6);
+}
+
+void TestFileManipTree::sizeOfATreeChangedWhileMeasured()
+{
+    using vo::filemanip_p::WalkMoment;
+    QFETCH(WalkMoment, moment);
+    QFETCH(QString, vanishing);
+    QFETCH(qint64, expected);
+
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    buildTree(tree, { "a=4", "b=2", "d/x=10" });
+    installWalkObserver();
+    const QByteArray name = QFile::encodeName(vanishing);
+    const QString path = tree.path(vanishing);
+    bool removed = false;
+    onWalk() = [&](WalkMoment now, int, const char *entry) {
+        if (now == moment && name == entry)
+            removed = QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+    };
+    bool complete = true;
+    const qint64 bytes = FileManip::size(tree.root(), &complete);
+    onWalk() = nullptr;
+    // Left installed, it would keep later removals on this thread.
+    vo::filemanip_p::setWalkObserver(nullptr);
+    QVERIFY(removed);
+    QCOMPARE(bytes, expected);
+    QVERIFY(!complete);
 }
 
 void TestFileManipTree::removalColumns()
