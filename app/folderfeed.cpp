@@ -21,6 +21,10 @@ namespace panes {
 namespace {
 // A portion of changes is sized to take about this long on the GUI thread.
 constexpr qint64 portionMs = 15;
+// A removal costs the model a sort of every name in the folder first; its
+// portions are given more room, still well under the tenth of a second
+// that a user notices.
+constexpr qint64 removalMs = 35;
 
 qint64 nanoseconds(const struct timespec &time)
 {
@@ -213,11 +217,15 @@ void FolderFeed::take(const Listing &listing)
                     gone.insert(name);
             }
         }
-        const QModelIndex root = m_model->index(m_folder);
-        for (int row = 0, rows = m_model->rowCount(root); row < rows; ++row) {
-            const QString name = m_model->fileName(m_model->index(row, 0, root));
-            if (!now.contains(name))
-                gone.insert(name);
+        // The rows are asked only without a listing before (the first
+        // one could not be taken): they are what it named.
+        if (m_seen.isEmpty()) {
+            const QModelIndex root = m_model->index(m_folder);
+            for (int row = 0, rows = m_model->rowCount(root); row < rows; ++row) {
+                const QString name = m_model->fileName(m_model->index(row, 0, root));
+                if (!now.contains(name))
+                    gone.insert(name);
+            }
         }
         m_gone = QStringList(gone.cbegin(), gone.cend());
         m_names = listing.names;
@@ -253,11 +261,14 @@ void FolderFeed::applyPortion()
             keep << m_gone.at(i);
         m_gone.erase(m_gone.begin(), m_gone.begin() + count);
         m_model->takeListing(m_folder, keep);
+        // The model sorts the whole list at each call, whatever the portion:
+        // portions grow while that leaves room, and stay large enough to
+        // be worth it.
         const qint64 spent = clock.elapsed();
-        if (spent < portionMs / 3)
+        if (spent < removalMs / 2)
             m_removalsPerPortion = std::min(m_removalsPerPortion * 2, 20000);
-        else if (spent > portionMs)
-            m_removalsPerPortion = std::max(m_removalsPerPortion / 2, 16);
+        else if (spent > removalMs)
+            m_removalsPerPortion = std::max(m_removalsPerPortion / 2, 128);
     }
     if (!m_updates.isEmpty() && clock.elapsed() < portionMs) {
         const qint64 start = clock.elapsed();

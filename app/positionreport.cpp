@@ -97,9 +97,16 @@ void PositionReport::printPositions()
         IconView *view = pane->view();
         QFileSystemModel *model = pane->model();
         const QModelIndex root = view->rootIndex();
-        for (int row = 0; row < model->rowCount(root); ++row) {
+        const QRect area = view->viewport()->rect();
+        const int rows = model->rowCount(root);
+        printLine(QStringLiteral("count %1 %2").arg(pane->name()).arg(rows));
+        // Only what a pointer can reach: a folder of thousands of files
+        // would otherwise hold the window while it is printed.
+        for (int row = 0; row < rows; ++row) {
             const QModelIndex index = model->index(row, 0, root);
             const QRect rect = view->visualRect(index);
+            if (!area.contains(rect.center()))
+                continue;
             const QPoint centre = view->viewport()->mapToGlobal(rect.center());
             printLine(QStringLiteral("item %1 %2 %3 %4")
                           .arg(pane->name(), model->fileName(index))
@@ -108,7 +115,6 @@ void PositionReport::printPositions()
         }
         // The lower right corner of the view is empty unless the icons
         // fill it; step back from it until a point holds no icon.
-        const QRect area = view->viewport()->rect();
         QPoint spot = area.bottomRight() - QPoint(20, 20);
         while (view->indexAt(spot).isValid() && spot.y() > area.top())
             spot.ry() -= 10;

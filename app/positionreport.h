@@ -14,7 +14,8 @@ class IconPane;
 // panes' icons are on screen and what happens to drags and dialogs, so that
 // a script drives the window with real pointer and key events without
 // guessing coordinates. Lines:
-//   item PANE NAME X Y       centre of an icon, screen coordinates
+//   count PANE N             the pane's folder shows N items
+//   item PANE NAME X Y       centre of an icon in sight, screen coordinates
 //   empty PANE X Y           a point of the pane's view that holds no icon
 //   ready                    ends one full report, printed when the panes
 //                            have been quiet for a moment after a change

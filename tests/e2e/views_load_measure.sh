@@ -64,7 +64,7 @@ PY
 }
 # Until the right pane's latest full report names exactly $1 items.
 right_items() {
-    awk '/^ready$/ { n = c; c = 0; next } /^item right / { c++ } END { print n + 0 }' "$work/app.out"
+    awk '/^count right / { c = $3 } /^ready$/ { n = c } END { print n + 0 }' "$work/app.out"
 }
 settle_on() {
     local want=$1
