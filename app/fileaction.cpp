@@ -88,6 +88,20 @@ bool liesIn(const QString &file, const QString &folder)
     return !parent.isEmpty() && parent == QFileInfo(folder).canonicalFilePath();
 }
 
+using ItemOutcome = vo::FileManip::ItemOutcome;
+
+// Where the library put the items whose outcome is one of results.
+QList<QPair<QString, QString>> placedAs(
+    const QList<ItemOutcome> &outcomes, std::initializer_list<ItemOutcome::Result> results)
+{
+    QList<QPair<QString, QString>> placed;
+    for (const ItemOutcome &outcome : outcomes) {
+        if (std::find(results.begin(), results.end(), outcome.result) != results.end())
+            placed.append({ outcome.source, outcome.target });
+    }
+    return placed;
+}
+
 // Copies each of files, which lie in folder, beside itself under a free
 // "NAME (copy)" name.
 ActionOutcome duplicateItems(const QStringList &files, const QString &folder, QWidget *pane)
@@ -133,32 +147,12 @@ ActionOutcome copyItems(QStringList files, const QString &folder, QWidget *pane,
         outcome.placed += rest.placed;
         return outcome;
     }
-    QList<bool> taken;
-    for (const QString &file : std::as_const(files))
-        taken << Fingerprint::of(targetOf(file, folder)).exists;
-    ActionOutcome outcome;
-    outcome.result = vo::FileManip::copyFileList(files, folder, pane, confirm);
     // A copy that replaced an item cannot be taken back by removing it.
-    for (int i = 0; i < files.size(); ++i) {
-        const QString target = targetOf(files.at(i), folder);
-        if (!taken.at(i) && Fingerprint::of(target).exists)
-            outcome.placed.append({ files.at(i), target });
-    }
+    QList<ItemOutcome> outcomes;
+    ActionOutcome outcome;
+    outcome.result = vo::FileManip::copyFileList(files, folder, pane, confirm, &outcomes);
+    outcome.placed = placedAs(outcomes, { ItemOutcome::Copied });
     return outcome;
-}
-
-using ItemOutcome = vo::FileManip::ItemOutcome;
-
-// Where the library put the items whose outcome is one of results.
-QList<QPair<QString, QString>> placedAs(
-    const QList<ItemOutcome> &outcomes, std::initializer_list<ItemOutcome::Result> results)
-{
-    QList<QPair<QString, QString>> placed;
-    for (const ItemOutcome &outcome : outcomes) {
-        if (std::find(results.begin(), results.end(), outcome.result) != results.end())
-            placed.append({ outcome.source, outcome.target });
-    }
-    return placed;
 }
 
 ActionOutcome moveItems(
@@ -184,7 +178,8 @@ ActionOutcome moveItems(
         outcome.placed = placedAs(outcomes, { ItemOutcome::Moved, ItemOutcome::Replaced });
     }
     if (!remote.isEmpty() && outcome.result) {
-        const CrossDeviceMove across = moveAcrossFileSystems(remote, folder, parent.data(), autoRename);
+        const CrossDeviceMove across
+            = moveAcrossFileSystems(remote, folder, parent.data(), autoRename);
         outcome.placed += across.moved;
         outcome.result = across.complete;
     }

@@ -242,6 +242,24 @@ public:
     static bool copyFileList(
         QStringList &files, const QString &destDir, QWidget *parent, bool confirm);
 
+    /// copyFileList() that also tells, in outcomes, what became of each
+    /// item: one ItemOutcome per entry of files, in its order, whatever the
+    /// result (none for an empty list). Boxes, records and result are those
+    /// of copyFileList().
+    ///
+    /// A file is Copied or Replaced when its copy was put in place, Skipped
+    /// when the overwrite question was not answered Yes or the copy was
+    /// cancelled (nothing of it stays), Failed when it was refused or failed.
+    /// A folder is the outcome of its top: Copied when the copy made it,
+    /// Replaced when it filled a folder of that name that was there, Failed
+    /// when the top was refused. Inside a copied folder, entries that failed
+    /// or a cancel do not change its outcome: what arrived of the tree is at
+    /// its target. Items after a stop, a cancel or a refused question are
+    /// Skipped; the item that stopped the batch (gone, or in destDir
+    /// already) is Failed.
+    /// @param outcomes filled in when not null; what it held is replaced.
+    static bool copyFileList(QStringList &files, const QString &destDir, QWidget *parent,
+        bool confirm, QList<ItemOutcome> *outcomes);
 
     /// Asks to confirm a move of files into destDir (when confirm is set), then
     /// checks that destDir is an existing, writable folder. Changes nothing.

@@ -2,6 +2,7 @@
 
 #include "filemanip.h"
 #include "filemanip_copyahead_p.h"
+#include "filemanip_filecopy_p.h"
 #include "filemanip_p.h"
 #include "filemanip_walk_p.h"
 
@@ -50,10 +51,9 @@ bool abandonBatch(const QPointer<QProgressDialog> &dialog, QWidget *boxParent)
     return false;
 }
 
-} // namespace
-
-bool FileManip::copyFileList(
-    QStringList &files, const QString &destDir, QWidget *parent, bool confirm)
+// The batch behind both copyFileList overloads; reporter is the one called.
+bool copyItems(QStringList &files, const QString &destDir, QWidget *parent, bool confirm,
+    QList<FileManip::ItemOutcome> *outcomes, const LocationInfo &reportedAt)
 {
     // The focus goes back to it after a stopped batch; the active window may
     // have gone away by then.
@@ -66,7 +66,9 @@ bool FileManip::copyFileList(
         QObject::tr("Copy file error !"),
         QStringLiteral("Copy failed. Target %1 is not a directory."), QObject::tr("Copy failed"),
         QStringLiteral("Copy failed. Cannot write in directory %1.") };
-    if (!receivesItems(destDir, boxParent, refusals, FILEMANIP_HERE))
+    // Every item stays Skipped until its turn.
+    BatchOutcomes settled(outcomes, files);
+    if (!receivesItems(destDir, boxParent, refusals, reportedAt))
         return false;
     if (files.isEmpty())
         return false;
@@ -114,40 +116,52 @@ bool FileManip::copyFileList(
         // "x/" is x itself, also where x is a link.
         const QFileInfo item(withoutTrailingSeparators(file));
         if (!item.exists()) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy impossible"),
+            FILEMANIP_REPORT_FAILURE_AT(reportedAt, boxParent, QObject::tr("Copy impossible"),
                 QObject::tr("Some files may have been deleted outside the application.\n Refresh "
                             "the icon pane."),
                 "FILEMANIP_COPYFAILED",
                 QStringLiteral("Copy failed. Some files may have been deleted outside the "
                                "application. Refresh the icon pane."));
+            settled.settle(index, FileManip::ItemOutcome::Failed);
             return abandonBatch(dialog, boxParent);
         }
         if (item.path() == destDir) {
-            FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Paste warning"),
+            FILEMANIP_REPORT_FAILURE_AT(reportedAt, boxParent, QObject::tr("Paste warning"),
                 QObject::tr("Source and destination are identical. Item(s) not pasted."),
                 "FILEMANIP_COPYFAILED",
                 QStringLiteral("Source and destination are identical. Item(s) not pasted."));
+            settled.settle(index, FileManip::ItemOutcome::Failed);
             return abandonBatch(dialog, boxParent);
         }
-        CopiedAhead copied;
+        // What is neither a file, a link nor a folder is passed over.
+        FileManip::ItemOutcome copied { file, QString(), FileManip::ItemOutcome::Skipped };
+        FileManip::ItemOutcome *const told = outcomes ? &copied : nullptr;
+        CopiedAhead copiedAhead;
         const QByteArray name = QFile::encodeName(item.fileName());
         if (item.isFile() && ahead
             && ahead->takeFile(index, QFile::encodeName(item.absoluteFilePath()),
-                AheadTarget { receivingFolder.fd(), name.constData(), false, true }, &copied)) {
+                AheadTarget { receivingFolder.fd(), name.constData(), false, true },
+                &copiedAhead)) {
             // What copyFileIntoDir does with a file, from the copy made ahead.
             FileCopyTerms terms;
             terms.insideTree = true;
-            terms.ahead = &copied;
+            terms.ahead = &copiedAhead;
+            const QString destPath = receivingPath + QLatin1Char('/') + item.fileName();
             if (dialog)
                 copyFileAt(Entry { AT_FDCWD, QFile::encodeName(item.absoluteFilePath()) },
-                    item.absoluteFilePath(), Entry { receivingFolder.fd(), name },
-                    receivingPath + QLatin1Char('/') + item.fileName(), parent, dialog, terms,
-                    copyFileToFileSignature);
+                    item.absoluteFilePath(), Entry { receivingFolder.fd(), name }, destPath, parent,
+                    dialog, terms, copyFileToFileSignature, &copied.result);
+            if (copied.result == FileManip::ItemOutcome::Copied
+                || copied.result == FileManip::ItemOutcome::Replaced)
+                copied.target = destPath;
         } else if (item.isFile() || item.isSymLink()) {
-            copyFileIntoDir(item.absoluteFilePath(), receivingPath, parent, dialog);
+            copyFileIntoFolder(item.absoluteFilePath(), receivingPath, parent, dialog, told,
+                copyFileIntoDirSignature);
         } else if (item.isDir()) {
-            copyDirIntoDir(item.absoluteFilePath(), receivingPath, parent, dialog);
+            copyFolderIntoFolder(item.absoluteFilePath(), receivingPath, parent, dialog, told,
+                copyDirIntoDirSignature);
         }
+        settled.settle(index, copied.result, copied.target);
         // The nested copies have stopped at the cancel (or at the dialog
         // gone with its window); the next item is not started.
         if (progressStopped(dialog))
@@ -155,6 +169,20 @@ bool FileManip::copyFileList(
     }
     finishOwnProgress(dialog);
     return true;
+}
+
+} // namespace
+
+bool FileManip::copyFileList(
+    QStringList &files, const QString &destDir, QWidget *parent, bool confirm)
+{
+    return copyItems(files, destDir, parent, confirm, nullptr, FILEMANIP_HERE);
+}
+
+bool FileManip::copyFileList(QStringList &files, const QString &destDir, QWidget *parent,
+    bool confirm, QList<ItemOutcome> *outcomes)
+{
+    return copyItems(files, destDir, parent, confirm, outcomes, FILEMANIP_HERE);
 }
 
 } // namespace vo

@@ -234,7 +234,8 @@ bool TreeCopy::openFolders(const FolderPair &pair, WalkLevel *level, bool *creat
     // copied; it gets the source's mode when that is in.
     *created = pair.targetHolder != -1 && ::mkdirat(pair.targetHolder, pair.targetName, 0700) == 0;
     const bool exists = *created || (pair.targetHolder != -1 && errno == EEXIST);
-    if (exists && target->open(pair.targetHolder, pair.targetName, pair.targetRule, &m_walk.levels())) {
+    if (exists
+        && target->open(pair.targetHolder, pair.targetName, pair.targetRule, &m_walk.levels())) {
         if (*created || ::faccessat(target->fd(), ".", W_OK | X_OK, AT_EACCESS) == 0)
             return true;
     } else if (exists && isLinkNow(pair.targetHolder, pair.targetName)) {
@@ -305,8 +306,8 @@ WalkVisitor::Next TreeCopy::entry(WalkLevel &level, WalkEntry &entry, WalkLevel 
     // folder's tests; a link to anything else is refused by the single-file
     // copy. Pipes, sockets and devices are left out.
     if (type == DT_LNK)
-        type = entryStatus(source, name, &status, true) && S_ISDIR(status.st_mode) ? DT_DIR
-                                                                                  : DT_REG;
+        type
+            = entryStatus(source, name, &status, true) && S_ISDIR(status.st_mode) ? DT_DIR : DT_REG;
     if (type == DT_DIR)
         return copySubfolder(level, name, child);
     if (type == DT_REG) {
@@ -376,7 +377,8 @@ WalkVisitor::Next TreeCopy::lost(WalkLevel &level)
 // Records are located at reporter.
 void copyTree(const QString &srcDir, int targetHolder, const char *targetName,
     OpenFolder::LinkRule targetRule, const QString &targetDir, QWidget *parent,
-    QProgressDialog *progress, const char *reporter)
+    QProgressDialog *progress, const char *reporter,
+    FileManip::ItemOutcome::Result *outcome = nullptr)
 {
     // The caller's folders above the source are followed; what lies below
     // it is the copy's.
@@ -394,6 +396,9 @@ void copyTree(const QString &srcDir, int targetHolder, const char *targetName,
     bool created = false;
     if (!copy.openFolders(top, &level, &created))
         return;
+    // The top is the item's own: what befalls entries below it is theirs.
+    if (outcome)
+        *outcome = created ? FileManip::ItemOutcome::Copied : FileManip::ItemOutcome::Replaced;
 
     QProgressDialog *const dialog
         = progress ? progress : treeProgress(srcDir, dialogParent(parent));
@@ -410,7 +415,8 @@ void copyTree(const QString &srcDir, int targetHolder, const char *targetName,
 // Copies the folder srcDir to the caller's path targetDir: the folders
 // above it, and the target folder itself where it is a link, are followed.
 void copyTreeToPath(const QString &srcDir, const QString &targetDir, QWidget *parent,
-    QProgressDialog *progress, const char *reporter)
+    QProgressDialog *progress, const char *reporter,
+    FileManip::ItemOutcome::Result *outcome = nullptr)
 {
     QByteArray targetHolderPath;
     QByteArray targetName;
@@ -418,7 +424,7 @@ void copyTreeToPath(const QString &srcDir, const QString &targetDir, QWidget *pa
     OpenFolder targetHolder;
     targetHolder.open(AT_FDCWD, targetHolderPath.constData(), OpenFolder::FollowLink);
     copyTree(srcDir, targetHolder.fd(), targetName.constData(), OpenFolder::FollowLink, targetDir,
-        parent, progress, reporter);
+        parent, progress, reporter, outcome);
 }
 
 } // namespace
@@ -426,10 +432,20 @@ void copyTreeToPath(const QString &srcDir, const QString &targetDir, QWidget *pa
 void FileManip::copyDirIntoDir(
     const QString &srcDir, const QString &destDir, QWidget *parent, QProgressDialog *progress)
 {
+    copyFolderIntoFolder(srcDir, destDir, parent, progress, nullptr, Q_FUNC_INFO);
+}
+
+namespace filemanip_p {
+
+void copyFolderIntoFolder(const QString &srcDir, const QString &destDir, QWidget *parent,
+    QProgressDialog *progress, FileManip::ItemOutcome *outcome, const char *reporter)
+{
+    if (outcome)
+        outcome->result = FileManip::ItemOutcome::Failed;
     QWidget *const boxParent = dialogParent(parent);
     const QDir receiving(destDir);
     if (!receiving.exists() && !QDir().mkdir(receiving.absolutePath())) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+        FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Copy failed"),
             QObject::tr("Cannot copy directory:\n%1\ninto directory:\n%2.\n")
                     .arg(shownPath(srcDir, false), shownPath(destDir, false))
                 + QObject::tr("Cannot create directory %1\n. Check permission.")
@@ -440,7 +456,7 @@ void FileManip::copyDirIntoDir(
         return;
     }
     if (!FileUtils::isWritable(QFileInfo(destDir))) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+        FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Copy failed"),
             QObject::tr("Cannot write in directory %1.\n").arg(shownPath(destDir, false))
                 + QObject::tr("Check permission."),
             "FILEMANIP_COPYFAILED",
@@ -460,16 +476,21 @@ void FileManip::copyDirIntoDir(
     // folder in it is the copy's own and is opened without following. The
     // walk reports as copyDirToDir, as it always has.
     const QString targetDir = receiving.absolutePath() + QLatin1Char('/') + name;
+    FileManip::ItemOutcome::Result *const result = outcome ? &outcome->result : nullptr;
     OpenFolder folder;
     if (folder.open(AT_FDCWD, QFile::encodeName(receiving.absolutePath()).constData(),
             OpenFolder::FollowLink))
         copyTree(srcDir, folder.fd(), QFile::encodeName(name).constData(), OpenFolder::RefuseLink,
-            targetDir, parent, dialog, copyDirToDirSignature);
+            targetDir, parent, dialog, copyDirToDirSignature, result);
     else
-        copyTreeToPath(srcDir, targetDir, parent, dialog, copyDirToDirSignature);
+        copyTreeToPath(srcDir, targetDir, parent, dialog, copyDirToDirSignature, result);
+    if (outcome && outcome->result != FileManip::ItemOutcome::Failed)
+        outcome->target = targetDir;
     if (!progress && live)
         finishOwnProgress(live);
 }
+
+} // namespace filemanip_p
 
 void FileManip::copyDirToDir(
     const QString &srcDir, const QString &targetDir, QWidget *parent, QProgressDialog *progress)

@@ -4,8 +4,8 @@
 // copy hands in the folders it holds open.
 
 #include "filemanip.h"
-#include "filemanip_filecopy_p.h"
 #include "filemanip_copyahead_p.h"
+#include "filemanip_filecopy_p.h"
 #include "filemanip_p.h"
 
 #include <QCoreApplication>
@@ -147,9 +147,15 @@ Entry resolvedDestination(const Entry &entry)
 namespace filemanip_p {
 
 bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntry,
-    const QString &destPath, QWidget *parent, QProgressDialog *progress,
-    const FileCopyTerms &terms, const char *reporter)
+    const QString &destPath, QWidget *parent, QProgressDialog *progress, const FileCopyTerms &terms,
+    const char *reporter, FileManip::ItemOutcome::Result *outcome)
 {
+    // Every return that refuses or fails leaves it at Failed.
+    FileManip::ItemOutcome::Result ignored;
+    FileManip::ItemOutcome::Result &result = outcome ? *outcome : ignored;
+    result = FileManip::ItemOutcome::Failed;
+    // Whether the copy is put in the place of an object at the final name.
+    bool replacing = false;
     // Entries of a walk are never followed where they are links; the paths
     // of a caller are, as the kernel follows them.
     const bool handed = terms.insideTree;
@@ -244,11 +250,15 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
         bool changed = false;
         for (;;) {
             if (confirmOverwrite && (destStatus.exists || (changed && destStatus.present))) {
-                if (!askConfirmation(boxParent, QObject::tr("Copy warning!"), question()))
+                if (!askConfirmation(boxParent, QObject::tr("Copy warning!"), question())) {
+                    result = FileManip::ItemOutcome::Skipped;
                     return false;
+                }
                 // Then the copy ends as a cancel before it writes anything.
-                if (progress && !given)
+                if (progress && !given) {
+                    result = FileManip::ItemOutcome::Skipped;
                     return true;
+                }
                 // The source is opened anew (a pipe put in its place is
                 // refused, never waited for) and the destination looked at
                 // again.
@@ -275,6 +285,7 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
                 return false;
             const Destination::Opened opened
                 = destination.open(destEntry, destStatus.existing(), qint64(source.status.st_size));
+            replacing = destStatus.present;
             if (opened == Destination::Opened::Yes)
                 break;
             if (opened == Destination::Opened::NoRoom) {
@@ -375,6 +386,7 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
                 break;
             }
             destination.replaceInstead(now.existing());
+            replacing = now.present;
             commit = destination.commit(source.status);
         }
         if (commit == Destination::Commit::Failed)
@@ -388,6 +400,10 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
         reportCopyFault(reporter, boxParent, fault, srcPath, destPath);
         return false;
     }
+    if (declined || fault.side == CopyFault::Cancelled)
+        result = FileManip::ItemOutcome::Skipped;
+    else
+        result = replacing ? FileManip::ItemOutcome::Replaced : FileManip::ItemOutcome::Copied;
     return !declined;
 }
 
@@ -406,10 +422,20 @@ bool FileManip::copyFileToFile(const QString &srcPath, const QString &destPath, 
 void FileManip::copyFileIntoDir(
     const QString &srcPath, const QString &destDir, QWidget *parent, QProgressDialog *progress)
 {
+    copyFileIntoFolder(srcPath, destDir, parent, progress, nullptr, Q_FUNC_INFO);
+}
+
+namespace filemanip_p {
+
+void copyFileIntoFolder(const QString &srcPath, const QString &destDir, QWidget *parent,
+    QProgressDialog *progress, FileManip::ItemOutcome *outcome, const char *reporter)
+{
     QWidget *const boxParent = dialogParent(parent);
     const QDir folder(destDir);
+    if (outcome)
+        outcome->result = FileManip::ItemOutcome::Failed;
     if (!folder.exists() && !QDir().mkdir(folder.absolutePath())) {
-        FILEMANIP_REPORT_FAILURE(boxParent, QObject::tr("Copy failed"),
+        FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Copy failed"),
             QObject::tr("Cannot copy file:\n%1 \ninto directory: %2\n")
                     .arg(shownPath(srcPath, false), shownPath(destDir, false))
                 + QObject::tr("Cannot create directory %1.").arg(shownPath(destDir, false)),
@@ -422,14 +448,23 @@ void FileManip::copyFileIntoDir(
 
     QProgressDialog *const dialog = progress
         ? progress
-        : createOwnProgress(QObject::tr("Copying %1").arg(shownPath(srcPath, true)), size(srcPath),
-            boxParent, QObject::tr("Please Wait"));
-    // Every refusal and failure has been reported by the single-file copy.
+        : createOwnProgress(QObject::tr("Copying %1").arg(shownPath(srcPath, true)),
+            FileManip::size(srcPath), boxParent, QObject::tr("Please Wait"));
+    // Every refusal and failure has been reported by the single-file copy,
+    // as copyFileToFile.
     const QPointer<QProgressDialog> live(dialog);
-    copyFileToFile(srcPath, destPath, parent, dialog, true, true);
+    copyFileAt(Entry { AT_FDCWD, encoded(srcPath) }, srcPath, Entry { AT_FDCWD, encoded(destPath) },
+        destPath, parent, dialog, FileCopyTerms(), copyFileToFileSignature,
+        outcome ? &outcome->result : nullptr);
+    if (outcome
+        && (outcome->result == FileManip::ItemOutcome::Copied
+            || outcome->result == FileManip::ItemOutcome::Replaced))
+        outcome->target = destPath;
     // Gone with its parent window, if that was closed during the copy.
     if (!progress && live)
         finishOwnProgress(live);
 }
+
+} // namespace filemanip_p
 
 } // namespace vo

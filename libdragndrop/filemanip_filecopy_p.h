@@ -6,6 +6,8 @@
 // file written in place) and the mover of the bytes in chunks. Not part of
 // the public API.
 
+#include "filemanip.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -98,9 +100,13 @@ struct FileCopyTerms {
 //   is replaced by the copy, and nothing is ever written where it leads.
 // True when the copy ran (also when it was cancelled), false when it was
 // refused or failed; every failure has been reported.
+// outcome, where given, tells what became of the file: Copied or Replaced
+// (an object at the destination's name was overwritten), Skipped where the
+// overwrite question was not answered Yes or the copy was cancelled, Failed
+// where it was refused or failed.
 bool copyFileAt(const Entry &source, const QString &srcPath, Entry destination,
-    const QString &destPath, QWidget *parent, QProgressDialog *progress,
-    const FileCopyTerms &terms, const char *reporter);
+    const QString &destPath, QWidget *parent, QProgressDialog *progress, const FileCopyTerms &terms,
+    const char *reporter, FileManip::ItemOutcome::Result *outcome = nullptr);
 
 // The signatures of the public copies as Q_FUNC_INFO spells them there: the
 // folder copy reports its files as copyFileToFile, and copyDirIntoDir its
@@ -108,8 +114,21 @@ bool copyFileAt(const Entry &source, const QString &srcPath, Entry destination,
 constexpr char copyFileToFileSignature[] = "static bool vo::FileManip::copyFileToFile(const "
                                            "QString&, const QString&, QWidget*, QProgressDialog*, "
                                            "bool, bool)";
+constexpr char copyFileIntoDirSignature[] = "static void vo::FileManip::copyFileIntoDir(const "
+                                            "QString&, const QString&, QWidget*, QProgressDialog*)";
+constexpr char copyDirIntoDirSignature[] = "static void vo::FileManip::copyDirIntoDir(const "
+                                           "QString&, const QString&, QWidget*, QProgressDialog*)";
 constexpr char copyDirToDirSignature[] = "static void vo::FileManip::copyDirToDir(const QString&, "
                                          "const QString&, QWidget*, QProgressDialog*)";
+
+// FileManip::copyFileIntoDir and FileManip::copyDirIntoDir, reporting their
+// own refusals as reporter, that also tell in outcome (where given) what
+// became of the item: its result (see FileManip::ItemOutcome) and, where it
+// landed, its target.
+void copyFileIntoFolder(const QString &srcPath, const QString &destDir, QWidget *parent,
+    QProgressDialog *progress, FileManip::ItemOutcome *outcome, const char *reporter);
+void copyFolderIntoFolder(const QString &srcDir, const QString &destDir, QWidget *parent,
+    QProgressDialog *progress, FileManip::ItemOutcome *outcome, const char *reporter);
 
 // Which side of the copy failed, and the system's error code.
 struct CopyFault {

@@ -18,7 +18,7 @@ namespace {
 // One case: the fixture, the call and what it must answer.
 struct BatchRow {
     // Entries made first: "a/b" a file holding its own name, "a/b/" a
-    // folder, "a/b -> c" a link to c.
+    // folder, "a/b -> c" a link to c, "a/b|" a pipe.
     QStringList fixture;
     QStringList items; // relative to the root
     bool confirm = false;
@@ -37,6 +37,8 @@ void build(TreeBuilder &tree, const QStringList &fixture)
         const qsizetype arrow = entry.indexOf(QStringLiteral(" -> "));
         if (arrow >= 0)
             tree.symlink(entry.left(arrow), entry.mid(arrow + 4));
+        else if (entry.endsWith(QLatin1Char('|')))
+            tree.fifo(entry.chopped(1));
         else if (entry.endsWith(QLatin1Char('/')))
             tree.dir(entry.chopped(1));
         else
@@ -105,10 +107,96 @@ class TestOutcomes : public QObject {
     Q_OBJECT
 
 private slots:
+    void copy_data();
+    void copy();
     void move_data();
     void move();
     void moveWithoutOutcomesStaysAsItWas();
 };
+
+void TestOutcomes::copy_data()
+{
+    QTest::addColumn<BatchRow>("row");
+    using B = QMessageBox::StandardButton;
+
+    addRow("free names",
+        { { "src/a", "src/b/", "src/b/x", "dest/" }, { "src/a", "src/b" }, false, false, false, {},
+            true, { "src/a > dest/a copied", "src/b > dest/b copied" } });
+    addRow("file over file after Yes",
+        { { "src/a", "dest/a" }, { "src/a" }, false, false, false, { B::Yes }, true,
+            { "src/a > dest/a replaced" } });
+    addRow("overwrite declined, the batch goes on",
+        { { "src/a", "src/b", "dest/a" }, { "src/a", "src/b" }, false, false, false, { B::Cancel },
+            true, { "src/a >  skipped", "src/b > dest/b copied" } });
+    addRow("folder onto a folder of its name",
+        { { "src/b/", "src/b/x", "dest/b/", "dest/b/y" }, { "src/b" }, false, false, false, {},
+            true, { "src/b > dest/b replaced" } });
+    addRow("folder whose entry is refused",
+        { { "src/b/", "src/b/x", "src/b/l -> x", "dest/" }, { "src/b" }, false, false, false,
+            { B::Ok }, true, { "src/b > dest/b copied" } });
+    addRow("link refused, the batch goes on",
+        { { "src/l -> a", "src/a", "dest/" }, { "src/l", "src/a" }, false, false, false, { B::Ok },
+            true, { "src/l >  failed", "src/a > dest/a copied" } });
+    addRow("pipe passed over",
+        { { "src/p|", "src/a", "dest/" }, { "src/p", "src/a" }, false, false, false, {}, true,
+            { "src/p >  skipped", "src/a > dest/a copied" } });
+    addRow("missing item stops the batch",
+        { { "src/a", "src/c", "dest/" }, { "src/a", "src/gone", "src/c" }, false, false, false,
+            { B::Ok }, false,
+            { "src/a > dest/a copied", "src/gone >  failed", "src/c >  skipped" } });
+    addRow("item in the receiving folder stops the batch",
+        { { "dest/a", "src/c" }, { "dest/a", "src/c" }, false, false, false, { B::Ok }, false,
+            { "dest/a >  failed", "src/c >  skipped" } });
+    addRow("question declined",
+        { { "src/a", "dest/" }, { "src/a" }, true, false, false, { B::Cancel }, false,
+            { "src/a >  skipped" } });
+    addRow("receiving folder missing",
+        { { "src/a" }, { "src/a" }, false, false, false, { B::Ok }, false,
+            { "src/a >  skipped" } });
+    addRow("empty list", { { "dest/" }, {}, false, false, false, {}, false, {} });
+}
+
+void TestOutcomes::copy()
+{
+    QFETCH(BatchRow, row);
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    build(tree, row.fixture);
+    QStringList files = absolute(row.items, tree);
+    const QString dest = tree.path(row.destDir);
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    for (const QMessageBox::StandardButton answer : std::as_const(row.answers))
+        answerer.expect(answer);
+
+    QList<Outcome> outcomes { { QStringLiteral("stale"), QString(), Outcome::Failed } };
+    QCOMPARE(FileManip::copyFileList(files, dest, nullptr, row.confirm, &outcomes), row.result);
+
+    VERIFY_BOXES(answerer);
+    QCOMPARE(lines(outcomes, tree), row.outcomes);
+    // What landed holds its source's bytes (a folder its source's entries
+    // beside what was there); a skipped or failed item left no new name.
+    for (const Outcome &outcome : std::as_const(outcomes)) {
+        const QString root = tree.root() + QLatin1Char('/');
+        const QString source = QString(outcome.source).remove(root);
+        if (outcome.target.isEmpty()) {
+            const QString name = QFileInfo(outcome.source).fileName();
+            const bool wasThere = row.fixture.contains(row.destDir + QLatin1Char('/') + name);
+            QCOMPARE(tree.exists(row.destDir + QLatin1Char('/') + name),
+                wasThere || source.startsWith(row.destDir + QLatin1Char('/')));
+            continue;
+        }
+        const QString target = QString(outcome.target).remove(root);
+        if (QFileInfo(outcome.target).isDir()) {
+            for (const QString &name : tree.list(source))
+                QVERIFY2(tree.list(target).contains(name)
+                        || QFileInfo(tree.path(source + '/' + name)).isSymLink(),
+                    qPrintable(target + QLatin1Char('/') + name));
+        } else {
+            QCOMPARE(tree.read(target), source.toUtf8());
+        }
+    }
+}
 
 void TestOutcomes::move_data()
 {
