@@ -5,10 +5,12 @@
 #include "boxanswerer.h"
 #include "filemanip.h"
 #include "logcapture.h"
+#include "progressobserver.h"
 #include "testmain.h"
 #include "treebuilder.h"
 
 #include <QFile>
+#include <QProgressDialog>
 
 using vo::FileManip;
 using Outcome = FileManip::ItemOutcome;
@@ -109,6 +111,7 @@ class TestOutcomes : public QObject {
 private slots:
     void copy_data();
     void copy();
+    void copyCancelled();
     void move_data();
     void move();
     void moveWithoutOutcomesStaysAsItWas();
@@ -196,6 +199,51 @@ void TestOutcomes::copy()
             QCOMPARE(tree.read(target), source.toUtf8());
         }
     }
+}
+
+// A cancel during a file leaves nothing of it: it and every item after it
+// are skipped; a folder whose walk the cancel stops is copied, as far as it
+// came.
+void TestOutcomes::copyCancelled()
+{
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    tree.file(QStringLiteral("src/a.bin"), 150000);
+    tree.file(QStringLiteral("src/c/sub/big.bin"), 150000);
+    tree.file(QStringLiteral("src/d/e.bin"), 150000);
+    tree.file(QStringLiteral("src/f.bin"), 150000);
+    tree.dir(QStringLiteral("dest"));
+    const QStringList order { "src/a.bin", "src/f.bin", "src/c", "src/d" };
+    ProgressObserver progress;
+    QString cancelAt;
+    progress.onValue = [&cancelAt](QProgressDialog *dialog, int) {
+        if (!cancelAt.isEmpty() && dialog->labelText().startsWith(cancelAt)) {
+            cancelAt.clear();
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { dialog->cancel(); }, Qt::QueuedConnection);
+        }
+    };
+    BoxAnswerer answerer;
+    QList<Outcome> outcomes;
+
+    QStringList files = absolute(order, tree);
+    cancelAt = QStringLiteral("Copying ") + tree.path(QStringLiteral("src/f.bin")) + '\n';
+    QVERIFY(FileManip::copyFileList(
+        files, tree.path(QStringLiteral("dest")), nullptr, false, &outcomes));
+    QCOMPARE(lines(outcomes, tree),
+        QStringList({ "src/a.bin > dest/a.bin copied", "src/f.bin >  skipped", "src/c >  skipped",
+            "src/d >  skipped" }));
+    QCOMPARE(tree.tree(QStringLiteral("dest")), QStringList { "a.bin" });
+
+    QVERIFY(FileManip::remove(tree.path(QStringLiteral("dest/a.bin")), nullptr));
+    cancelAt = QStringLiteral("Copying ") + tree.path(QStringLiteral("src/c/sub/big.bin")) + '\n';
+    QVERIFY(FileManip::copyFileList(
+        files, tree.path(QStringLiteral("dest")), nullptr, false, &outcomes));
+    QCOMPARE(lines(outcomes, tree),
+        QStringList({ "src/a.bin > dest/a.bin copied", "src/f.bin > dest/f.bin copied",
+            "src/c > dest/c copied", "src/d >  skipped" }));
+    QCOMPARE(tree.tree(QStringLiteral("dest")), QStringList({ "a.bin", "c/", "c/sub/", "f.bin" }));
+    VERIFY_BOXES(answerer);
 }
 
 void TestOutcomes::move_data()
