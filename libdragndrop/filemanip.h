@@ -324,7 +324,9 @@ public:
     /// before stays, and so does a file that replaced one after a Yes (what
     /// it replaced is gone either way, and it is a whole copy), and so does
     /// an entry that another program made meanwhile in a folder that was
-    /// there, under a name that the item does not hold. What cannot be
+    /// there, under a name that the item does not hold, or that it put in
+    /// the place of a copied entry once that item's copy had ended (the
+    /// copy's entries are known by device and inode). What cannot be
     /// removed again shows "Move failed" with a record.
     /// @param files the items; only read.
     /// @return true when every copy was whole and each original had its

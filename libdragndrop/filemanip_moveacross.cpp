@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QSet>
 #include <QWidget>
 
 #include <cerrno>
@@ -110,60 +111,25 @@ void notePresent(int holder, const char *name, Presence *present, EventPacer *pa
         notePresent(folder, QByteArray(), present, levels, pacer, 0);
 }
 
-// Removes the content of folder, at depth in the walk. True when it is gone.
-bool removeContent(OpenFolder &folder, KeptLevels &levels, EventPacer *pacer, int depth)
-{
-    // A folder that the copy made has the source's mode by now, which may
-    // let nobody write in it.
-    ::fchmod(folder.fd(), S_IRWXU);
-    FolderListing listing;
-    folder.list(&listing, pacer);
-    bool emptied = true;
-    for (int i = 0; i < listing.count(); ++i) {
-        pacer->tick();
-        const char *const name = listing.name(i);
-        OpenFolder child;
-        if (child.open(folder.fd(), name, OpenFolder::RefuseLink, &levels)) {
-            bool childEmptied = false;
-            if (!throughChild({ { &folder, &child } }, levels, depth,
-                    [&] { childEmptied = removeContent(child, levels, pacer, depth + 1); }))
-                return false;
-            child.close();
-            emptied = childEmptied && ::unlinkat(folder.fd(), name, AT_REMOVEDIR) == 0 && emptied;
-        } else {
-            emptied = (::unlinkat(folder.fd(), name, 0) == 0 || errno == ENOENT) && emptied;
-        }
-    }
-    return emptied;
-}
+// What the copy of an item made below its target, noted as soon as that
+// copy ends: each entry not there before whose name is in the source, by
+// path relative to the target ("" for the target itself) with device and
+// inode, and the folders that were there and that the copy went into. Only
+// these entries are taken back: one whose identity has changed since (a
+// file another program put in its place) is that program's and stays.
+struct Made {
+    Presence created;
+    QSet<QByteArray> entered;
+};
 
-// Removes the entry name of holder and everything below it. True when it is
-// gone.
-bool removeWhole(int holder, const char *name, KeptLevels &levels, EventPacer *pacer, int depth)
-{
-    OpenFolder folder;
-    if (!folder.open(holder, name, OpenFolder::RefuseLink, &levels))
-        return ::unlinkat(holder, name, 0) == 0 || errno == ENOENT;
-    const bool emptied = removeContent(folder, levels, pacer, depth);
-    folder.close();
-    return (emptied && ::unlinkat(holder, name, AT_REMOVEDIR) == 0) || errno == ENOENT;
-}
-
-// Removes what the move added in folder, at relative below the item's
-// target, source being the folder of the item that it copies; before is
-// what was there before the move. Only an entry that the copy can have made
-// goes: one not there before whose name is in source. An entry that was
-// there stays, and so does one that the copy put in the place of an object
-// after the user said Yes (it is a whole copy, and what it replaced is gone
-// either way), and one that another program made meanwhile. True when
-// everything added is gone; *removed is set when anything was removed.
-bool removeAddedIn(OpenFolder &folder, OpenFolder &source, const QByteArray &relative,
-    const Presence &before, KeptLevels &levels, EventPacer *pacer, int depth, bool *removed)
+// Notes in made what the copy made inside folder, at relative below the
+// target, source being the folder that it copies.
+void noteMadeIn(OpenFolder &folder, OpenFolder &source, const QByteArray &relative,
+    const Presence &before, Made *made, KeptLevels &levels, EventPacer *pacer, int depth)
 {
     FolderListing listing;
     if (!folder.list(&listing, pacer))
-        return false;
-    bool whole = true;
+        return;
     for (int i = 0; i < listing.count(); ++i) {
         const char *const name = listing.name(i);
         const QByteArray inner = below(relative, name);
@@ -172,53 +138,137 @@ bool removeAddedIn(OpenFolder &folder, OpenFolder &source, const QByteArray &rel
         if (!entryStatus(folder.fd(), name, &status, false)
             || !entryStatus(source.fd(), name, &original, false))
             continue;
-        const auto was = before.constFind(inner);
-        if (was == before.constEnd()) {
-            *removed = true;
-            whole = removeWhole(folder.fd(), name, levels, pacer, depth) && whole;
+        const bool wasThere = before.contains(inner);
+        if (!wasThere)
+            made->created.insert(inner, keyOf(status));
+        if (!S_ISDIR(status.st_mode) || !S_ISDIR(original.st_mode))
             continue;
-        }
-        // A folder that was there may have received entries of the copy.
-        if (!(*was == keyOf(status)) || !S_ISDIR(status.st_mode) || !S_ISDIR(original.st_mode))
-            continue;
+        if (wasThere)
+            made->entered.insert(inner);
         OpenFolder child;
         OpenFolder sourceChild;
         if (!child.open(folder.fd(), name, OpenFolder::RefuseLink, &levels)
             || !sourceChild.open(source.fd(), name, OpenFolder::RefuseLink, &levels))
-            return false;
-        bool childWhole = false;
+            continue;
         if (!throughChild({ { &folder, &child }, { &source, &sourceChild } }, levels, depth, [&] {
-                childWhole = removeAddedIn(
-                    child, sourceChild, inner, before, levels, pacer, depth + 1, removed);
+                noteMadeIn(child, sourceChild, inner, before, made, levels, pacer, depth + 1);
+            }))
+            return;
+    }
+}
+
+// noteMadeIn() for the item's target, the entry name of holder, and the item
+// at sourcePath.
+void noteMade(int holder, const char *name, const QByteArray &sourcePath, const Presence &before,
+    Made *made, EventPacer *pacer)
+{
+    struct stat status;
+    if (!entryStatus(holder, name, &status, false))
+        return;
+    if (!before.contains(QByteArray()))
+        made->created.insert(QByteArray(), keyOf(status));
+    if (!S_ISDIR(status.st_mode))
+        return;
+    KeptLevels levels(2);
+    OpenFolder folder;
+    OpenFolder source;
+    if (folder.open(holder, name, OpenFolder::RefuseLink, &levels)
+        && source.open(AT_FDCWD, sourcePath.constData(), OpenFolder::RefuseLink, &levels)) {
+        if (before.contains(QByteArray()))
+            made->entered.insert(QByteArray());
+        noteMadeIn(folder, source, QByteArray(), before, made, levels, pacer, 0);
+    }
+}
+
+// Whether the entry at relative, with status, is one the copy made and
+// still the same object.
+bool isMade(const Made &made, const QByteArray &relative, const struct stat &status)
+{
+    const auto created = made.created.constFind(relative);
+    return created != made.created.constEnd() && *created == keyOf(status);
+}
+
+// Takes back what the copy made inside folder, at relative below the target
+// (made says what). A folder it made goes once it is empty; one that holds
+// another program's entry stays with it. True when everything made is gone;
+// *removed is set when anything was removed.
+bool takeBackIn(OpenFolder &folder, const QByteArray &relative, const Made &made,
+    KeptLevels &levels, EventPacer *pacer, int depth, bool *removed)
+{
+    FolderListing listing;
+    if (!folder.list(&listing, pacer))
+        return false;
+    bool whole = true;
+    for (int i = 0; i < listing.count(); ++i) {
+        pacer->tick();
+        const char *const name = listing.name(i);
+        const QByteArray inner = below(relative, name);
+        struct stat status;
+        if (!entryStatus(folder.fd(), name, &status, false))
+            continue;
+        const bool mine = isMade(made, inner, status);
+        if (!S_ISDIR(status.st_mode)) {
+            if (mine) {
+                *removed = true;
+                whole = (::unlinkat(folder.fd(), name, 0) == 0 || errno == ENOENT) && whole;
+            }
+            continue;
+        }
+        if (!mine && !made.entered.contains(inner))
+            continue;
+        OpenFolder child;
+        if (!child.open(folder.fd(), name, OpenFolder::RefuseLink, &levels)
+            || !(child.key() == keyOf(status)))
+            return false;
+        // A folder that the copy made has the source's mode by now, which
+        // may let nobody write in it.
+        if (mine)
+            ::fchmod(child.fd(), S_IRWXU);
+        bool childWhole = false;
+        if (!throughChild({ { &folder, &child } }, levels, depth, [&] {
+                childWhole = takeBackIn(child, inner, made, levels, pacer, depth + 1, removed);
             }))
             return false;
+        child.close();
+        if (mine) {
+            *removed = true;
+            childWhole = (::unlinkat(folder.fd(), name, AT_REMOVEDIR) == 0 || errno == ENOENT)
+                && childWhole;
+        }
         whole = childWhole && whole;
     }
     return whole;
 }
 
-// removeAddedIn() for the item's target, the entry name of holder, and the
-// item at sourcePath. A target that was not there before is the copy's own
-// and goes whole.
-bool removeAdded(int holder, const char *name, const QByteArray &sourcePath, const Presence &before,
-    EventPacer *pacer, bool *removed)
+// takeBackIn() for the item's target, the entry name of holder.
+bool takeBack(int holder, const char *name, const Made &made, EventPacer *pacer, bool *removed)
 {
     struct stat status;
     if (!entryStatus(holder, name, &status, false))
         return true;
-    KeptLevels levels(2);
-    const auto was = before.constFind(QByteArray());
-    if (was == before.constEnd()) {
+    const bool mine = isMade(made, QByteArray(), status);
+    if (!S_ISDIR(status.st_mode)) {
+        if (!mine)
+            return true;
         *removed = true;
-        return removeWhole(holder, name, levels, pacer, 0);
+        return ::unlinkat(holder, name, 0) == 0 || errno == ENOENT;
     }
-    if (!(*was == keyOf(status)) || !S_ISDIR(status.st_mode))
+    if (!mine && !made.entered.contains(QByteArray()))
         return true;
+    KeptLevels levels(1);
     OpenFolder folder;
-    OpenFolder source;
-    return folder.open(holder, name, OpenFolder::RefuseLink, &levels)
-        && source.open(AT_FDCWD, sourcePath.constData(), OpenFolder::RefuseLink, &levels)
-        && removeAddedIn(folder, source, QByteArray(), before, levels, pacer, 0, removed);
+    if (!folder.open(holder, name, OpenFolder::RefuseLink, &levels)
+        || !(folder.key() == keyOf(status)))
+        return false;
+    if (mine)
+        ::fchmod(folder.fd(), S_IRWXU);
+    bool whole = takeBackIn(folder, QByteArray(), made, levels, pacer, 0, removed);
+    folder.close();
+    if (mine) {
+        *removed = true;
+        whole = (::unlinkat(holder, name, AT_REMOVEDIR) == 0 || errno == ENOENT) && whole;
+    }
+    return whole;
 }
 
 // Whether fsync's answer means the data is on the device: a file system that
@@ -384,6 +434,7 @@ struct Item {
     bool isFolder = false;
     qint64 bytes = 0;
     Presence before; // what was at its target before
+    Made made; // what its copy made there
     bool began = false; // its copy was started
     bool copyRemoved = false; // something of its copy was removed again
     FileManip::ItemOutcome::Result result = FileManip::ItemOutcome::Skipped;
@@ -542,6 +593,8 @@ Stop AcrossMove::copyItem(Item &item, const QPointer<QProgressDialog> &dialog, Q
     else
         FileManip::copyFileToFile(item.sourcePath, item.target, m_parent, dialog, false, true);
 
+    noteMade(m_receiving.fd(), item.targetName.constData(), QFile::encodeName(item.sourcePath),
+        item.before, &item.made, &m_pacer);
     const BoxTally after = boxTally();
     // A dialog gone with its window ends the copy; the item is not whole.
     if (!dialog)
@@ -611,8 +664,8 @@ void AcrossMove::removeCopies()
             continue;
         if (item.result != FileManip::ItemOutcome::Failed)
             item.result = FileManip::ItemOutcome::Skipped;
-        if (removeAdded(m_receiving.fd(), item.targetName.constData(),
-                QFile::encodeName(item.sourcePath), item.before, &m_pacer, &item.copyRemoved))
+        if (takeBack(m_receiving.fd(), item.targetName.constData(), item.made, &m_pacer,
+                &item.copyRemoved))
             continue;
         FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent(), QObject::tr("Move failed"),
             QObject::tr("Cannot move %1 %2.\n")

@@ -229,6 +229,8 @@ void TestMoveAcross::keepsEveryOriginal_data()
         << QStringList({ QStringLiteral("a.txt: Skipped dst/a.txt"),
                QStringLiteral("sub: Skipped dst/sub") })
         << QStringList();
+    QTest::newRow("cancel after another program replaced a copied file in a merged folder")
+        << QStringLiteral("replaced") << QStringList() << true << cancelled << QStringList();
     QTest::newRow("cancel while the copies are checked")
         << QStringLiteral("check") << QStringList() << true << cancelled << QStringList();
     QTest::newRow("a file changed by another program before its check")
@@ -322,6 +324,18 @@ void TestMoveAcross::keepsEveryOriginal()
                 button->click();
             }
         };
+    } else if (fault == QLatin1String("replaced")) {
+        // Its copy of .hidden is whole in the folder that was there; another
+        // program puts a file of its own in its place, then the user cancels.
+        m_other->file(QStringLiteral("dst/sub/mine.txt"), QByteArray("mine\n"));
+        check = [this](qint64, qint64) {
+            m_other->file(QStringLiteral("dst/sub/.theirs"), QByteArray("theirs\n"));
+            const QByteArray from
+                = QFile::encodeName(m_other->path(QStringLiteral("dst/sub/.theirs")));
+            const QByteArray to
+                = QFile::encodeName(m_other->path(QStringLiteral("dst/sub/.hidden")));
+            return ::rename(from.constData(), to.constData()) != 0;
+        };
     } else if (fault == QLatin1String("check")) {
         check = [&](qint64 checked, qint64) {
             checkCancelled = checked > 0;
@@ -379,6 +393,8 @@ void TestMoveAcross::keepsEveryOriginal()
     QMap<QString, QByteArray> left = snapshot(*m_other, QStringLiteral("dst"));
     if (fault == QLatin1String("theirs"))
         QCOMPARE(left.take(QStringLiteral("sub/theirs.txt")), QByteArray("theirs\n"));
+    if (fault == QLatin1String("replaced"))
+        QCOMPARE(left.take(QStringLiteral("sub/.hidden")), QByteArray("theirs\n"));
     QCOMPARE(left, there);
 }
 
