@@ -382,11 +382,9 @@ void copyTree(const QString &srcDir, int targetHolder, const char *targetName,
 {
     // The caller's folders above the source are followed; what lies below
     // it is the copy's.
-    QByteArray sourceHolderPath;
     QByteArray sourceName;
-    splitPath(srcDir, &sourceHolderPath, &sourceName);
     OpenFolder sourceHolder;
-    sourceHolder.open(AT_FDCWD, sourceHolderPath.constData(), OpenFolder::FollowLink);
+    openHolderOf(srcDir, &sourceHolder, &sourceName);
     const FolderPair top { sourceHolder.fd(), sourceName.constData(), srcDir,
         QFileInfo(srcDir).absoluteFilePath(), targetHolder, targetName, targetDir, targetRule,
         true };
@@ -418,11 +416,9 @@ void copyTreeToPath(const QString &srcDir, const QString &targetDir, QWidget *pa
     QProgressDialog *progress, const char *reporter,
     FileManip::ItemOutcome::Result *outcome = nullptr)
 {
-    QByteArray targetHolderPath;
     QByteArray targetName;
-    splitPath(targetDir, &targetHolderPath, &targetName);
     OpenFolder targetHolder;
-    targetHolder.open(AT_FDCWD, targetHolderPath.constData(), OpenFolder::FollowLink);
+    openHolderOf(targetDir, &targetHolder, &targetName);
     copyTree(srcDir, targetHolder.fd(), targetName.constData(), OpenFolder::FollowLink, targetDir,
         parent, progress, reporter, outcome);
 }

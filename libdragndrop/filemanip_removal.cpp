@@ -292,14 +292,12 @@ bool removePath(const QString &path, QWidget *parent, const char *reporter)
             QStringLiteral("Cannot remove directory %1. It is the root directory.").arg(path));
         return false;
     }
-    QByteArray holderPath;
-    QByteArray name;
-    splitPath(path, &holderPath, &name);
     // The caller's folders above the path are followed; the holder is the
     // level above the walk's top.
+    QByteArray name;
     WalkLevel holder;
     holder.depth = -1;
-    if (!holder.folder.open(AT_FDCWD, holderPath.constData(), OpenFolder::FollowLink))
+    if (!openHolderOf(path, &holder.folder, &name))
         return false;
     return removal.removeNamed(holder, name.constData(), path);
 }

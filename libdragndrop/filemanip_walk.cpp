@@ -344,6 +344,13 @@ void splitPath(const QString &path, QByteArray *holder, QByteArray *name)
     }
 }
 
+bool openHolderOf(const QString &path, OpenFolder *holder, QByteArray *name)
+{
+    QByteArray holderPath;
+    splitPath(path, &holderPath, name);
+    return holder->open(AT_FDCWD, holderPath.constData(), OpenFolder::FollowLink);
+}
+
 bool entryStatus(int folder, const char *name, struct stat *status, bool follow)
 {
     return ::fstatat(folder, name, status, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;

@@ -250,6 +250,11 @@ int spareDescriptors();
 // "b", "/b" gives "/" and "b", "/" gives "/" and ".".
 void splitPath(const QString &path, QByteArray *holder, QByteArray *name);
 
+// Opens the folder that holds the last component of a caller's path (the
+// caller's links on the way followed) as holder, and gives that component
+// as name (see splitPath). False with errno set when it cannot be opened.
+bool openHolderOf(const QString &path, OpenFolder *holder, QByteArray *name);
+
 // An entry's status, links not followed (follow false) or followed.
 bool entryStatus(int folder, const char *name, struct stat *status, bool follow);
 
