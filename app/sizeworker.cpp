@@ -3,16 +3,12 @@
 #include "filemanip.h"
 
 #include <QFile>
-#include <QHash>
 #include <QMetaObject>
 #include <QPair>
-#include <QSet>
 
+#include <algorithm>
 #include <vector>
 
-#include <cerrno>
-
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,164 +26,61 @@ FolderKey keyOf(const struct stat &status)
     return FolderKey(quint64(status.st_dev), quint64(status.st_ino));
 }
 
-bool isDotOrDotDot(const char *name)
+// The folder path leads to (links followed) and every folder above it up to
+// the root, from the folder up; empty when path is no folder.
+std::vector<FolderKey> folderAndAbove(const QString &path)
 {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+    std::vector<FolderKey> keys;
+    int current = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat status;
+    while (current >= 0 && ::fstat(current, &status) == 0) {
+        // The root is its own "..".
+        if (!keys.empty() && keys.back() == keyOf(status))
+            break;
+        keys.push_back(keyOf(status));
+        const int above = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        current = above;
+    }
+    if (current >= 0)
+        ::close(current);
+    return keys;
 }
 
-// Names that the file name encoding cannot decode exactly are out of the
-// framework's (and so the library's) reach: they are not counted.
-bool isReachableName(const char *name)
+// Whether the folder of item lies inside another item's folder, or is the
+// folder of an earlier item: then that item counts it.
+bool isCountedByAnother(const std::vector<std::vector<FolderKey>> &folders, int item)
 {
-    for (const char *c = name; *c; ++c) {
-        if (static_cast<unsigned char>(*c) >= 0x80) {
-            const QByteArray bytes(name);
-            return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
-        }
+    const std::vector<FolderKey> &own = folders[size_t(item)];
+    if (own.empty())
+        return false;
+    for (int other = 0; other < int(folders.size()); ++other) {
+        if (other == item || folders[size_t(other)].empty())
+            continue;
+        const FolderKey &key = folders[size_t(other)].front();
+        if (key == own.front() ? other < item
+                               : std::find(own.begin() + 1, own.end(), key) != own.end())
+            return true;
     }
-    return true;
+    return false;
 }
-
-// The folders below the selected items, visited once each. Reads listings
-// only: an entry's status is looked up when it may be a folder (a folder, a
-// link, a file system that does not tell the type), never for plain files.
-struct Survey {
-    explicit Survey(const std::atomic<bool> &flag)
-        : cancelled(flag)
-    {
-    }
-
-    // Walks the folder open at fd (taken over and closed).
-    void below(int fd, int item)
-    {
-        const int listing = ::dup(fd);
-        if (listing < 0) {
-            // Out of descriptors (see the subfolders below): not surveyed.
-            ::close(fd);
-            return;
-        }
-        DIR *const folder = ::fdopendir(listing);
-        if (!folder) {
-            ::close(listing);
-            ::close(fd);
-            complete = false;
-            return;
-        }
-        std::vector<QByteArray> subfolders;
-        for (;;) {
-            errno = 0;
-            const dirent *entry = ::readdir(folder);
-            if (!entry) {
-                if (errno != 0)
-                    complete = false;
-                break;
-            }
-            if (cancelled.load(std::memory_order_relaxed))
-                break;
-            const char *const name = entry->d_name;
-            if (isDotOrDotDot(name))
-                continue;
-            if (!isReachableName(name)) {
-                complete = false;
-                continue;
-            }
-            const unsigned char type = entry->d_type;
-            if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
-                continue;
-            struct stat status;
-            if (::fstatat(fd, name, &status, 0) != 0) {
-                // A broken link holds nothing to count; anything else is a
-                // part that cannot be looked at.
-                if (type != DT_LNK)
-                    complete = false;
-                continue;
-            }
-            if (S_ISDIR(status.st_mode) && enter(keyOf(status), item))
-                subfolders.emplace_back(name);
-        }
-        ::closedir(folder);
-
-        for (const QByteArray &name : subfolders) {
-            if (cancelled.load(std::memory_order_relaxed))
-                break;
-            const int sub = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (sub < 0) {
-                // One descriptor is held per level: past the process's limit
-                // the survey cannot look further, which says nothing about
-                // whether the library can (it walks deeper trees).
-                if (errno != EMFILE && errno != ENFILE)
-                    complete = false;
-                continue;
-            }
-            if (::faccessat(fd, name.constData(), R_OK | X_OK, 0) != 0) {
-                complete = false;
-                ::close(sub);
-                continue;
-            }
-            below(sub, item);
-        }
-        ::close(fd);
-    }
-
-    // True when the folder is met for the first time. A folder that is
-    // another item itself is then inside this item and not counted again.
-    bool enter(const FolderKey &key, int item)
-    {
-        if (seen.contains(key)) {
-            const auto root = roots.constFind(key);
-            if (root != roots.cend() && root.value() != item)
-                contained.insert(root.value());
-            return false;
-        }
-        seen.insert(key);
-        return true;
-    }
-
-    const std::atomic<bool> &cancelled;
-    QSet<FolderKey> seen;
-    QHash<FolderKey, int> roots; // folder key of a selected item -> its index
-    QSet<int> contained; // items whose folder another item counts already
-    bool complete = true;
-};
 
 } // namespace
 
 SelectionSize measureSelection(const QStringList &files, const std::atomic<bool> &cancelled)
 {
-    Survey survey(cancelled);
-    for (int item = 0; item < files.size(); ++item) {
-        if (cancelled.load())
-            break;
-        const QByteArray path = QFile::encodeName(files.at(item));
-        struct stat status;
-        if (::stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-            continue;
-        const FolderKey key = keyOf(status);
-        // Reached already from an earlier item (or the same folder twice):
-        // counted there.
-        if (survey.seen.contains(key)) {
-            survey.contained.insert(item);
-            continue;
-        }
-        survey.seen.insert(key);
-        survey.roots.insert(key, item);
-        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 || ::access(path.constData(), R_OK | X_OK) != 0) {
-            survey.complete = false;
-            if (fd >= 0)
-                ::close(fd);
-            continue;
-        }
-        survey.below(fd, item);
-    }
-
+    std::vector<std::vector<FolderKey>> folders;
+    for (const QString &file : files)
+        folders.push_back(folderAndAbove(file));
     SelectionSize result;
-    result.complete = survey.complete;
     for (int item = 0; item < files.size(); ++item) {
         if (cancelled.load())
             break;
-        if (!survey.contained.contains(item))
-            result.bytes += vo::FileManip::size(files.at(item));
+        if (isCountedByAnother(folders, item))
+            continue;
+        bool complete = true;
+        result.bytes += vo::FileManip::size(files.at(item), &complete);
+        result.complete = result.complete && complete;
     }
     return result;
 }

@@ -20,12 +20,10 @@ struct SelectionSize {
 };
 
 // Measures a selection: the bytes are the library's FileManip::size of each
-// item, a folder that several items lead to (a folder and a link to it, a
-// folder and a link into it) counted once. Whether everything could be read is
-// learnt from a survey of the folders below each item, which reads folder
-// listings only (no status of files), since the library returns bytes alone.
-// Stops early, with whatever it has, once cancelled is set. Safe to call on any
-// thread: it shows nothing.
+// item, with whether everything could be read, a folder that several items
+// lead to (a folder and a link to it, a folder and a link into it) counted
+// once. Stops early, with whatever it has, once cancelled is set. Safe to call
+// on any thread: it shows nothing.
 SelectionSize measureSelection(const QStringList &files, const std::atomic<bool> &cancelled);
 
 // Measures selections on a thread of its own, so that a large tree never
