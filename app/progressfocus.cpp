@@ -26,7 +26,7 @@ bool ProgressFocus::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show) {
         if (auto *dialog = qobject_cast<QProgressDialog *>(watched)) {
-            // The library's dialog and ours leave the bar unnamed.
+            // Ours leave the bar unnamed; the library names its own.
             auto *bar = dialog->findChild<QProgressBar *>();
             if (bar && bar->accessibleName().isEmpty())
                 bar->setAccessibleName(tr("Progress"));

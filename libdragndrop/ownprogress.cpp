@@ -31,6 +31,10 @@ OwnProgressDialog::OwnProgressDialog(const QString &labelText, const QString &ca
     m_shownBar->setFormat(m_bar->format());
     m_shownBar->setTextVisible(m_bar->isTextVisible());
     m_shownBar->setAlignment(m_bar->alignment());
+    // The bar the user sees is the one assistive tools meet; both carry the
+    // name, so that nobody names the hidden one alone.
+    m_bar->setAccessibleName(QObject::tr("Progress"));
+    m_shownBar->setAccessibleName(m_bar->accessibleName());
 }
 
 QSize OwnProgressDialog::sizeHint() const

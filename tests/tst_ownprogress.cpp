@@ -78,6 +78,7 @@ class TestOwnProgress : public QObject {
 private slots:
     void shownLabelAndBarCatchUpOncePerFrame();
     void hiddenDialogAppearsWithItsLatestLabel();
+    void shownBarIsNamedForAccessibility();
 };
 
 void TestOwnProgress::shownLabelAndBarCatchUpOncePerFrame()
@@ -170,4 +171,16 @@ void TestOwnProgress::hiddenDialogAppearsWithItsLatestLabel()
 }
 
 DRAGNDROP_TEST_MAIN(TestOwnProgress)
+// Assistive tools meet the bar the user sees, not the hidden one, and read
+// it by its name.
+void TestOwnProgress::shownBarIsNamedForAccessibility()
+{
+    OwnProgressDialog own("Copying...", "Cancel", 0, 1000, nullptr, Qt::Tool);
+    own.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own));
+    QProgressBar *const bar = shown<QProgressBar>(own);
+    QVERIFY(bar);
+    QCOMPARE(bar->accessibleName(), QStringLiteral("Progress"));
+}
+
 #include "tst_ownprogress.moc"

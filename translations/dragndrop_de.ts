@@ -38,6 +38,10 @@
       <translation>Abbrechen</translation>
     </message>
     <message>
+      <source>Progress</source>
+      <translation>Fortschritt</translation>
+    </message>
+    <message>
       <source>Directory %1 already exists.</source>
       <translation>Das Verzeichnis %1 existiert bereits.</translation>
     </message>
