@@ -126,6 +126,15 @@ remove | create)
     start_x_and_window_manager
     start_app "$app" "$work/src" "$work/dst"
     if [ "$scenario" = remove ]; then settle_on "$files"; else settle_on 0; fi
+    # The listing of a large folder goes on a while after its rows show:
+    # measured from when the window has been quiet for two seconds.
+    quiet() {
+        local before
+        before=$(wc -l <"$gaps")
+        sleep 2
+        [ "$(wc -l <"$gaps")" -eq "$before" ]
+    }
+    wait_for "the window to be quiet" quiet
     mark=$(wc -l <"$gaps")
     start=$(now)
     if [ "$scenario" = remove ]; then
