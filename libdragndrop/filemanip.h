@@ -83,6 +83,7 @@ class DRAGNDROP_EXPORT FileManip {
 public:
     /// What became of one item of a copy or move batch.
     struct ItemOutcome {
+        /// What was done with the item.
         enum Result {
             /// Copied to a name that nothing had.
             Copied,
@@ -103,12 +104,15 @@ public:
         /// The path it has landed at (a numbered name where it got one);
         /// empty when it is Skipped or Failed.
         QString target;
+        /// What was done with it.
         Result result = Skipped;
 
+        /// Equal when source, target and result are.
         bool operator==(const ItemOutcome &other) const
         {
             return source == other.source && target == other.target && result == other.result;
         }
+        /// Not equal when source, target or result differ.
         bool operator!=(const ItemOutcome &other) const { return !(*this == other); }
     };
 
