@@ -9,6 +9,7 @@
 #include "filemanip_filecopy_p.h"
 #include "filemanip_p.h"
 #include "filemanip_walk_p.h"
+#include "filemanip_walkdriver_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,40 +76,78 @@ bool throughChild(std::initializer_list<std::pair<OpenFolder *, const OpenFolder
     return back;
 }
 
-// Notes every entry of folder, and everything below each, in present.
-void notePresent(OpenFolder &folder, const QByteArray &relative, Presence *present,
-    KeptLevels &levels, EventPacer *pacer, int depth)
-{
-    FolderListing listing;
-    if (!folder.list(&listing, pacer))
-        return;
-    for (int i = 0; i < listing.count(); ++i) {
-        const char *const name = listing.name(i);
-        const QByteArray inner = below(relative, name);
-        struct stat status;
-        if (!entryStatus(folder.fd(), name, &status, false))
-            continue;
-        present->insert(inner, keyOf(status));
-        OpenFolder child;
-        if (S_ISDIR(status.st_mode)
-            && child.open(folder.fd(), name, OpenFolder::RefuseLink, &levels)
-            && !throughChild({ { &folder, &child } }, levels, depth,
-                [&] { notePresent(child, inner, present, levels, pacer, depth + 1); }))
-            return;
-    }
-}
+// A walk of what lies below an item's target, on the walk driver, that knows
+// each level's path relative to the target ("" for the target itself).
+// Entries come in the file system's order, each folder right after its
+// entry; a folder that cannot be read holds nothing to the walk.
+class TargetWalk : public WalkVisitor {
+public:
+    Order order() const override { return Order::AsListed; }
+    bool walksPartialListing(const WalkLevel &) override { return false; }
+    Next lost(WalkLevel &) override { return Next::StopLevel; }
 
-// Notes the entry name of holder, and everything below it, in present.
-void notePresent(int holder, const char *name, Presence *present, EventPacer *pacer)
+protected:
+    explicit TargetWalk(int foldersPerLevel)
+        : m_walk(*this, foldersPerLevel)
+    {
+    }
+    const QByteArray &pathOf(const WalkLevel &level) const { return m_paths[size_t(level.depth)]; }
+    // Opens the folder entry of level (and, paired, of its partner) as
+    // child, which the walk goes into next; false when it cannot.
+    bool openChild(WalkLevel &level, const char *name, WalkLevel *child, bool paired)
+    {
+        if (!m_walk.openChild(level.folder.fd(), name, OpenFolder::RefuseLink, &child->folder)
+            || (paired
+                && !m_walk.openChild(
+                    level.partner.fd(), name, OpenFolder::RefuseLink, &child->partner)))
+            return false;
+        m_paths.resize(size_t(child->depth) + 1);
+        m_paths[size_t(child->depth)] = below(pathOf(level), name);
+        return true;
+    }
+
+    WalkDriver m_walk;
+
+private:
+    std::vector<QByteArray> m_paths { QByteArray() };
+};
+
+// Notes every entry below a folder, with its identity, in present.
+class PresenceNote : public TargetWalk {
+public:
+    explicit PresenceNote(Presence *present)
+        : TargetWalk(1)
+        , m_present(present)
+    {
+    }
+    void walk(WalkLevel &top) { m_walk.walkContent(top); }
+
+    Next entry(WalkLevel &level, WalkEntry &entry, WalkLevel *child) override
+    {
+        struct stat status;
+        if (!entryStatus(level.folder.fd(), entry.name, &status, false))
+            return Next::Go;
+        m_present->insert(below(pathOf(level), entry.name), keyOf(status));
+        return S_ISDIR(status.st_mode) && openChild(level, entry.name, child, false) ? Next::Descend
+                                                                                     : Next::Go;
+    }
+
+private:
+    Presence *m_present;
+};
+
+// Notes every entry of the folder name of holder, and everything below it,
+// in present.
+void notePresent(int holder, const char *name, Presence *present)
 {
     struct stat status;
     if (!entryStatus(holder, name, &status, false))
         return;
     present->insert(QByteArray(), keyOf(status));
-    KeptLevels levels(1);
-    OpenFolder folder;
-    if (S_ISDIR(status.st_mode) && folder.open(holder, name, OpenFolder::RefuseLink, &levels))
-        notePresent(folder, QByteArray(), present, levels, pacer, 0);
+    PresenceNote note(present);
+    WalkLevel top;
+    if (S_ISDIR(status.st_mode) && top.folder.open(holder, name, OpenFolder::RefuseLink))
+        note.walk(top);
 }
 
 // What the copy of an item made below its target, noted as soon as that
@@ -122,45 +161,45 @@ struct Made {
     QSet<QByteArray> entered;
 };
 
-// Notes in made what the copy made inside folder, at relative below the
-// target, source being the folder that it copies.
-void noteMadeIn(OpenFolder &folder, OpenFolder &source, const QByteArray &relative,
-    const Presence &before, Made *made, KeptLevels &levels, EventPacer *pacer, int depth)
-{
-    FolderListing listing;
-    if (!folder.list(&listing, pacer))
-        return;
-    for (int i = 0; i < listing.count(); ++i) {
-        const char *const name = listing.name(i);
-        const QByteArray inner = below(relative, name);
+// Notes what the copy made below a target (each level's folder) from the
+// source (its partner); before is what was there before.
+class MadeNote : public TargetWalk {
+public:
+    MadeNote(const Presence &before, Made *made)
+        : TargetWalk(2)
+        , m_before(before)
+        , m_made(made)
+    {
+    }
+    void walk(WalkLevel &top) { m_walk.walkContent(top); }
+
+    Next entry(WalkLevel &level, WalkEntry &entry, WalkLevel *child) override
+    {
         struct stat status;
         struct stat original;
-        if (!entryStatus(folder.fd(), name, &status, false)
-            || !entryStatus(source.fd(), name, &original, false))
-            continue;
-        const bool wasThere = before.contains(inner);
+        if (!entryStatus(level.folder.fd(), entry.name, &status, false)
+            || !entryStatus(level.partner.fd(), entry.name, &original, false))
+            return Next::Go;
+        const QByteArray inner = below(pathOf(level), entry.name);
+        const bool wasThere = m_before.contains(inner);
         if (!wasThere)
-            made->created.insert(inner, keyOf(status));
+            m_made->created.insert(inner, keyOf(status));
         if (!S_ISDIR(status.st_mode) || !S_ISDIR(original.st_mode))
-            continue;
+            return Next::Go;
         if (wasThere)
-            made->entered.insert(inner);
-        OpenFolder child;
-        OpenFolder sourceChild;
-        if (!child.open(folder.fd(), name, OpenFolder::RefuseLink, &levels)
-            || !sourceChild.open(source.fd(), name, OpenFolder::RefuseLink, &levels))
-            continue;
-        if (!throughChild({ { &folder, &child }, { &source, &sourceChild } }, levels, depth, [&] {
-                noteMadeIn(child, sourceChild, inner, before, made, levels, pacer, depth + 1);
-            }))
-            return;
+            m_made->entered.insert(inner);
+        return openChild(level, entry.name, child, true) ? Next::Descend : Next::Go;
     }
-}
 
-// noteMadeIn() for the item's target, the entry name of holder, and the item
-// at sourcePath.
-void noteMade(int holder, const char *name, const QByteArray &sourcePath, const Presence &before,
-    Made *made, EventPacer *pacer)
+private:
+    const Presence &m_before;
+    Made *m_made;
+};
+
+// Notes in made what the copy made at the item's target, the entry name of
+// holder, from the item at sourcePath.
+void noteMade(
+    int holder, const char *name, const QByteArray &sourcePath, const Presence &before, Made *made)
 {
     struct stat status;
     if (!entryStatus(holder, name, &status, false))
@@ -169,14 +208,13 @@ void noteMade(int holder, const char *name, const QByteArray &sourcePath, const 
         made->created.insert(QByteArray(), keyOf(status));
     if (!S_ISDIR(status.st_mode))
         return;
-    KeptLevels levels(2);
-    OpenFolder folder;
-    OpenFolder source;
-    if (folder.open(holder, name, OpenFolder::RefuseLink, &levels)
-        && source.open(AT_FDCWD, sourcePath.constData(), OpenFolder::RefuseLink, &levels)) {
+    MadeNote note(before, made);
+    WalkLevel top;
+    if (top.folder.open(holder, name, OpenFolder::RefuseLink)
+        && top.partner.open(AT_FDCWD, sourcePath.constData(), OpenFolder::RefuseLink)) {
         if (before.contains(QByteArray()))
             made->entered.insert(QByteArray());
-        noteMadeIn(folder, source, QByteArray(), before, made, levels, pacer, 0);
+        note.walk(top);
     }
 }
 
@@ -188,60 +226,86 @@ bool isMade(const Made &made, const QByteArray &relative, const struct stat &sta
     return created != made.created.constEnd() && *created == keyOf(status);
 }
 
-// Takes back what the copy made inside folder, at relative below the target
-// (made says what). A folder it made goes once it is empty; one that holds
-// another program's entry stays with it. True when everything made is gone;
-// *removed is set when anything was removed.
-bool takeBackIn(OpenFolder &folder, const QByteArray &relative, const Made &made,
-    KeptLevels &levels, EventPacer *pacer, int depth, bool *removed)
-{
-    FolderListing listing;
-    if (!folder.list(&listing, pacer))
+// Takes back what the copy made below a target (made says what). A folder
+// it made goes once it is empty; one that holds another program's entry
+// stays with it.
+class TakeBack : public TargetWalk {
+public:
+    explicit TakeBack(const Made &made)
+        : TargetWalk(1)
+        , m_made(made)
+    {
+    }
+    // True when everything made is gone; *removed is set when anything was
+    // removed.
+    bool walk(WalkLevel &top, bool *removed)
+    {
+        m_walk.walkContent(top);
+        *removed = *removed || m_removed;
+        return m_whole;
+    }
+
+    bool walksPartialListing(const WalkLevel &) override
+    {
+        m_whole = false;
         return false;
-    bool whole = true;
-    for (int i = 0; i < listing.count(); ++i) {
-        pacer->tick();
-        const char *const name = listing.name(i);
-        const QByteArray inner = below(relative, name);
+    }
+    Next lost(WalkLevel &) override
+    {
+        m_whole = false;
+        return Next::StopLevel;
+    }
+    Next entry(WalkLevel &level, WalkEntry &entry, WalkLevel *child) override
+    {
         struct stat status;
-        if (!entryStatus(folder.fd(), name, &status, false))
-            continue;
-        const bool mine = isMade(made, inner, status);
+        if (!entryStatus(level.folder.fd(), entry.name, &status, false))
+            return Next::Go;
+        const QByteArray inner = below(pathOf(level), entry.name);
+        const bool mine = isMade(m_made, inner, status);
         if (!S_ISDIR(status.st_mode)) {
-            if (mine) {
-                *removed = true;
-                whole = (::unlinkat(folder.fd(), name, 0) == 0 || errno == ENOENT) && whole;
-            }
-            continue;
+            if (mine)
+                remove(level.folder.fd(), entry.name, 0);
+            return Next::Go;
         }
-        if (!mine && !made.entered.contains(inner))
-            continue;
-        OpenFolder child;
-        if (!child.open(folder.fd(), name, OpenFolder::RefuseLink, &levels)
-            || !(child.key() == keyOf(status)))
-            return false;
+        if (!mine && !m_made.entered.contains(inner))
+            return Next::Go;
+        if (!openChild(level, entry.name, child, false)
+            || !(child->folder.key() == keyOf(status))) {
+            m_whole = false;
+            return Next::StopLevel;
+        }
         // A folder that the copy made has the source's mode by now, which
         // may let nobody write in it.
         if (mine)
-            ::fchmod(child.fd(), S_IRWXU);
-        bool childWhole = false;
-        if (!throughChild({ { &folder, &child } }, levels, depth, [&] {
-                childWhole = takeBackIn(child, inner, made, levels, pacer, depth + 1, removed);
-            }))
-            return false;
-        child.close();
-        if (mine) {
-            *removed = true;
-            childWhole = (::unlinkat(folder.fd(), name, AT_REMOVEDIR) == 0 || errno == ENOENT)
-                && childWhole;
-        }
-        whole = childWhole && whole;
+            ::fchmod(child->folder.fd(), S_IRWXU);
+        m_mine.resize(size_t(child->depth) + 1);
+        m_mine[size_t(child->depth)] = mine;
+        return Next::Descend;
     }
-    return whole;
-}
+    Next back(WalkLevel &level, const WalkEntry &entry, WalkLevel &child) override
+    {
+        child.folder.close();
+        if (m_mine[size_t(child.depth)])
+            remove(level.folder.fd(), entry.name, AT_REMOVEDIR);
+        return Next::Go;
+    }
+    void remove(int holder, const char *name, int flags)
+    {
+        m_removed = true;
+        m_whole = (::unlinkat(holder, name, flags) == 0 || errno == ENOENT) && m_whole;
+    }
 
-// takeBackIn() for the item's target, the entry name of holder.
-bool takeBack(int holder, const char *name, const Made &made, EventPacer *pacer, bool *removed)
+private:
+    const Made &m_made;
+    std::vector<bool> m_mine;
+    bool m_whole = true;
+    bool m_removed = false;
+};
+
+// Takes back what made says the copy made at the item's target, the entry
+// name of holder. True when all of it is gone; *removed is set when
+// anything was removed.
+bool takeBack(int holder, const char *name, const Made &made, bool *removed)
 {
     struct stat status;
     if (!entryStatus(holder, name, &status, false))
@@ -253,17 +317,17 @@ bool takeBack(int holder, const char *name, const Made &made, EventPacer *pacer,
         *removed = true;
         return ::unlinkat(holder, name, 0) == 0 || errno == ENOENT;
     }
+    TakeBack taking(made);
     if (!mine && !made.entered.contains(QByteArray()))
         return true;
-    KeptLevels levels(1);
-    OpenFolder folder;
-    if (!folder.open(holder, name, OpenFolder::RefuseLink, &levels)
-        || !(folder.key() == keyOf(status)))
+    WalkLevel top;
+    if (!top.folder.open(holder, name, OpenFolder::RefuseLink)
+        || !(top.folder.key() == keyOf(status)))
         return false;
     if (mine)
-        ::fchmod(folder.fd(), S_IRWXU);
-    bool whole = takeBackIn(folder, QByteArray(), made, levels, pacer, 0, removed);
-    folder.close();
+        ::fchmod(top.folder.fd(), S_IRWXU);
+    bool whole = taking.walk(top, removed);
+    top.folder.close();
     if (mine) {
         *removed = true;
         whole = (::unlinkat(holder, name, AT_REMOVEDIR) == 0 || errno == ENOENT) && whole;
@@ -497,7 +561,6 @@ private:
     const char *m_reporter;
     OpenFolder m_receiving;
     QList<Item> m_items;
-    EventPacer m_pacer;
 };
 
 bool AcrossMove::prepare(const QStringList &files, bool autoRename)
@@ -577,7 +640,7 @@ Stop AcrossMove::copyItem(Item &item, const QPointer<QProgressDialog> &dialog, Q
         return Stop::Failed;
     }
 
-    notePresent(m_receiving.fd(), item.targetName.constData(), &item.before, &m_pacer);
+    notePresent(m_receiving.fd(), item.targetName.constData(), &item.before);
     const BoxTally before = boxTally();
     item.began = true;
     // With a numbered name the target is free; under its own name the copy
@@ -594,7 +657,7 @@ Stop AcrossMove::copyItem(Item &item, const QPointer<QProgressDialog> &dialog, Q
         FileManip::copyFileToFile(item.sourcePath, item.target, m_parent, dialog, false, true);
 
     noteMade(m_receiving.fd(), item.targetName.constData(), QFile::encodeName(item.sourcePath),
-        item.before, &item.made, &m_pacer);
+        item.before, &item.made);
     const BoxTally after = boxTally();
     // A dialog gone with its window ends the copy; the item is not whole.
     if (!dialog)
@@ -664,8 +727,7 @@ void AcrossMove::removeCopies()
             continue;
         if (item.result != FileManip::ItemOutcome::Failed)
             item.result = FileManip::ItemOutcome::Skipped;
-        if (takeBack(m_receiving.fd(), item.targetName.constData(), item.made, &m_pacer,
-                &item.copyRemoved))
+        if (takeBack(m_receiving.fd(), item.targetName.constData(), item.made, &item.copyRemoved))
             continue;
         FILEMANIP_REPORT_FAILURE_AS(m_reporter, boxParent(), QObject::tr("Move failed"),
             QObject::tr("Cannot move %1 %2.\n")
