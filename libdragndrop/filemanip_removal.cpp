@@ -31,15 +31,13 @@ using namespace filemanip_p;
 
 namespace {
 
-// The guard of the widget a removal reports to: the walk thread's, which
-// the GUI thread keeps, or one of its own.
+// The guard of the widget a removal reports to: the walk thread's hand-over
+// keeps it on the GUI thread; a removal in place keeps one of its own.
 class ParentGuard {
 public:
-    explicit ParentGuard(QWidget *parent)
+    ParentGuard(QWidget *parent, GuiHandOver *handOver)
     {
-        m_guard = walkThreadParent();
-        if (!m_guard)
-            m_guard = &m_own.emplace(parent);
+        m_guard = handOver ? handOver->parent() : &m_own.emplace(parent);
     }
     ParentGuard(const ParentGuard &) = delete;
     ParentGuard &operator=(const ParentGuard &) = delete;
@@ -57,8 +55,11 @@ private:
 // (reporter).
 class Removal : public WalkVisitor {
 public:
-    Removal(QWidget *parent, const char *reporter)
-        : m_guard(parent)
+    // handOver: the walk thread's way to the GUI thread, or null where the
+    // removal runs on the GUI thread itself.
+    Removal(QWidget *parent, const char *reporter, GuiHandOver *handOver)
+        : m_handOver(handOver)
+        , m_guard(parent, handOver)
         , m_reporter(reporter)
     {
     }
@@ -102,8 +103,7 @@ private:
     bool releasesByHelpers()
     {
         if (!m_releasesByHelpers)
-            m_releasesByHelpers
-                = isWalkThread() && m_walk.levels().hasRoomToHold(mostHeldForRemoval);
+            m_releasesByHelpers = m_handOver && m_walk.levels().hasRoomToHold(mostHeldForRemoval);
         return *m_releasesByHelpers;
     }
     // Removes the folder name of holder, held by hold (or -1) until it is
@@ -112,6 +112,7 @@ private:
 
     // Everything removed is freed before the operation ends; it goes last.
     RemovedReleased m_released;
+    GuiHandOver *m_handOver;
     // Gone when its window is closed while the walk lets events run.
     ParentGuard m_guard;
     const char *m_reporter;
@@ -123,7 +124,7 @@ private:
 
 void Removal::report(const QString &text, const QString &details) const
 {
-    runOnGuiThread([&] {
+    runOnGuiThread(m_handOver, [&] {
         FILEMANIP_REPORT_FAILURE_AS(m_reporter, dialogParent(m_guard.get()->data()),
             QObject::tr("Remove failed"), text, "FILEMANIP_REMOVEFAILED", details);
     });
@@ -210,10 +211,14 @@ WalkVisitor::Next Removal::removeFolder(OpenFolder &holder, const WalkEntry &ent
 
 // Runs a removal that starts on the GUI thread on a walk thread; false when
 // it is to run in place.
-bool removedOffGuiThread(QWidget *parent, const std::function<bool()> &removal, bool *result)
+bool removedOffGuiThread(
+    QWidget *parent, const std::function<bool(GuiHandOver &)> &removal, bool *result)
 {
     EventPacer pacer;
-    return canWalkOffGuiThread(pacer) && walkOffGuiThread(pacer, parent, removal, result);
+    if (!canWalkOffGuiThread(pacer))
+        return false;
+    GuiHandOver handOver(parent);
+    return walkOffGuiThread(pacer, handOver, removal, result);
 }
 
 // Whether status is that of the root folder of this process.
@@ -244,8 +249,10 @@ Refusal refusalOf(const QString &path)
     return Refusal::None;
 }
 
-// The content of the caller's folder path goes, on whatever thread this runs.
-bool removeContentOf(const QString &path, QWidget *parent, const char *reporter)
+// The content of the caller's folder path goes, on the GUI thread or on a
+// walk thread with its handOver.
+bool removeContentOf(
+    const QString &path, QWidget *parent, const char *reporter, GuiHandOver *handOver)
 {
     const QByteArray encoded = QFile::encodeName(path);
     if (encoded.isEmpty())
@@ -258,7 +265,7 @@ bool removeContentOf(const QString &path, QWidget *parent, const char *reporter)
         return errno == EACCES && ::stat(encoded.constData(), &status) == 0
             && S_ISDIR(status.st_mode);
     }
-    Removal removal(parent, reporter);
+    Removal removal(parent, reporter, handOver);
     // The root's content is the whole system; it is refused before anything
     // is touched, whatever path or link leads there.
     if (isRootFolder(top.folder.status())) {
@@ -272,17 +279,19 @@ bool removeContentOf(const QString &path, QWidget *parent, const char *reporter)
     return removal.removeContent(top, QDir(path).absolutePath());
 }
 
-// The caller's path goes, and all of it, on whatever thread this runs.
-bool removePath(const QString &path, QWidget *parent, const char *reporter)
+// The caller's path goes, and all of it, on the GUI thread or on a walk
+// thread with its handOver.
+bool removePath(const QString &path, QWidget *parent, const char *reporter, GuiHandOver *handOver)
 {
-    Removal removal(parent, reporter);
+    Removal removal(parent, reporter, handOver);
     // Refused before anything is touched.
     const Refusal refusal = refusalOf(path);
     if (refusal == Refusal::DotPath) {
         removal.report(QObject::tr("Cannot remove %1.\nA path that ends in \".\" or \"..\" is "
                                    "never removed.")
                            .arg(shownPath(path, false)),
-            QStringLiteral("Cannot remove %1. A path that ends in \".\" or \"..\" is never removed.")
+            QStringLiteral(
+                "Cannot remove %1. A path that ends in \".\" or \"..\" is never removed.")
                 .arg(path));
         return false;
     }
@@ -309,9 +318,13 @@ bool FileManip::removeDirContent(const QString &path, QWidget *parent)
     const char *const operation = Q_FUNC_INFO;
     bool removed = false;
     if (removedOffGuiThread(
-            parent, [&] { return removeContentOf(path, parent, operation); }, &removed))
+            parent,
+            [&](GuiHandOver &handOver) {
+                return removeContentOf(path, parent, operation, &handOver);
+            },
+            &removed))
         return removed;
-    return removeContentOf(path, parent, operation);
+    return removeContentOf(path, parent, operation, nullptr);
 }
 
 bool FileManip::remove(const QString &path, QWidget *parent)
@@ -321,11 +334,13 @@ bool FileManip::remove(const QString &path, QWidget *parent)
     const QByteArray encoded = QFile::encodeName(withoutTrailingSeparators(path));
     struct stat status;
     bool removed = false;
-    if (!encoded.isEmpty() && ::lstat(encoded.constData(), &status) == 0
-        && S_ISDIR(status.st_mode)
-        && removedOffGuiThread(parent, [&] { return removePath(path, parent, operation); }, &removed))
+    if (!encoded.isEmpty() && ::lstat(encoded.constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        && removedOffGuiThread(
+            parent,
+            [&](GuiHandOver &handOver) { return removePath(path, parent, operation, &handOver); },
+            &removed))
         return removed;
-    return removePath(path, parent, operation);
+    return removePath(path, parent, operation, nullptr);
 }
 
 } // namespace vo

@@ -20,35 +20,60 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace vo {
 namespace filemanip_p {
 
 class EventPacer;
 
-// True when work would run on a walk thread: on the GUI thread, outside a
-// walk thread, and while no test looks into the walk (its hooks act on the
-// GUI thread at the walk's exact moments, so such a walk stays there).
+// What the GUI thread and a walk thread share while the walk runs: the task
+// the walk hands back, the end of the work, and the widget the work was
+// started for. The walk's work receives it as its argument.
+class GuiHandOver {
+public:
+    explicit GuiHandOver(QWidget *parent)
+        : m_parent(parent)
+    {
+    }
+    GuiHandOver(const GuiHandOver &) = delete;
+    GuiHandOver &operator=(const GuiHandOver &) = delete;
+
+    // From the walk thread: runs task on the GUI thread and returns when it
+    // is done.
+    void runOnGuiThread(const std::function<void()> &task);
+    // The widget the work was started for, guarded on the GUI thread; read
+    // it only there (in a task given to runOnGuiThread).
+    QPointer<QWidget> *parent() { return &m_parent; }
+
+private:
+    friend bool walkOffGuiThread(
+        EventPacer &, GuiHandOver &, const std::function<bool(GuiHandOver &)> &, bool *);
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const std::function<void()> *m_task = nullptr;
+    bool m_taskDone = false;
+    bool m_finished = false;
+    bool m_result = false;
+    QPointer<QWidget> m_parent;
+};
+
+// True when work would run on a walk thread: on the GUI thread, and while no
+// test looks into the walk (its hooks act on the GUI thread at the walk's
+// exact moments, so such a walk stays there).
 bool canWalkOffGuiThread(const EventPacer &pacer);
 
-// Runs work on a walk thread and puts its result in *result, while this
-// thread lets events run through pacer and runs what the work hands back.
-// parent is the widget the work reports to (walkThreadParent()). False,
-// with nothing done, when no thread could be started.
-bool walkOffGuiThread(
-    EventPacer &pacer, QWidget *parent, const std::function<bool()> &work, bool *result);
+// Runs work on a walk thread, handing it handOver, and puts its result in
+// *result, while this thread lets events run through pacer and runs what the
+// work hands back. False, with nothing done, when no thread could be started.
+bool walkOffGuiThread(EventPacer &pacer, GuiHandOver &handOver,
+    const std::function<bool(GuiHandOver &)> &work, bool *result);
 
-// True on a walk thread.
-bool isWalkThread();
-
-// From a walk thread: runs task on the GUI thread and returns when it is
-// done. Anywhere else: runs it in place.
-void runOnGuiThread(const std::function<void()> &task);
-
-// The widget a walk thread's work was started for, guarded on the GUI
-// thread; read it only there (in a task given to runOnGuiThread).
-QPointer<QWidget> *walkThreadParent();
+// Runs task on the GUI thread: through handOver from a walk thread, in place
+// where there is none (the work runs on the GUI thread itself).
+void runOnGuiThread(GuiHandOver *handOver, const std::function<void()> &task);
 
 } // namespace filemanip_p
 } // namespace vo
