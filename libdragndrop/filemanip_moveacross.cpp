@@ -23,8 +23,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -49,31 +47,6 @@ using Presence = QHash<QByteArray, FolderKey>;
 QByteArray below(const QByteArray &relative, const char *name)
 {
     return relative.isEmpty() ? QByteArray(name) : relative + '/' + name;
-}
-
-// Goes into child, a folder just opened inside each of folders (the levels
-// at depth), with inside, and comes back: deep down the levels let go of
-// their descriptors meanwhile and take them back through the child's "..",
-// so that a tree of any depth is walked on a few descriptors. False when a
-// level could not be found again.
-template <typename Inside>
-bool throughChild(std::initializer_list<std::pair<OpenFolder *, const OpenFolder *>> folders,
-    KeptLevels &levels, int depth, Inside inside)
-{
-    if (!levels.keepsOpen(depth)) {
-        for (const auto &[folder, child] : folders)
-            folder->letGoForNow();
-    }
-    {
-        std::vector<std::unique_ptr<KeptLevels::Walking>> walking;
-        for (const auto &[folder, child] : folders)
-            walking.push_back(std::make_unique<KeptLevels::Walking>(levels, folder));
-        inside();
-    }
-    bool back = true;
-    for (const auto &[folder, child] : folders)
-        back = folder->comeBack(*child, &levels) && back;
-    return back;
 }
 
 // A walk of what lies below an item's target, on the walk driver, that knows
@@ -363,8 +336,9 @@ ssize_t readFully(int fd, char *buffer, size_t size)
 // The check of the copies: each copy holds the same kinds of entries under
 // the same names as its original (a folder that was there may hold more),
 // each file the same bytes; every copied file and folder is flushed to its
-// device on the way, each folder after what it holds.
-class CopyCheck {
+// device on the way, each folder after what it holds. A visitor of the walk
+// driver: each level's folder is the original, its partner the copy.
+class CopyCheck : public WalkVisitor {
 public:
     enum class Verdict { Whole, Differs, NotWritten, Cancelled };
 
@@ -384,11 +358,29 @@ public:
     // The item named sourceName in sourceHolder and its copy.
     Verdict item(int sourceHolder, const char *sourceName, int copyHolder, const char *copyName);
 
+    Order order() const override { return Order::AsListed; }
+    bool walksPartialListing(const WalkLevel &) override
+    {
+        m_verdict = Verdict::Differs;
+        return false;
+    }
+    Next entry(WalkLevel &level, WalkEntry &entry, WalkLevel *child) override;
+    // A folder is flushed after what it holds.
+    void leave(WalkLevel &level) override
+    {
+        if (m_verdict == Verdict::Whole && !flushed(level.partner.fd()))
+            m_verdict = Verdict::NotWritten;
+    }
+    Next lost(WalkLevel &) override
+    {
+        m_verdict = Verdict::Differs;
+        return Next::StopWalk;
+    }
+
 private:
     static constexpr int chunk = 1 << 20;
     // A file and its copy; anything else differs.
     Verdict entry(int sourceHolder, const char *sourceName, int copyHolder, const char *copyName);
-    Verdict folder(OpenFolder &source, OpenFolder &copy, int depth);
     Verdict file(int sourceHolder, const char *sourceName, int copyHolder, const char *copyName);
 
     qint64 m_total;
@@ -397,7 +389,8 @@ private:
     QByteArray m_left;
     QByteArray m_right;
     EventPacer m_pacer;
-    KeptLevels m_levels { 2 }; // a source and a copy folder per level
+    Verdict m_verdict = Verdict::Whole; // of the item being checked
+    WalkDriver m_walk { *this, 2 }; // a source and a copy folder per level
 };
 
 CopyCheck::Verdict CopyCheck::item(
@@ -406,12 +399,13 @@ CopyCheck::Verdict CopyCheck::item(
     struct stat status;
     if (!entryStatus(sourceHolder, sourceName, &status, false) || !S_ISDIR(status.st_mode))
         return entry(sourceHolder, sourceName, copyHolder, copyName);
-    OpenFolder source;
-    OpenFolder copy;
-    if (!source.open(sourceHolder, sourceName, OpenFolder::RefuseLink, &m_levels)
-        || !copy.open(copyHolder, copyName, OpenFolder::RefuseLink, &m_levels))
+    WalkLevel top;
+    if (!top.folder.open(sourceHolder, sourceName, OpenFolder::RefuseLink, &m_walk.levels())
+        || !top.partner.open(copyHolder, copyName, OpenFolder::RefuseLink, &m_walk.levels()))
         return Verdict::Differs;
-    return folder(source, copy, 0);
+    m_verdict = Verdict::Whole;
+    m_walk.walkContent(top);
+    return m_verdict;
 }
 
 CopyCheck::Verdict CopyCheck::entry(
@@ -427,37 +421,22 @@ CopyCheck::Verdict CopyCheck::entry(
     return Verdict::Differs;
 }
 
-CopyCheck::Verdict CopyCheck::folder(OpenFolder &source, OpenFolder &copy, int depth)
+WalkVisitor::Next CopyCheck::entry(WalkLevel &level, WalkEntry &entry, WalkLevel *child)
 {
-    FolderListing listing;
-    if (!source.list(&listing, &m_pacer))
-        return Verdict::Differs;
-    for (int i = 0; i < listing.count(); ++i) {
-        const char *const name = listing.name(i);
-        Verdict verdict = Verdict::Whole;
-        struct stat status;
-        const bool isFolder
-            = entryStatus(source.fd(), name, &status, false) && S_ISDIR(status.st_mode);
-        if (!isFolder) {
-            verdict = entry(source.fd(), name, copy.fd(), name);
-        } else {
-            // Opened here, so that this level can let go of its descriptors
-            // while the subfolder is checked.
-            OpenFolder sourceChild;
-            OpenFolder copyChild;
-            struct stat copyStatus;
-            if (!entryStatus(copy.fd(), name, &copyStatus, false) || !S_ISDIR(copyStatus.st_mode)
-                || !sourceChild.open(source.fd(), name, OpenFolder::RefuseLink, &m_levels)
-                || !copyChild.open(copy.fd(), name, OpenFolder::RefuseLink, &m_levels))
-                return Verdict::Differs;
-            if (!throughChild({ { &source, &sourceChild }, { &copy, &copyChild } }, m_levels, depth,
-                    [&] { verdict = folder(sourceChild, copyChild, depth + 1); }))
-                return Verdict::Differs;
-        }
-        if (verdict != Verdict::Whole)
-            return verdict;
+    const char *const name = entry.name;
+    struct stat status;
+    if (!entryStatus(level.folder.fd(), name, &status, false) || !S_ISDIR(status.st_mode)) {
+        m_verdict = this->entry(level.folder.fd(), name, level.partner.fd(), name);
+        return m_verdict == Verdict::Whole ? Next::Go : Next::StopWalk;
     }
-    return flushed(copy.fd()) ? Verdict::Whole : Verdict::NotWritten;
+    struct stat copyStatus;
+    if (!entryStatus(level.partner.fd(), name, &copyStatus, false) || !S_ISDIR(copyStatus.st_mode)
+        || !m_walk.openChild(level.folder.fd(), name, OpenFolder::RefuseLink, &child->folder)
+        || !m_walk.openChild(level.partner.fd(), name, OpenFolder::RefuseLink, &child->partner)) {
+        m_verdict = Verdict::Differs;
+        return Next::StopWalk;
+    }
+    return Next::Descend;
 }
 
 CopyCheck::Verdict CopyCheck::file(
