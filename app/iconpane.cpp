@@ -806,13 +806,24 @@ void IconPane::trashSelection()
         ? tr("Do you really want to move %1 to the Trash?")
               .arg(QDir::toNativeSeparators(files.first()))
         : tr("Do you really want to move these %1 items to the Trash?").arg(files.size());
+    askThenRemove(files, true, tr("Move to Trash"), text, QMessageBox::Yes);
+}
+
+void IconPane::askThenRemove(const QStringList &files, bool toTrash, const QString &title,
+    const QString &text, QMessageBox::StandardButton defaultButton)
+{
     const QPointer<IconPane> self(this);
-    askThen(tr("Move to Trash"), text, QMessageBox::Yes, [self, files]() {
-        if (self)
-            self->runInTurn(removalDescription(files, true), [self, files]() {
-                if (self)
-                    self->trash(files);
-            });
+    askThen(title, text, defaultButton, [self, files, toTrash]() {
+        if (!self)
+            return;
+        self->runInTurn(removalDescription(files, toTrash), [self, files, toTrash]() {
+            if (!self)
+                return;
+            if (toTrash)
+                self->trash(files);
+            else
+                self->removeForGood(files);
+        });
     });
 }
 
@@ -853,14 +864,7 @@ void IconPane::deleteSelection()
     const QString text = files.size() == 1
         ? tr("Do you really want to delete %1?").arg(QDir::toNativeSeparators(files.first()))
         : tr("Do you really want to delete these %1 items?").arg(files.size());
-    const QPointer<IconPane> self(this);
-    askThen(tr("Delete"), text, QMessageBox::Cancel, [self, files]() {
-        if (self)
-            self->runInTurn(removalDescription(files, false), [self, files]() {
-                if (self)
-                    self->removeForGood(files);
-            });
-    });
+    askThenRemove(files, false, tr("Delete"), text, QMessageBox::Cancel);
 }
 
 void IconPane::removeForGood(const QStringList &files)

@@ -187,6 +187,10 @@ private:
     void askThen(const QString &title, const QString &text,
         QMessageBox::StandardButton defaultButton, std::function<void()> onYes);
     void putOnClipboard(bool cut);
+    // Asks the question of a deletion or a move to the Trash (askThen()), then
+    // queues it.
+    void askThenRemove(const QStringList &files, bool toTrash, const QString &title,
+        const QString &text, QMessageBox::StandardButton defaultButton);
     // Moves files to the Trash and offers to delete what cannot go there.
     void trash(const QStringList &files);
     // Deletes files for good; says which could not be, when several were.
