@@ -79,16 +79,6 @@ private:
     void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
 };
 
-// Failure boxes have the warning icon and Ok alone; the record is already in
-// the log when the box appears.
-void verifyFailureBoxes(const BoxAnswerer &boxes, QWidget *parent)
-{
-    for (const SeenBox &box : boxes.boxes()) {
-        QCOMPARE(box.icon, QMessageBox::Warning);
-        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(box.parent, parent);
-    }
-}
 
 } // namespace
 

@@ -581,9 +581,7 @@ void TestMove::failedRenameLetsBatchGoOn()
     for (int i = 0; i < 2; ++i) {
         const SeenBox &box = answerer.boxes().at(i);
         QCOMPARE(box.recordsWhenShown, i + 1);
-        QCOMPARE(box.icon, QMessageBox::Warning);
-        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(box.parent, &owner);
+        verifyFailureBox(box, &owner);
     }
     QCOMPARE(tree.list(QStringLiteral("dest")),
         (QStringList { QStringLiteral("a.txt"), QStringLiteral("c.txt") }));

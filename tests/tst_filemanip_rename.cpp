@@ -330,9 +330,7 @@ void TestFileManipRename::refusals()
     const SeenBox &box = answerer.boxes().first();
     QCOMPARE(box.title, QStringLiteral("Rename failed"));
     QCOMPARE(box.text, rootedLine(boxText, tree));
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(box.parent, static_cast<QWidget *>(nullptr));
+    verifyFailureBox(box, nullptr);
     QCOMPARE(box.recordsWhenShown, int(records.size()));
     tree.restorePermissions();
     QCOMPARE(snapshot(tree), before);

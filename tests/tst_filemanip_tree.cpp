@@ -244,9 +244,7 @@ void TestFileManipTree::checkRemoval(bool (*operation)(const QString &, QWidget 
         const SeenBox &box = answerer.boxes().first();
         QCOMPARE(box.title, QStringLiteral("Remove failed"));
         QCOMPARE(box.text, rootedLine(boxText, tree));
-        QCOMPARE(box.icon, QMessageBox::Warning);
-        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(box.parent, static_cast<QWidget *>(nullptr));
+        verifyFailureBox(box, nullptr);
         QCOMPARE(box.recordsWhenShown, 1);
     }
 

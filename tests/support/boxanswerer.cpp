@@ -96,3 +96,16 @@ QStringList boxLines(const BoxAnswerer &answerer)
     }
     return lines;
 }
+
+void verifyFailureBox(const SeenBox &box, QWidget *parent)
+{
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.parent, parent);
+}
+
+void verifyFailureBoxes(const BoxAnswerer &answerer, QWidget *parent)
+{
+    for (const SeenBox &box : answerer.boxes())
+        verifyFailureBox(box, parent);
+}

@@ -62,6 +62,12 @@ private:
 // for whole-list comparisons.
 QStringList boxLines(const BoxAnswerer &answerer);
 
+// Fails the current test unless box is a failure box of the library: the
+// warning icon, Ok alone, shown to parent.
+void verifyFailureBox(const SeenBox &box, QWidget *parent);
+// The same for every box the answerer saw.
+void verifyFailureBoxes(const BoxAnswerer &answerer, QWidget *parent);
+
 // Fails the current test when the answerer saw an unexpected box or kept an
 // unused answer.
 #define VERIFY_BOXES(answerer)                                                                     \
