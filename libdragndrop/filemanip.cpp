@@ -51,8 +51,6 @@ QWidget *liveWidget(QWidget *widget)
 
 namespace {
 
-BoxTally s_boxTally;
-
 // A modal warning box built on the heap, unlike QMessageBox's own static
 // functions: a parent deleted while the box is open (its events run) takes
 // the box with it, which would free an object on this stack. A box that went
@@ -74,33 +72,23 @@ QMessageBox::StandardButton warningBox(QWidget *parent, const QString &title, co
 
 } // namespace
 
-BoxTally boxTally()
-{
-    return s_boxTally;
-}
-
 void showFailureBox(QWidget *parent, const QString &title, const QString &text)
 {
-    ++s_boxTally.failures;
     warningBox(parent, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void showFailureBox(
     QWidget *parent, const QString &title, const QString &text, const QString &informative)
 {
-    ++s_boxTally.failures;
     WMsgBoxInformative::warning(
         liveWidget(parent), title, text, informative, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 bool askConfirmation(QWidget *parent, const QString &title, const QString &text)
 {
-    const bool yes = warningBox(parent, title, text, QMessageBox::Yes | QMessageBox::Cancel,
-                         QMessageBox::Cancel, QMessageBox::Cancel)
+    return warningBox(parent, title, text, QMessageBox::Yes | QMessageBox::Cancel,
+               QMessageBox::Cancel, QMessageBox::Cancel)
         == QMessageBox::Yes;
-    if (!yes)
-        ++s_boxTally.refusals;
-    return yes;
 }
 
 QString shownPath(const QString &path, bool shorten)

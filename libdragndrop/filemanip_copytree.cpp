@@ -108,6 +108,8 @@ public:
     void copyContent(WalkLevel &top, const FolderPair &pair, bool created);
 
     void setDialog(QProgressDialog *dialog) { m_dialog = dialog; }
+    // What went wrong below the top so far.
+    const CopyFaults &faults() const { return m_faults; }
 
     Order order() const override { return Order::ByName; }
     // The single-file copy lets events run.
@@ -134,7 +136,8 @@ private:
 
     bool cancelled() const { return progressStopped(m_dialog); }
     Next afterEntry() const { return cancelled() || m_lost ? Next::StopWalk : Next::Go; }
-    void enterFolder(const FolderPair &pair, const WalkLevel &level, bool created, bool madeFromTop);
+    void enterFolder(
+        const FolderPair &pair, const WalkLevel &level, bool created, bool madeFromTop);
     Next copySubfolder(WalkLevel &level, const char *name, WalkLevel *child);
 
     QPointer<QWidget> m_parent; // gone when its window is closed during the copy
@@ -144,6 +147,7 @@ private:
     std::vector<FolderKey> m_aboveTop; // the top target (or its holder) up to the root
     WalkDriver m_walk { *this, 2 }; // a source and a target folder per level
     bool m_lost = false; // a folder the walk left could not be found again
+    CopyFaults m_faults;
     std::unique_ptr<CopyAhead> m_ahead; // the files of the whole tree, copied ahead
 };
 
@@ -324,9 +328,14 @@ WalkVisitor::Next TreeCopy::entry(WalkLevel &level, WalkEntry &entry, WalkLevel 
         terms.destFolderIsNew = folder.created;
         terms.ahead = isAhead ? &copied : nullptr;
         const QByteArray bytes(name);
+        FileManip::ItemOutcome::Result result = FileManip::ItemOutcome::Failed;
         copyFileAt(Entry { source, bytes }, entryText(folder.pair.sourceAbsolute, name),
             Entry { level.partner.fd(), bytes }, entryText(folder.pair.targetText, name), m_parent,
-            m_dialog, terms, copyFileToFileSignature);
+            m_dialog, terms, copyFileToFileSignature, &result);
+        if (result == FileManip::ItemOutcome::Failed)
+            m_faults.failed = true;
+        else if (result == FileManip::ItemOutcome::Skipped && !cancelled())
+            m_faults.refused = true;
     }
     return afterEntry();
 }
@@ -349,8 +358,10 @@ WalkVisitor::Next TreeCopy::copySubfolder(WalkLevel &level, const char *name, Wa
     const FolderPair inner { level.folder.fd(), name, sourceText, sourceText, level.partner.fd(),
         name, entryText(pair.targetText, name), OpenFolder::RefuseLink, false };
     bool created = false;
-    if (!openFolders(inner, child, &created))
+    if (!openFolders(inner, child, &created)) {
+        m_faults.failed = true;
         return afterEntry();
+    }
     enterFolder(inner, *child, created, m_folders.back().madeFromTop && created);
     return Next::Descend;
 }
@@ -360,6 +371,7 @@ WalkVisitor::Next TreeCopy::lost(WalkLevel &level)
     // This level has moved away: the walk ends here, reported once.
     level.folder.close();
     level.partner.close();
+    m_faults.failed = true;
     if (std::exchange(m_lost, true))
         return Next::StopWalk;
     const QString &sourceAbsolute = m_folders.back().pair.sourceAbsolute;
@@ -374,11 +386,12 @@ WalkVisitor::Next TreeCopy::lost(WalkLevel &level)
 
 // Copies the folder srcDir to the entry targetName of the open folder
 // targetHolder, named targetDir in texts, opened as targetRule says.
-// Records are located at reporter.
+// Records are located at reporter. outcome and faults, where given, tell
+// what became of the folder and what went wrong inside it.
 void copyTree(const QString &srcDir, int targetHolder, const char *targetName,
     OpenFolder::LinkRule targetRule, const QString &targetDir, QWidget *parent,
     QProgressDialog *progress, const char *reporter,
-    FileManip::ItemOutcome::Result *outcome = nullptr)
+    FileManip::ItemOutcome::Result *outcome = nullptr, CopyFaults *faults = nullptr)
 {
     // The caller's folders above the source are followed; what lies below
     // it is the copy's.
@@ -406,6 +419,8 @@ void copyTree(const QString &srcDir, int targetHolder, const char *targetName,
     content.sourceAbsolute = QDir(srcDir).absolutePath();
     content.targetText = QDir(targetDir).absolutePath();
     copy.copyContent(level, content, created);
+    if (faults)
+        *faults = copy.faults();
     if (!progress && live)
         finishOwnProgress(live);
 }
@@ -414,13 +429,13 @@ void copyTree(const QString &srcDir, int targetHolder, const char *targetName,
 // above it, and the target folder itself where it is a link, are followed.
 void copyTreeToPath(const QString &srcDir, const QString &targetDir, QWidget *parent,
     QProgressDialog *progress, const char *reporter,
-    FileManip::ItemOutcome::Result *outcome = nullptr)
+    FileManip::ItemOutcome::Result *outcome = nullptr, CopyFaults *faults = nullptr)
 {
     QByteArray targetName;
     OpenFolder targetHolder;
     openHolderOf(targetDir, &targetHolder, &targetName);
     copyTree(srcDir, targetHolder.fd(), targetName.constData(), OpenFolder::FollowLink, targetDir,
-        parent, progress, reporter, outcome);
+        parent, progress, reporter, outcome, faults);
 }
 
 } // namespace
@@ -434,7 +449,8 @@ void FileManip::copyDirIntoDir(
 namespace filemanip_p {
 
 void copyFolderIntoFolder(const QString &srcDir, const QString &destDir, QWidget *parent,
-    QProgressDialog *progress, FileManip::ItemOutcome *outcome, const char *reporter)
+    QProgressDialog *progress, FileManip::ItemOutcome *outcome, const char *reporter,
+    CopyFaults *faults)
 {
     if (outcome)
         outcome->result = FileManip::ItemOutcome::Failed;
@@ -477,13 +493,21 @@ void copyFolderIntoFolder(const QString &srcDir, const QString &destDir, QWidget
     if (folder.open(AT_FDCWD, QFile::encodeName(receiving.absolutePath()).constData(),
             OpenFolder::FollowLink))
         copyTree(srcDir, folder.fd(), QFile::encodeName(name).constData(), OpenFolder::RefuseLink,
-            targetDir, parent, dialog, copyDirToDirSignature, result);
+            targetDir, parent, dialog, copyDirToDirSignature, result, faults);
     else
-        copyTreeToPath(srcDir, targetDir, parent, dialog, copyDirToDirSignature, result);
+        copyTreeToPath(srcDir, targetDir, parent, dialog, copyDirToDirSignature, result, faults);
     if (outcome && outcome->result != FileManip::ItemOutcome::Failed)
         outcome->target = targetDir;
     if (!progress && live)
         finishOwnProgress(live);
+}
+
+void copyFolderToPath(const QString &srcDir, const QString &targetDir, QWidget *parent,
+    QProgressDialog *progress, FileManip::ItemOutcome::Result *outcome, CopyFaults *faults)
+{
+    if (outcome)
+        *outcome = FileManip::ItemOutcome::Failed;
+    copyTreeToPath(srcDir, targetDir, parent, progress, copyDirToDirSignature, outcome, faults);
 }
 
 } // namespace filemanip_p

@@ -127,8 +127,22 @@ constexpr char copyDirToDirSignature[] = "static void vo::FileManip::copyDirToDi
 // landed, its target.
 void copyFileIntoFolder(const QString &srcPath, const QString &destDir, QWidget *parent,
     QProgressDialog *progress, FileManip::ItemOutcome *outcome, const char *reporter);
+// What went wrong inside a folder copy that went on past it: an entry
+// refused or failed (it has been reported), or an overwrite question not
+// answered Yes.
+struct CopyFaults {
+    bool failed = false;
+    bool refused = false;
+};
+
+// faults, where given, also tells what went wrong inside the folder's tree.
 void copyFolderIntoFolder(const QString &srcDir, const QString &destDir, QWidget *parent,
-    QProgressDialog *progress, FileManip::ItemOutcome *outcome, const char *reporter);
+    QProgressDialog *progress, FileManip::ItemOutcome *outcome, const char *reporter,
+    CopyFaults *faults = nullptr);
+// FileManip::copyDirToDir, that also tells its result in outcome and what
+// went wrong inside its tree in faults (each where given).
+void copyFolderToPath(const QString &srcDir, const QString &targetDir, QWidget *parent,
+    QProgressDialog *progress, FileManip::ItemOutcome::Result *outcome, CopyFaults *faults);
 
 // Which side of the copy failed, and the system's error code.
 struct CopyFault {

@@ -620,24 +620,32 @@ Stop AcrossMove::copyItem(Item &item, const QPointer<QProgressDialog> &dialog, Q
     }
 
     notePresent(m_receiving.fd(), item.targetName.constData(), &item.before);
-    const BoxTally before = boxTally();
     item.began = true;
     // With a numbered name the target is free; under its own name the copy
-    // asks before it replaces a file, and fills a folder of that name.
+    // asks before it replaces a file, and fills a folder of that name. Its
+    // records are those of the public copy it stands for.
     const bool ownName = QFileInfo(item.target).fileName() == info.fileName();
     const QString destDir = QDir(m_destDir).absolutePath();
-    if (item.isFolder && ownName)
-        FileManip::copyDirIntoDir(item.sourcePath, destDir, m_parent, dialog);
-    else if (item.isFolder)
-        FileManip::copyDirToDir(item.sourcePath, item.target, m_parent, dialog);
-    else if (ownName)
-        FileManip::copyFileIntoDir(item.sourcePath, destDir, m_parent, dialog);
-    else
-        FileManip::copyFileToFile(item.sourcePath, item.target, m_parent, dialog, false, true);
+    FileManip::ItemOutcome copied;
+    CopyFaults faults;
+    if (item.isFolder && ownName) {
+        copyFolderIntoFolder(
+            item.sourcePath, destDir, m_parent, dialog, &copied, copyDirIntoDirSignature, &faults);
+    } else if (item.isFolder) {
+        copyFolderToPath(item.sourcePath, item.target, m_parent, dialog, &copied.result, &faults);
+    } else if (ownName) {
+        copyFileIntoFolder(
+            item.sourcePath, destDir, m_parent, dialog, &copied, copyFileIntoDirSignature);
+    } else {
+        FileCopyTerms terms;
+        terms.createProgress = false;
+        copyFileAt(Entry { AT_FDCWD, QFile::encodeName(item.sourcePath) }, item.sourcePath,
+            Entry { AT_FDCWD, QFile::encodeName(item.target) }, item.target, m_parent, dialog,
+            terms, copyFileToFileSignature, &copied.result);
+    }
 
     noteMade(m_receiving.fd(), item.targetName.constData(), QFile::encodeName(item.sourcePath),
         item.before, &item.made);
-    const BoxTally after = boxTally();
     // A dialog gone with its window ends the copy; the item is not whole.
     if (!dialog)
         return Stop::Failed;
@@ -645,9 +653,9 @@ Stop AcrossMove::copyItem(Item &item, const QPointer<QProgressDialog> &dialog, Q
         item.result = FileManip::ItemOutcome::Skipped;
         return Stop::Cancelled;
     }
-    if (after.failures != before.failures)
+    if (copied.result == FileManip::ItemOutcome::Failed || faults.failed)
         return Stop::Failed;
-    if (after.refusals != before.refusals) {
+    if (copied.result == FileManip::ItemOutcome::Skipped || faults.refused) {
         item.result = FileManip::ItemOutcome::Skipped;
         return Stop::Refused;
     }

@@ -56,15 +56,6 @@ void showFailureBox(QWidget *parent, const QString &title, const QString &text);
 // Escape or closing). True only for Yes.
 bool askConfirmation(QWidget *parent, const QString &title, const QString &text);
 
-// How many failure boxes the library has shown and how many of its
-// questions were answered other than Yes in this process so far. An
-// operation made of others reads them before and after a step to learn
-// whether that step has told the user of a failure or was refused.
-struct BoxTally {
-    quint64 failures = 0;
-    quint64 refusals = 0;
-};
-BoxTally boxTally();
 // A box with the single button Ok, as showFailureBox, that carries an
 // informative text under its text.
 void showFailureBox(
