@@ -503,20 +503,32 @@ void MainWindow::createUndoActions(QMenu *edit)
     QAction *redo = edit->addAction(tr("Re&do"));
     redo->setObjectName(QStringLiteral("redo"));
     redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    auto update = [stack, undo, redo]() {
-        undo->setEnabled(stack->canUndo());
+    // A step is taken back only between operations: one running would have
+    // the undo work on the files it is working on, and the step it ends with
+    // would come after the one the menu named.
+    const OperationQueue *operations = m_operations;
+    auto update = [stack, undo, redo, operations]() {
+        const bool idle = !operations->isBusy();
+        undo->setEnabled(idle && stack->canUndo());
         undo->setText(stack->canUndo() ? tr("&Undo %1").arg(stack->undoText()) : tr("&Undo"));
-        redo->setEnabled(stack->canRedo());
+        redo->setEnabled(idle && stack->canRedo());
         redo->setText(stack->canRedo() ? tr("Re&do %1").arg(stack->redoText()) : tr("Re&do"));
     };
+    connect(m_operations, &OperationQueue::changed, this, update);
     connect(stack, &QUndoStack::indexChanged, this, update);
     connect(stack, &QUndoStack::cleanChanged, this, update);
     connect(m_history, &FileHistory::stepsDropped, this, update);
     // Items may have gone behind the window's back since the last step.
     connect(edit, &QMenu::aboutToShow, m_history, &FileHistory::dropGoneSteps);
     update();
-    connect(undo, &QAction::triggered, this, [this]() { m_history->undo(this); });
-    connect(redo, &QAction::triggered, this, [this]() { m_history->redo(this); });
+    connect(undo, &QAction::triggered, this, [this]() {
+        if (!m_operations->isBusy())
+            m_history->undo(this);
+    });
+    connect(redo, &QAction::triggered, this, [this]() {
+        if (!m_operations->isBusy())
+            m_history->redo(this);
+    });
     edit->addSeparator();
 }
 

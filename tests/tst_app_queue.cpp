@@ -16,6 +16,7 @@
 #include "treebuilder.h"
 #include "uri_drag.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileSystemModel>
@@ -37,6 +38,7 @@ private slots:
     void laterDropsWaitTheirTurn();
     void renameTrashAndDeletionWaitForTheCopy();
     void noCopyStartsInsideADeletion();
+    void undoWaitsUntilNothingRuns();
     void quitAsksWhileAnOperationRuns_data();
     void quitAsksWhileAnOperationRuns();
 
@@ -283,6 +285,41 @@ void TestAppQueue::noCopyStartsInsideADeletion()
         QStringList({ QStringLiteral("big.bin"), QStringLiteral("small.txt"),
             QStringLiteral("third.txt") }));
     QCOMPARE(m_tree->read(QStringLiteral("dst/small.txt")), QByteArray("small\n"));
+}
+
+void TestAppQueue::undoWaitsUntilNothingRuns()
+{
+    panes::IconPane *right = m_window->rightPane();
+    int ended = 0;
+    connect(right, &panes::IconPane::fileActionFinished, this, [&ended]() { ++ended; });
+    drop({ QStringLiteral("small.txt") }, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 10000);
+    auto *undo = m_window->findChild<QAction *>(QStringLiteral("undo"));
+    QVERIFY(undo);
+    QVERIFY(undo->isEnabled());
+
+    // While the big file is being copied, the step before it is not taken
+    // back, by the menu or by its shortcut.
+    ProgressObserver progress;
+    bool enabledDuringCopy = true;
+    QStringList dstAfterUndoTried;
+    progress.onValue = [&](QProgressDialog *, int) {
+        if (progress.traces().first()->values.size() != 3)
+            return;
+        enabledDuringCopy = undo->isEnabled();
+        undo->trigger();
+        QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+        dstAfterUndoTried = m_tree->list(QStringLiteral("dst"));
+    };
+    drop({ QStringLiteral("big.bin") }, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(ended, 2, 30000);
+    QVERIFY(!enabledDuringCopy);
+    QVERIFY(dstAfterUndoTried.contains(QStringLiteral("small.txt")));
+    QCOMPARE(m_tree->list(QStringLiteral("dst")),
+        QStringList({ QStringLiteral("big.bin"), QStringLiteral("small.txt") }));
+    // Then it may: the last step is the big copy.
+    QVERIFY(undo->isEnabled());
+    QVERIFY2(undo->text().contains(QStringLiteral("big.bin")), qPrintable(undo->text()));
 }
 
 void TestAppQueue::quitAsksWhileAnOperationRuns_data()
