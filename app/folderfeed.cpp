@@ -156,8 +156,13 @@ FolderFeed::Listing FolderFeed::list(const QString &folder, quint64 generation, 
     QHash<QString, Signature> listed;
     listed.reserve(m_listed.size());
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    errno = 0;
-    while (const struct dirent *entry = ::readdir(dir)) {
+    // readdir() tells its end from a failure by errno alone, and the calls
+    // for each entry may leave errno set: it is cleared before every call.
+    for (;;) {
+        errno = 0;
+        const struct dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
         const char *raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
