@@ -24,7 +24,7 @@ namespace {
 
 constexpr int readyTimeoutMs = 60000;
 constexpr int operationTimeoutMs = 600000;
-constexpr int catchUpTimeoutMs = 60000;
+constexpr int catchUpTimeoutMs = 30000;
 // Keeps the event loop waking while it has nothing to do, so that a gap
 // between passes means that the GUI thread was busy, not idle.
 constexpr int keepAliveMs = 4;
@@ -177,10 +177,15 @@ Operation appWatch(const QString &folder, bool remove, const QString &source)
         QElapsedTimer clock;
         clock.start();
         other.start(argv.first(), argv.mid(1));
-        const bool caughtUp = waitUntil(
-            [&] { return other.state() == QProcess::NotRunning && listed(pane) == after; },
-            operationTimeoutMs);
+        const bool ended
+            = waitUntil([&] { return other.state() == QProcess::NotRunning; }, operationTimeoutMs);
+        const bool caughtUp
+            = ended && waitUntil([&] { return listed(pane) == after; }, catchUpTimeoutMs);
         measured.seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (ended && !caughtUp)
+            fprintf(stderr, "the pane lists %d entries of %s, %d are there, %d s after %s ended\n",
+                listed(pane), qPrintable(pane->folder()), filesIn(pane->folder()),
+                catchUpTimeoutMs / 1000, qPrintable(argv.first()));
         if (other.exitStatus() != QProcess::NormalExit || other.exitCode() != 0)
             return 2;
         return caughtUp ? 1 : 0;
