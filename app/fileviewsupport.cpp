@@ -37,11 +37,12 @@ QStringList selectedFilePaths(const QAbstractItemView *view, const QFileSystemMo
     return files;
 }
 
-void startFileDrag(QAbstractItemView *view, QFileSystemModel *model, Qt::DropActions supported)
+namespace {
+
+// The payload of a drag of indexes, the selected files of view.
+QMimeData *dragPayloadOf(
+    QAbstractItemView *view, const QFileSystemModel *model, const QModelIndexList &indexes)
 {
-    const QModelIndexList indexes = selectedFileIndexes(view);
-    if (indexes.isEmpty())
-        return;
     // Rectangles relative to the first icon, as the icon list expects them
     // relative to the place where the drag starts.
     const QSize iconSize = view->iconSize();
@@ -57,10 +58,25 @@ void startFileDrag(QAbstractItemView *view, QFileSystemModel *model, Qt::DropAct
         item.setData(model->fileName(index).toUtf8());
         payload->append(item, pixmapRect, textRect, model->filePath(index));
     }
+    return payload;
+}
 
+} // namespace
+
+QMimeData *selectionDragPayload(QAbstractItemView *view, const QFileSystemModel *model)
+{
+    const QModelIndexList indexes = selectedFileIndexes(view);
+    return indexes.isEmpty() ? nullptr : dragPayloadOf(view, model, indexes);
+}
+
+void startFileDrag(QAbstractItemView *view, QFileSystemModel *model, Qt::DropActions supported)
+{
+    const QModelIndexList indexes = selectedFileIndexes(view);
+    if (indexes.isEmpty())
+        return;
     auto *drag = new QDrag(view);
-    drag->setMimeData(payload);
-    drag->setPixmap(model->fileIcon(indexes.first()).pixmap(iconSize));
+    drag->setMimeData(dragPayloadOf(view, model, indexes));
+    drag->setPixmap(model->fileIcon(indexes.first()).pixmap(view->iconSize()));
     drag->exec(supported & (Qt::CopyAction | Qt::MoveAction), Qt::CopyAction);
 }
 

@@ -29,6 +29,11 @@ namespace panes {
 QModelIndexList selectedFileIndexes(const QAbstractItemView *view);
 QStringList selectedFilePaths(const QAbstractItemView *view, const QFileSystemModel *model);
 
+// What a drag of the selected files carries: a FileDrag of their paths with
+// each icon's place and label, relative to the first; null when nothing is
+// selected.
+QMimeData *selectionDragPayload(QAbstractItemView *view, const QFileSystemModel *model);
+
 // Starts a drag of the selected files (a FileDrag with the icons' places).
 void startFileDrag(QAbstractItemView *view, QFileSystemModel *model, Qt::DropActions supported);
 

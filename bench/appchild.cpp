@@ -1,6 +1,7 @@
 #include "appchild.h"
 
 #include "filedrag.h"
+#include "fileviewsupport.h"
 #include "iconpane.h"
 #include "iconprovider.h"
 #include "iconview.h"
@@ -68,28 +69,6 @@ std::shared_ptr<panes::MainWindow> showWindow(const QString &left, const QString
     return window;
 }
 
-// What a drag of the selection of view carries, as the pane's own drag
-// builds it: the paths and an icon rectangle and label for each.
-QMimeData *selectionPayload(panes::IconPane *pane)
-{
-    panes::IconView *view = pane->view();
-    const QModelIndexList indexes = view->selectedItems();
-    const QSize iconSize = view->iconSize();
-    const QPoint origin = view->visualRect(indexes.first()).topLeft();
-    auto *payload = new panes::FileDrag(pane->selectedFiles(), view);
-    for (const QModelIndex &index : indexes) {
-        const QRect cell = view->visualRect(index).translated(-origin);
-        const QRect pixmapRect(cell.left() + (cell.width() - iconSize.width()) / 2, cell.top(),
-            iconSize.width(), iconSize.height());
-        const QRect textRect(cell.left(), pixmapRect.bottom() + 1, cell.width(),
-            cell.bottom() - pixmapRect.bottom());
-        vo::IconDragItem item;
-        item.setData(pane->model()->fileName(index).toUtf8());
-        payload->append(item, pixmapRect, textRect, pane->model()->filePath(index));
-    }
-    return payload;
-}
-
 // Enter, move and drop at pos of the view, as the platform delivers a drop.
 bool deliverDrop(panes::IconView *view, QMimeData *data, const QPoint &pos)
 {
@@ -121,7 +100,7 @@ Operation appDrop(const QString &source, const QString &parent, bool shown)
         return Operation();
     }
     from->view()->selectAll();
-    std::shared_ptr<QMimeData> payload(selectionPayload(from));
+    std::shared_ptr<QMimeData> payload(panes::selectionDragPayload(from->view(), from->model()));
     if (from->selectedFiles().size() != count) {
         fprintf(stderr, "%lld of %d files selected\n",
             static_cast<long long>(from->selectedFiles().size()), count);
