@@ -38,10 +38,12 @@ namespace vo {
 /// Boxes, progress dialogs and records belong to the GUI thread: every
 /// operation that can show or log something (all but size()) is to be called
 /// there alone, one at a time. size() shows and logs nothing and is
-/// thread-safe: it may run on any thread, on several at once. Where an
-/// operation uses threads of its own, they only read and write files; every
-/// question, box, record and progress step comes from the calling thread, and
-/// the operation returns only when its threads are done.
+/// thread-safe: it may run on any thread, on several at once; it measures the
+/// folders of a tree on threads of the library's pool beside the calling
+/// thread, which measures what no free thread takes. Where an operation uses
+/// threads of its own, they only read and write files; every question, box,
+/// record and progress step comes from the calling thread, and the operation
+/// returns only when its threads are done with its files.
 ///
 /// @par What runs while an operation waits
 /// An operation called on the GUI thread keeps the window alive while it

@@ -253,16 +253,19 @@ constexpr int mostKeptLevels = 128;
 
 } // namespace
 
-KeptLevels::KeptLevels(int foldersPerLevel)
+KeptLevels::KeptLevels(int foldersPerLevel, int spare)
     : m_perLevel(foldersPerLevel)
+    , m_spare(spare)
 {
 }
 
 void KeptLevels::budget() const
 {
-    if (m_spare >= 0)
+    if (m_budgeted)
         return;
-    m_spare = spareDescriptors();
+    m_budgeted = true;
+    if (m_spare < 0)
+        m_spare = spareDescriptors();
     m_kept = qBound(0, (m_spare - reservedDescriptors) / m_perLevel, mostKeptLevels);
 }
 

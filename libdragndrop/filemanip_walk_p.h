@@ -196,7 +196,9 @@ private:
 // open and can come back to, keeps none from then on, and tries again.
 class KeptLevels {
 public:
-    explicit KeptLevels(int foldersPerLevel);
+    // spare: the descriptors this walk may take, where walks running at
+    // once share them; negative to count them when first asked.
+    explicit KeptLevels(int foldersPerLevel, int spare = -1);
     KeptLevels(const KeptLevels &) = delete;
     KeptLevels &operator=(const KeptLevels &) = delete;
 
@@ -237,8 +239,9 @@ private:
     void budget() const;
 
     int m_perLevel;
-    mutable int m_spare = -1;
+    mutable int m_spare;
     mutable int m_kept = 0;
+    mutable bool m_budgeted = false;
     std::vector<OpenFolder *> m_waiting; // from the top down
 };
 

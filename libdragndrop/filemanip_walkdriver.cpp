@@ -24,9 +24,9 @@ WalkVisitor::Next WalkVisitor::back(WalkLevel &level, const WalkEntry &entry, Wa
     return Next::Go;
 }
 
-WalkDriver::WalkDriver(WalkVisitor &visitor, int foldersPerLevel)
+WalkDriver::WalkDriver(WalkVisitor &visitor, int foldersPerLevel, int spareDescriptors)
     : m_visitor(visitor)
-    , m_levels(foldersPerLevel)
+    , m_levels(foldersPerLevel, spareDescriptors)
     , m_paired(foldersPerLevel == 2)
 {
 }

@@ -82,8 +82,10 @@ public:
 
 class WalkDriver {
 public:
-    // foldersPerLevel: the descriptors each kept level holds (2 for a copy).
-    WalkDriver(WalkVisitor &visitor, int foldersPerLevel);
+    // foldersPerLevel: the descriptors each kept level holds (2 for a copy);
+    // spareDescriptors: those the walk may take (see KeptLevels), negative
+    // for all the process may still open.
+    WalkDriver(WalkVisitor &visitor, int foldersPerLevel, int spareDescriptors = -1);
     WalkDriver(const WalkDriver &) = delete;
     WalkDriver &operator=(const WalkDriver &) = delete;
 

@@ -14,6 +14,8 @@
 // operation leaves work queued when it returns. A child made by fork() has
 // none of its parent's threads: it starts with an empty pool of its own.
 
+#include "dragndrop_export.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -22,7 +24,7 @@
 namespace vo {
 namespace filemanip_p {
 
-class WorkerThreads {
+class DRAGNDROP_EXPORT WorkerThreads {
 public:
     explicit WorkerThreads(int most);
     WorkerThreads(const WorkerThreads &) = delete;
@@ -42,7 +44,7 @@ public:
     bool startNow(std::function<void()> task);
 
 private:
-    friend WorkerThreads &libraryWorkers();
+    friend DRAGNDROP_EXPORT WorkerThreads &libraryWorkers();
     bool addThread();
     bool queue(std::function<void()> task, std::deque<std::function<void()>> *into);
     void serve();

@@ -4,6 +4,7 @@
 
 #include "filemanip.h"
 #include "filemanip_release_p.h"
+#include "filemanip_workers_p.h"
 
 #include "boxanswerer.h"
 #include "logcapture.h"
@@ -19,6 +20,10 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -55,6 +60,7 @@ private slots:
     void sizeAddsUpBeyond32Bits();
     void sizeOfATreeChangedWhileMeasured_data();
     void sizeOfATreeChangedWhileMeasured();
+    void sizeWhileEveryPoolThreadIsBusy();
 
     void remove_data();
     void remove();
@@ -255,6 +261,78 @@ void TestFileManipTree::checkRemoval(bool (*operation)(const QString &, QWidget 
         if (after.contains(file))
             QCOMPARE(tree.read(file), file.toUtf8());
     }
+}
+
+// Every thread of the library's pool serves other work: a size measures the
+// whole tree on the thread that called it, on the GUI thread and on a thread
+// of the pool alike, instead of waiting for helpers that cannot start.
+void TestFileManipTree::sizeWhileEveryPoolThreadIsBusy()
+{
+    using namespace std::chrono_literals;
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    buildTree(tree, { "t/a/x=3", "t/b/y=4", "t/b/c/z=5", "t/d/w=6", "t/d/e/f/v=7" });
+    const QString top = tree.path("t");
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    int ended = 0;
+    bool released = false;
+    const auto busy = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++started;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        ++ended;
+        changed.notify_all();
+    };
+    // Work is queued until a piece stays waiting: every thread then serves
+    // one, and whatever is queued later waits behind it.
+    vo::filemanip_p::WorkerThreads &pool = vo::filemanip_p::libraryWorkers();
+    int queued = 0;
+    for (bool allStarted = true; allStarted;) {
+        // The first piece always finds a thread: false here would leave
+        // nothing waiting on this function's variables.
+        QVERIFY(pool.start(busy));
+        ++queued;
+        std::unique_lock<std::mutex> lock(mutex);
+        allStarted = changed.wait_for(lock, 200ms, [&] { return started == queued; });
+    }
+    const auto releaseAll = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return ended == queued; });
+    };
+
+    bool whole = false;
+    const qint64 onCaller = FileManip::size(top, &whole);
+
+    qint64 onPool = -1;
+    bool poolDone = false;
+    const bool onPoolStarted = pool.startNow([&] {
+        const qint64 bytes = FileManip::size(top);
+        const std::lock_guard<std::mutex> lock(mutex);
+        onPool = bytes;
+        poolDone = true;
+        changed.notify_all();
+    });
+    bool poolReturned = false;
+    if (onPoolStarted) {
+        std::unique_lock<std::mutex> lock(mutex);
+        poolReturned = changed.wait_for(lock, 20s, [&] { return poolDone; });
+    }
+    releaseAll();
+    if (onPoolStarted && !poolReturned) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return poolDone; });
+    }
+    QVERIFY(onPoolStarted);
+    QCOMPARE(onCaller, qint64(25));
+    QVERIFY(whole);
+    QVERIFY2(poolReturned, "size on a pool thread waited for the busy pool");
+    QCOMPARE(onPool, qint64(25));
 }
 
 void TestFileManipTree::remove_data()

@@ -89,6 +89,8 @@ void TreeLimitsTest::deepTreeUnderLowLimit_data()
     QTest::addColumn<bool>("runOut"); // the rest is taken half-way down
 
     QTest::newRow("size, 64") << Walk::Size << 64 << false;
+    // Enough to measure on several threads, each with its share.
+    QTest::newRow("size, 512") << Walk::Size << 512 << false;
     QTest::newRow("removal, 64") << Walk::Removal << 64 << false;
     QTest::newRow("copy, 256") << Walk::Copy << 256 << false;
     QTest::newRow("copy, 64") << Walk::Copy << 64 << false;
