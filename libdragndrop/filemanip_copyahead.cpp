@@ -50,6 +50,8 @@ constexpr qint64 mostBytesAhead = 64 * 1024 * 1024;
 constexpr qint64 roomShare = 64;
 // Files copied ahead between two looks at the room left.
 constexpr int roomLookedAtEvery = 32;
+// Files the lister lists between two takings of the lock.
+constexpr int listedAtOnce = 8;
 
 int filesAhead()
 {
@@ -143,23 +145,35 @@ public:
 
 struct CopyAhead::Shared {
     std::mutex mutex;
-    std::condition_variable finished;
+    std::condition_variable finished; // for the walk, when it waits
     std::condition_variable roomAhead; // for the lister
+    std::condition_variable jobQueued; // for the copiers
     std::function<void()> whileWaiting;
     std::atomic<bool> stopped { false };
     std::atomic<bool> noUnnamedFiles { false };
     std::atomic<bool> noRoom { false };
     OpenFolder host; // where the unnamed files are made (O_PATH)
     struct statx hostStatus = {};
+    // What a file made in a folder without setgid gets: the group the
+    // process works as, read once for the copy.
+    gid_t group = ::getegid();
     int most = 0; // files ahead at most
     qint64 mostBytes = 0;
 
     // Under the mutex:
     std::deque<std::shared_ptr<AheadJob>> window; // in the walk's order
     QHash<QByteArray, std::shared_ptr<AheadJob>> byKey;
-    qint64 bytesAhead = 0;
-    int jobsStarted = 0;
+    std::deque<std::shared_ptr<AheadJob>> pending; // listed, for the copiers to take
+    // Counted without the mutex, by the copiers as they begin.
+    std::atomic<qint64> bytesAhead { 0 };
+    std::atomic<int> jobsStarted { 0 };
     int running = 0; // jobs a worker copies now
+    int copiers = 0; // threads that take jobs from pending
+    int idleCopiers = 0; // of them, those waiting for a job
+    // Who waits for a condition variable: it is signalled only then, so that
+    // a file taken or copied costs no wake-up call where nobody sleeps.
+    bool walkWaits = false;
+    bool listerWaits = false;
     std::unique_ptr<AheadLister> lister;
     bool listing = false; // a worker runs the lister
     bool listed = false; // it has met the end
@@ -355,19 +369,13 @@ bool copyInto(CopyAhead::Shared &shared, AheadJob &job)
     if (::fstatat(holder, job.name.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0
         || !S_ISREG(before.st_mode) || before.st_size > largestAhead)
         return false;
-    {
-        std::unique_lock<std::mutex> lock(shared.mutex);
-        if (before.st_size > chunkSize && shared.bytesAhead + before.st_size > shared.mostBytes)
-            return false;
-        job.bytes = before.st_size;
-        shared.bytesAhead += job.bytes;
-        const qint64 ahead = shared.bytesAhead;
-        if (++shared.jobsStarted % roomLookedAtEvery == 0) {
-            lock.unlock();
-            if (!hasRoom(shared, ahead))
-                return false;
-        }
-    }
+    if (before.st_size > chunkSize && shared.bytesAhead.load() + before.st_size > shared.mostBytes)
+        return false;
+    job.bytes = before.st_size;
+    const qint64 ahead = shared.bytesAhead.fetch_add(job.bytes) + job.bytes;
+    if (shared.jobsStarted.fetch_add(1) % roomLookedAtEvery == roomLookedAtEvery - 1
+        && !hasRoom(shared, ahead))
+        return false;
     Descriptor in(::openat(
         holder, job.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat &status = job.copy.source;
@@ -414,20 +422,38 @@ bool copyInto(CopyAhead::Shared &shared, AheadJob &job)
     return true;
 }
 
-void runJob(const std::shared_ptr<CopyAhead::Shared> &shared, const std::shared_ptr<AheadJob> &job)
+// A copier that finds no job for this long gives its thread back to the
+// pool; the lister starts one again when it queues jobs.
+constexpr auto copierIdleTime = std::chrono::milliseconds(20);
+
+// One worker's copies: takes the listed jobs in the walk's order, one after
+// the other, so that a file costs no hand-over to the pool and no wake-up
+// while the copies keep up.
+void runCopier(const std::shared_ptr<CopyAhead::Shared> &shared)
 {
-    {
-        // Counted under the mutex, so that the end of the copy ahead waits
-        // for every job that has begun.
-        const std::lock_guard<std::mutex> lock(shared->mutex);
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    for (;;) {
+        if (shared->pending.empty() && !shared->stopped.load()) {
+            ++shared->idleCopiers;
+            shared->jobQueued.wait_for(lock, copierIdleTime,
+                [&shared] { return !shared->pending.empty() || shared->stopped.load(); });
+            --shared->idleCopiers;
+        }
+        if (shared->pending.empty() || shared->stopped.load())
+            break;
+        const std::shared_ptr<AheadJob> job = std::move(shared->pending.front());
+        shared->pending.pop_front();
         int state = Waiting;
         if (!job->state.compare_exchange_strong(state, Running))
-            return; // taken by the walk, or dropped
+            continue; // taken by the walk, or dropped
+        // Counted under the mutex, so that the end of the copy ahead waits
+        // for every job that has begun.
         ++shared->running;
-    }
-    const bool copied = copyInto(*shared, *job);
-    {
-        const std::lock_guard<std::mutex> lock(shared->mutex);
+        lock.unlock();
+        const bool copied = copyInto(*shared, *job);
+        // Its folder's last holder closes it, outside the lock.
+        job->folder.reset();
+        lock.lock();
         if (shared->noRoom.load())
             giveBackRoomLocked(*shared);
         if (!copied || job->dropped) {
@@ -438,8 +464,36 @@ void runJob(const std::shared_ptr<CopyAhead::Shared> &shared, const std::shared_
         job->folder.reset();
         job->state.store(copied && !job->dropped ? Copied : Failed);
         --shared->running;
+        if (shared->walkWaits)
+            shared->finished.notify_all();
+        // The next job is taken under the same lock.
     }
-    shared->finished.notify_all();
+    // What is left is the walk's: no copier takes it now.
+    if (--shared->copiers == 0)
+        for (const std::shared_ptr<AheadJob> &job : shared->pending)
+            dropLocked(*shared, *job);
+    if (shared->copiers == 0)
+        shared->pending.clear();
+    if (shared->walkWaits)
+        shared->finished.notify_all();
+}
+
+// Under the shared mutex, once jobs jobs are queued: as many idle copiers
+// woken, and copiers started for the rest, up to one fewer than the workers
+// of the pool (the lister takes one). False where none could be started and
+// none runs.
+bool wakeCopiersLocked(const std::shared_ptr<CopyAhead::Shared> &shared, int jobs)
+{
+    const int woken = qMin(jobs, shared->idleCopiers);
+    for (int i = 0; i < woken; ++i)
+        shared->jobQueued.notify_one();
+    const int most = qMax(1, workerCount() - 1);
+    for (int i = woken; i < jobs && shared->copiers < most; ++i) {
+        if (!libraryWorkers().start([shared] { runCopier(shared); }))
+            break;
+        ++shared->copiers;
+    }
+    return shared->copiers > 0;
 }
 
 void startLister(const std::shared_ptr<CopyAhead::Shared> &shared);
@@ -450,34 +504,53 @@ void runLister(const std::shared_ptr<CopyAhead::Shared> &shared)
 {
     std::unique_lock<std::mutex> lock(shared->mutex);
     const auto hasRoom = [&shared] {
-        return shared->stopped.load() || int(shared->window.size()) < shared->most * 3 / 4;
+        return shared->stopped.load() || int(shared->window.size()) <= shared->most / 2;
     };
     while (!shared->stopped.load() && !shared->noRoom.load()) {
         // While the walk takes copies it stays on its thread, ready; a walk
         // that takes none for a while (a question open, a large file) gets
         // the thread back for the pool, and starts it again when it takes.
-        if (int(shared->window.size()) >= shared->most
-            && !shared->roomAhead.wait_for(lock, std::chrono::milliseconds(20), hasRoom))
-            break;
-        auto job = std::make_shared<AheadJob>();
+        if (int(shared->window.size()) >= shared->most) {
+            shared->listerWaits = true;
+            const bool room
+                = shared->roomAhead.wait_for(lock, std::chrono::milliseconds(20), hasRoom);
+            shared->listerWaits = false;
+            if (!room)
+                break;
+        }
+        // A few files at a time, so that the lock is taken once for them.
+        const int room = qMin(listedAtOnce, shared->most - int(shared->window.size()));
         lock.unlock();
-        const bool more = shared->lister->next(*shared, &job->folder, &job->name, &job->key);
+        std::vector<std::shared_ptr<AheadJob>> listed;
+        bool more = true;
+        while (more && int(listed.size()) < room) {
+            auto job = std::make_shared<AheadJob>();
+            more = shared->lister->next(*shared, &job->folder, &job->name, &job->key);
+            if (more)
+                listed.push_back(std::move(job));
+        }
         lock.lock();
+        for (std::shared_ptr<AheadJob> &job : listed) {
+            shared->window.push_back(job);
+            shared->byKey.insert(job->key, job);
+            shared->pending.push_back(std::move(job));
+        }
+        // A file no worker takes is the walk's at its turn.
+        if (!listed.empty() && !wakeCopiersLocked(shared, int(listed.size()))) {
+            for (const std::shared_ptr<AheadJob> &left : shared->pending)
+                dropLocked(*shared, *left);
+            shared->pending.clear();
+        }
         if (!more) {
             shared->listed = true;
             break;
         }
-        shared->window.push_back(job);
-        shared->byKey.insert(job->key, job);
-        // A file no worker takes is the walk's at its turn.
-        if (!libraryWorkers().start([shared, job] { runJob(shared, job); }))
-            dropLocked(*shared, *job);
     }
     shared->listing = false;
     if (shared->listed || shared->stopped.load())
         shared->lister.reset();
-    lock.unlock();
-    shared->finished.notify_all();
+    if (shared->walkWaits)
+        shared->finished.notify_all();
 }
 
 // Under the shared mutex.
@@ -496,12 +569,16 @@ void startLister(const std::shared_ptr<CopyAhead::Shared> &shared)
 template <typename Pred>
 void waitFor(CopyAhead::Shared &shared, std::unique_lock<std::mutex> &lock, Pred pred)
 {
+    shared.walkWaits = true;
     while (!shared.finished.wait_for(lock, std::chrono::milliseconds(4), pred)) {
+        shared.walkWaits = false;
         lock.unlock();
         if (shared.whileWaiting)
             shared.whileWaiting();
         lock.lock();
+        shared.walkWaits = true;
     }
+    shared.walkWaits = false;
 }
 
 std::shared_ptr<CopyAhead::Shared> makeShared(
@@ -551,12 +628,14 @@ CopyAhead::~CopyAhead()
     shared.stopped = true;
     std::unique_lock<std::mutex> lock(shared.mutex);
     shared.roomAhead.notify_all();
+    shared.jobQueued.notify_all();
     for (const std::shared_ptr<AheadJob> &job : shared.window)
         dropLocked(shared, *job);
     shared.window.clear();
     // No worker touches the folders after this: those not begun never will,
     // those running stop at their next chunk and are waited for.
     waitFor(shared, lock, [&shared] { return !shared.listing && shared.running == 0; });
+    shared.pending.clear();
     shared.byKey.clear();
     shared.lister.reset();
     shared.host.close();
@@ -609,7 +688,8 @@ bool CopyAhead::take(const Entry &source, const QByteArray &key, const WalkPosit
             for (const std::shared_ptr<AheadJob> &passed : shared.window)
                 dropLocked(shared, *passed);
             shared.window.clear();
-            shared.roomAhead.notify_one();
+            if (shared.listerWaits)
+                shared.roomAhead.notify_one();
             startLister(m_shared);
         }
         return false;
@@ -621,8 +701,9 @@ bool CopyAhead::take(const Entry &source, const QByteArray &key, const WalkPosit
     }
     shared.window.pop_front();
     shared.byKey.remove(key);
-    if (int(shared.window.size()) <= shared.most * 3 / 4) {
-        shared.roomAhead.notify_one();
+    if (int(shared.window.size()) <= shared.most / 2) {
+        if (shared.listerWaits)
+            shared.roomAhead.notify_one();
         startLister(m_shared);
     }
 
@@ -647,8 +728,9 @@ bool CopyAhead::take(const Entry &source, const QByteArray &key, const WalkPosit
     // the name (what has it is the walk's to ask about).
     struct stat now;
     struct statx folder;
-    const auto groupOfNewFile
-        = [&folder] { return (folder.stx_mode & S_ISGID) ? gid_t(folder.stx_gid) : ::getegid(); };
+    const auto groupOfNewFile = [&folder, &shared] {
+        return (folder.stx_mode & S_ISGID) ? gid_t(folder.stx_gid) : shared.group;
+    };
     if (::fstatat(source.dirFd, source.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0
         || !unchanged(now, job->copy.source) || !folderStatus(target.folder, &folder)
         || folder.stx_nlink == 0 || !sameMount(folder, shared.hostStatus)
