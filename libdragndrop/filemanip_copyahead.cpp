@@ -658,14 +658,14 @@ bool CopyAhead::takeInTree(int sourceFolder, const FolderKey &sourceKey, const c
     const AheadTarget &target, CopiedAhead *copy)
 {
     const QByteArray entry(name);
-    return take(Entry { sourceFolder, entry }, keyOfEntry(sourceKey, name),
+    return take(Entry { sourceFolder, entry }, nullptr, keyOfEntry(sourceKey, name),
         WalkPosition { sourceKey, entry, -1 }, target, copy);
 }
 
-bool CopyAhead::takeFile(
-    int index, const QByteArray &path, const AheadTarget &target, CopiedAhead *copy)
+bool CopyAhead::takeFile(int index, const QByteArray &path, const struct stat &now,
+    const AheadTarget &target, CopiedAhead *copy)
 {
-    return take(Entry { AT_FDCWD, path }, path, WalkPosition { {}, {}, index }, target, copy);
+    return take(Entry { AT_FDCWD, path }, &now, path, WalkPosition { {}, {}, index }, target, copy);
 }
 
 void CopyAhead::enterFolder(const FolderKey &source)
@@ -674,8 +674,8 @@ void CopyAhead::enterFolder(const FolderKey &source)
     m_shared->entered.insert(folderKeyBytes(source));
 }
 
-bool CopyAhead::take(const Entry &source, const QByteArray &key, const WalkPosition &position,
-    const AheadTarget &target, CopiedAhead *copy)
+bool CopyAhead::take(const Entry &source, const struct stat *sourceNow, const QByteArray &key,
+    const WalkPosition &position, const AheadTarget &target, CopiedAhead *copy)
 {
     Shared &shared = *m_shared;
     std::unique_lock<std::mutex> lock(shared.mutex);
@@ -727,12 +727,15 @@ bool CopyAhead::take(const Entry &source, const QByteArray &key, const WalkPosit
     // one got; in a folder that was there before the copy, nothing may have
     // the name (what has it is the walk's to ask about).
     struct stat now;
+    if (sourceNow)
+        now = *sourceNow;
+    else if (::fstatat(source.dirFd, source.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     struct statx folder;
     const auto groupOfNewFile = [&folder, &shared] {
         return (folder.stx_mode & S_ISGID) ? gid_t(folder.stx_gid) : shared.group;
     };
-    if (::fstatat(source.dirFd, source.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0
-        || !unchanged(now, job->copy.source) || !folderStatus(target.folder, &folder)
+    if (!unchanged(now, job->copy.source) || !folderStatus(target.folder, &folder)
         || folder.stx_nlink == 0 || !sameMount(folder, shared.hostStatus)
         || !(target.inheritsFromTop || folder.stx_ino == shared.hostStatus.stx_ino)
         || groupOfNewFile() != job->group

@@ -100,9 +100,11 @@ public:
     // itself then. Copies passed over are dropped.
     bool takeInTree(int sourceFolder, const FolderKey &sourceKey, const char *name,
         const AheadTarget &target, CopiedAhead *copy);
-    // The same at the turn of a loose file, by its place in the batch and its
-    // encoded absolute path.
-    bool takeFile(int index, const QByteArray &path, const AheadTarget &target, CopiedAhead *copy);
+    // The same at the turn of a loose file, by its place in the batch, its
+    // encoded absolute path and the status its entry has now (its link not
+    // followed), as the caller has just read it.
+    bool takeFile(int index, const QByteArray &path, const struct stat &now,
+        const AheadTarget &target, CopiedAhead *copy);
     // The walk enters the source folder of this key (before it lists it).
     void enterFolder(const FolderKey &source);
 
@@ -110,8 +112,10 @@ public:
 
 private:
     explicit CopyAhead(std::shared_ptr<Shared> shared);
-    bool take(const Entry &source, const QByteArray &key, const WalkPosition &position,
-        const AheadTarget &target, CopiedAhead *copy);
+    // sourceNow: the source's status as the caller has just read it, or null
+    // for one read here.
+    bool take(const Entry &source, const struct stat *sourceNow, const QByteArray &key,
+        const WalkPosition &position, const AheadTarget &target, CopiedAhead *copy);
 
     std::shared_ptr<Shared> m_shared;
 };

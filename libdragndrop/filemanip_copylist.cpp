@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vo {
 
@@ -115,7 +116,14 @@ bool copyItems(QStringList &files, const QString &destDir, QWidget *parent, bool
             break;
         // "x/" is x itself, also where x is a link.
         const QFileInfo item(withoutTrailingSeparators(file));
-        if (!item.exists()) {
+        // A plain file is told by one look at its entry, which is also the
+        // look at the source that the copy made ahead is checked against;
+        // anything else is asked about as it comes.
+        const QByteArray sourcePath = QFile::encodeName(item.absoluteFilePath());
+        struct stat entry;
+        const bool isPlainFile
+            = entryStatus(AT_FDCWD, sourcePath.constData(), &entry, false) && S_ISREG(entry.st_mode);
+        if (!isPlainFile && !item.exists()) {
             FILEMANIP_REPORT_FAILURE_AT(reportedAt, boxParent, QObject::tr("Copy impossible"),
                 QObject::tr("Some files may have been deleted outside the application.\n Refresh "
                             "the icon pane."),
@@ -138,8 +146,8 @@ bool copyItems(QStringList &files, const QString &destDir, QWidget *parent, bool
         FileManip::ItemOutcome *const told = outcomes ? &copied : nullptr;
         CopiedAhead copiedAhead;
         const QByteArray name = QFile::encodeName(item.fileName());
-        if (item.isFile() && ahead
-            && ahead->takeFile(index, QFile::encodeName(item.absoluteFilePath()),
+        if (isPlainFile && ahead
+            && ahead->takeFile(index, sourcePath, entry,
                 AheadTarget { receivingFolder.fd(), name.constData(), false, true },
                 &copiedAhead)) {
             // What copyFileIntoDir does with a file, from the copy made ahead.
@@ -148,13 +156,12 @@ bool copyItems(QStringList &files, const QString &destDir, QWidget *parent, bool
             terms.ahead = &copiedAhead;
             const QString destPath = receivingPath + QLatin1Char('/') + item.fileName();
             if (dialog)
-                copyFileAt(Entry { AT_FDCWD, QFile::encodeName(item.absoluteFilePath()) },
-                    item.absoluteFilePath(), Entry { receivingFolder.fd(), name }, destPath, parent,
+                copyFileAt(Entry { AT_FDCWD, sourcePath }, item.absoluteFilePath(), Entry { receivingFolder.fd(), name }, destPath, parent,
                     dialog, terms, copyFileToFileSignature, &copied.result);
             if (copied.result == FileManip::ItemOutcome::Copied
                 || copied.result == FileManip::ItemOutcome::Replaced)
                 copied.target = destPath;
-        } else if (item.isFile() || item.isSymLink()) {
+        } else if (isPlainFile || item.isFile() || item.isSymLink()) {
             copyFileIntoFolder(item.absoluteFilePath(), receivingPath, parent, dialog, told,
                 copyFileIntoDirSignature);
         } else if (item.isDir()) {
