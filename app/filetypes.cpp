@@ -1,5 +1,7 @@
 #include "filetypes.h"
 
+#include "nametypes.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,31 +21,6 @@
 namespace panes {
 
 namespace {
-// Stands in for a file's content: tells whether the MIME database wanted to
-// read it, which it does exactly when the name does not settle the type.
-class UnreadContent : public QIODevice {
-public:
-    UnreadContent() { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    bool wanted() const { return m_wanted; }
-
-protected:
-    qint64 readData(char *, qint64) override
-    {
-        m_wanted = true;
-        return 0;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    bool m_wanted = false;
-};
-
-QString textOf(const QMimeType &type)
-{
-    return type.comment().isEmpty() ? type.name() : type.comment();
-}
-
 qint64 modifiedMsOf(const struct stat &info)
 {
     return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
@@ -54,8 +31,9 @@ constexpr int batchSize = 200;
 constexpr int knownFiles = 200000;
 } // namespace
 
-FileTypes::FileTypes(QObject *parent)
+FileTypes::FileTypes(NameTypes *names, QObject *parent)
     : QObject(parent)
+    , m_names(names)
     , m_reader(new QThreadPool(this))
     , m_known(knownFiles)
 {
@@ -72,11 +50,9 @@ FileTypes::~FileTypes()
 
 QString FileTypes::describe(const QFileInfo &info)
 {
-    const QMimeDatabase database;
-    UnreadContent content;
-    const QMimeType byName = database.mimeTypeForFileNameAndData(info.fileName(), &content);
-    if (!content.wanted())
-        return textOf(byName);
+    const NameTypes::Told byName = m_names->tell(info.fileName());
+    if (!byName.contentWanted)
+        return byName.byNameText;
 
     const QString path = info.absoluteFilePath();
     const qint64 modifiedMs = info.lastModified().toMSecsSinceEpoch();
@@ -93,7 +69,7 @@ QString FileTypes::describe(const QFileInfo &info)
         if (m_pending.size() == 1)
             startReading();
     }
-    return textOf(byName);
+    return byName.byNameText;
 }
 
 void FileTypes::read(const QStringList &paths)
@@ -111,7 +87,7 @@ void FileTypes::read(const QStringList &paths)
             QFile file;
             if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
                 done.known = { modifiedMsOf(status), qint64(status.st_size),
-                    textOf(database.mimeTypeForFileNameAndData(path, &file)) };
+                    typeText(database.mimeTypeForFileNameAndData(path, &file)) };
             }
         }
         if (fd >= 0)

@@ -13,6 +13,8 @@ class QThreadPool;
 
 namespace panes {
 
+class NameTypes;
+
 // The type of a regular file as the details view names it: the comment of
 // its MIME type (its name where the type has none), told by its name and,
 // where the name leaves the type open, by its first bytes.
@@ -27,7 +29,8 @@ namespace panes {
 class FileTypes : public QObject {
     Q_OBJECT
 public:
-    explicit FileTypes(QObject *parent = nullptr);
+    // names tells what file names say; it must outlive this.
+    explicit FileTypes(NameTypes *names, QObject *parent = nullptr);
     ~FileTypes() override;
 
     // Call for regular files only (info.isFile()).
@@ -56,6 +59,7 @@ private:
     void read(const QStringList &paths);
     void store(const QList<Read> &reads);
 
+    NameTypes *m_names;
     QThreadPool *m_reader;
     QMutex m_lock;
     QCache<QString, Known> m_known;

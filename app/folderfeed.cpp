@@ -1,6 +1,7 @@
 #include "folderfeed.h"
 
 #include "filemodel.h"
+#include "nametypes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,8 +20,9 @@
 namespace panes {
 
 namespace {
-// A portion of changes is sized to take about this long on the GUI thread.
-constexpr qint64 portionMs = 15;
+// A portion of changes is sized to take about this long on the GUI thread,
+// half a frame, so that the view still paints in time.
+constexpr qint64 portionNs = 8000000;
 // A removal costs the model a sort of every name in the folder first; its
 // portions are given more room, still well under the tenth of a second
 // that a user notices.
@@ -38,9 +40,10 @@ bool FolderFeed::Signature::operator==(const Signature &other) const
         && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
 }
 
-FolderFeed::FolderFeed(FileModel *model)
+FolderFeed::FolderFeed(FileModel *model, NameTypes *names)
     : QObject(model)
     , m_model(model)
+    , m_nameTypes(names)
     , m_watcher(new QFileSystemWatcher(this))
     , m_lister(new QThreadPool(this))
 {
@@ -76,14 +79,15 @@ void FolderFeed::show(const QString &folder)
     m_gone.clear();
     m_updates.clear();
     m_dirty = false;
+    m_resendWanted = false;
     m_portion.stop();
     m_model->setFeeding(false);
     if (folder.isEmpty())
         return;
     // The model lists the folder itself when it is shown; from now on what
-    // changes comes from here. The first listing only learns the names,
-    // hidden ones included, so that those removed later leave the model
-    // too.
+    // changes comes from here. The first listing only learns the names
+    // and their state, hidden ones included, so that those removed later
+    // leave the model too and those unchanged are not handed over again.
     m_watcher->addPath(folder);
     m_baselineWanted = true;
     if (!m_listing)
@@ -107,6 +111,10 @@ bool FolderFeed::isBusy() const
 void FolderFeed::changed()
 {
     m_dirty = true;
+    // The model's own first listing and the feed's may have seen the folder
+    // on either side of this change: the next listing hands over every entry.
+    if (m_baselineRunning)
+        m_resendWanted = true;
     if (m_listing)
         return;
     if (m_held) {
@@ -119,28 +127,34 @@ void FolderFeed::changed()
 
 void FolderFeed::startListing(bool baseline)
 {
-    if (baseline)
+    bool resend = false;
+    if (baseline) {
         m_baselineWanted = false;
-    else
+    } else {
         m_dirty = false;
+        resend = m_resendWanted;
+        m_resendWanted = false;
+    }
     m_listing = true;
+    m_baselineRunning = baseline;
     const QString folder = m_folder;
     const quint64 generation = m_generation;
     // The destructor waits for the thread: this lives while a job runs, and
     // the queued call is dropped once it is gone.
-    m_lister->start([this, folder, generation, baseline]() {
-        const Listing listing = list(folder, generation, baseline);
+    m_lister->start([this, folder, generation, baseline, resend]() {
+        const Listing listing = list(folder, generation, baseline, resend);
         QMetaObject::invokeMethod(
             this, [this, listing]() { take(listing); }, Qt::QueuedConnection);
     });
 }
 
-FolderFeed::Listing FolderFeed::list(const QString &folder, quint64 generation, bool baseline)
+FolderFeed::Listing FolderFeed::list(
+    const QString &folder, quint64 generation, bool baseline, bool resend)
 {
     Listing listing;
     listing.generation = generation;
     listing.baseline = baseline;
-    if (generation != m_listedGeneration) {
+    if (generation != m_listedGeneration || resend) {
         // A folder newly shown: everything is news to the model's rows here.
         m_listed.clear();
         m_listedGeneration = generation;
@@ -167,10 +181,6 @@ FolderFeed::Listing FolderFeed::list(const QString &folder, quint64 generation, 
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
         const QString name = QFile::decodeName(raw);
-        if (baseline) {
-            listing.names << name;
-            continue;
-        }
         struct stat status;
         if (::fstatat(::dirfd(dir), raw, &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone meanwhile: the next listing does not find it
@@ -178,20 +188,26 @@ FolderFeed::Listing FolderFeed::list(const QString &folder, quint64 generation, 
             nanoseconds(status.st_mtim), nanoseconds(status.st_ctim) };
         listing.names << name;
         const auto before = m_listed.constFind(name);
-        if (before == m_listed.constEnd() || !(*before == signature)) {
+        // The first listing tells what the model lists by itself: later
+        // ones hand over only what differs from it.
+        if (!baseline && (before == m_listed.constEnd() || !(*before == signature))) {
             QFileInfo info(prefix + name);
             // Read here, not on the GUI thread when the model looks.
             info.refresh();
             info.isSymLink();
             info.size();
             info.lastModified();
+            // What the name tells is asked here, so that the GUI thread
+            // finds it told when the model asks for the icon and the type.
+            if (S_ISREG(status.st_mode))
+                m_nameTypes->tell(name);
             listing.changed.append({ name, info });
         }
         listed.insert(name, signature);
     }
     listing.complete = errno == 0;
     ::closedir(dir);
-    if (listing.complete && !baseline)
+    if (listing.complete)
         m_listed.swap(listed);
     return listing;
 }
@@ -199,6 +215,7 @@ FolderFeed::Listing FolderFeed::list(const QString &folder, quint64 generation, 
 void FolderFeed::take(const Listing &listing)
 {
     m_listing = false;
+    m_baselineRunning = false;
     if (listing.generation != m_generation) {
         // A listing of the folder shown before; the one shown now may have
         // changed meanwhile.
@@ -275,8 +292,8 @@ void FolderFeed::applyPortion()
         else if (spent > removalMs)
             m_removalsPerPortion = std::max(m_removalsPerPortion / 2, 128);
     }
-    if (!m_updates.isEmpty() && clock.elapsed() < portionMs) {
-        const qint64 start = clock.elapsed();
+    if (!m_updates.isEmpty() && clock.nsecsElapsed() < portionNs) {
+        const qint64 start = clock.nsecsElapsed();
         FileModel::FileUpdates portion;
         auto it = m_updates.begin();
         while (it != m_updates.end() && portion.size() < m_updatesPerPortion) {
@@ -284,11 +301,11 @@ void FolderFeed::applyPortion()
             it = m_updates.erase(it);
         }
         m_model->takeUpdates(m_folder, portion);
-        const qint64 spent = clock.elapsed() - start;
-        if (spent < portionMs / 3)
-            m_updatesPerPortion = std::min(m_updatesPerPortion * 2, 20000);
-        else if (spent > portionMs)
-            m_updatesPerPortion = std::max(m_updatesPerPortion / 2, 16);
+        // The next portion is sized by what an entry cost in this one,
+        // growing at most fourfold.
+        const qint64 spent = std::max<qint64>(clock.nsecsElapsed() - start, 1);
+        const qint64 fitting = portionNs * portion.size() / spent;
+        m_updatesPerPortion = int(std::clamp<qint64>(fitting, 8, qint64(portion.size()) * 4));
     }
     if (!m_gone.isEmpty() || !m_updates.isEmpty()) {
         m_portion.start();

@@ -18,6 +18,7 @@ class QThreadPool;
 namespace panes {
 
 class FileModel;
+class NameTypes;
 
 // Takes the changes of the folder a pane shows into its model in batches,
 // so that no event pass waits long for them, however many files another
@@ -36,7 +37,9 @@ class FolderFeed : public QObject {
 public:
     static constexpr int catchUpMs = 1000;
 
-    explicit FolderFeed(FileModel *model);
+    // names is asked on the listing thread for the names it hands over; it
+    // must outlive this.
+    FolderFeed(FileModel *model, NameTypes *names);
     ~FolderFeed() override;
 
     // The folder now shown (an absolute, clean path); what was waiting for
@@ -72,11 +75,13 @@ private:
     void startListing(bool baseline = false);
     // On the listing thread: the folder's entries and those of them that
     // differ from the listing before of the same generation.
-    Listing list(const QString &folder, quint64 generation, bool baseline);
+    // resend: every entry counts as changed.
+    Listing list(const QString &folder, quint64 generation, bool baseline, bool resend);
     void take(const Listing &listing);
     void applyPortion();
 
     FileModel *m_model;
+    NameTypes *m_nameTypes;
     QFileSystemWatcher *m_watcher;
     QThreadPool *m_lister;
     QTimer m_catchUp;
@@ -88,6 +93,8 @@ private:
     bool m_dirty = false;
     bool m_listing = false;
     bool m_baselineWanted = false;
+    bool m_baselineRunning = false;
+    bool m_resendWanted = false;
 
     // GUI thread: what the latest listing found and what waits for the model.
     QStringList m_names;
@@ -95,7 +102,7 @@ private:
     QStringList m_gone;
     QHash<QString, QFileInfo> m_updates;
     int m_removalsPerPortion = 200;
-    int m_updatesPerPortion = 500;
+    int m_updatesPerPortion = 32;
 
     // Listing thread only: the entries of the listing before.
     quint64 m_listedGeneration = 0;

@@ -1,7 +1,7 @@
 #include "iconprovider.h"
 
-#include "filetooltip.h"
 #include "filetypes.h"
+#include "nametypes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +73,8 @@ IconProvider::IconProvider()
     , m_drive(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon))
     , m_fileLink(QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon))
     , m_folderLink(QApplication::style()->standardIcon(QStyle::SP_DirLinkIcon))
-    , m_types(new FileTypes)
+    , m_names(new NameTypes)
+    , m_types(new FileTypes(m_names.get()))
 {
 }
 
@@ -110,7 +111,7 @@ QIcon IconProvider::icon(IconType type) const
 
 QIcon IconProvider::typeIcon(const QString &fileName) const
 {
-    const QMimeType type = mimeTypeByName(fileName);
+    const QMimeType type = m_names->tell(fileName).byExtension;
     const QString key = type.name();
     const QMutexLocker lock(&m_lock);
     auto found = m_typeIcons.constFind(key);

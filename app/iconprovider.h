@@ -11,6 +11,7 @@
 namespace panes {
 
 class FileTypes;
+class NameTypes;
 
 // The desktop's icons for files and folders, and the widget style's plain file
 // and folder icons where the desktop has none (a bare X server, a machine
@@ -38,6 +39,8 @@ public:
     QString type(const QFileInfo &info) const override;
 
     FileTypes *fileTypes() const { return m_types.get(); }
+    // What file names tell of their types, for icons and types alike.
+    NameTypes *nameTypes() const { return m_names.get(); }
 
 private:
     QIcon typeIcon(const QString &fileName) const;
@@ -49,6 +52,7 @@ private:
     QIcon m_folderLink;
     mutable QMutex m_lock;
     mutable QHash<QString, QIcon> m_typeIcons;
+    std::unique_ptr<NameTypes> m_names;
     std::unique_ptr<FileTypes> m_types;
 };
 

@@ -406,8 +406,8 @@ void TestAppView::copiedFilesShowWithTheirTypesAndIcons()
 void TestAppView::changesFromOutsideLeaveTheViewAsTheDisk()
 {
     // Another program removes most of a large folder, makes new files,
-    // renames one and saves one anew; the view ends as the disk, hidden
-    // files included once they are shown.
+    // renames one, saves one anew and writes into one in place; the view
+    // ends as the disk, hidden files included once they are shown.
     const QString busy = m_tree->dir(QStringLiteral("busy"));
     auto make = [&](const QString &name) {
         QFile file(busy + QLatin1Char('/') + name);
@@ -438,12 +438,18 @@ void TestAppView::changesFromOutsideLeaveTheViewAsTheDisk()
     QVERIFY(::rename(QFile::encodeName(saved).constData(),
                 QFile::encodeName(busy + QStringLiteral("/f-2999")).constData())
         == 0);
+    QFile inPlace(busy + QStringLiteral("/f-2998"));
+    QVERIFY(inPlace.open(QIODevice::Append));
+    QCOMPARE(inPlace.write("Buy bread.\n"), qint64(11));
+    inPlace.close();
 
     const QStringList visible = QDir(busy).entryList(QDir::Files, QDir::Name);
     QCOMPARE(visible.size(), 1500);
     QTRY_COMPARE_WITH_TIMEOUT(shownNames(pane), visible, 20000);
     const QModelIndex saveIndex = pane->model()->index(busy + QStringLiteral("/f-2999"));
     QTRY_COMPARE(pane->model()->size(saveIndex), qint64(19));
+    QTRY_COMPARE(
+        pane->model()->size(pane->model()->index(busy + QStringLiteral("/f-2998"))), qint64(11));
     QCOMPARE(saveIndex.sibling(saveIndex.row(), 2).data().toString(),
         QFileIconProvider().type(QFileInfo(busy + QStringLiteral("/f-2999"))));
 

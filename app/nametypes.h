@@ -1,0 +1,44 @@
+#ifndef PANES_NAMETYPES_H
+#define PANES_NAMETYPES_H
+
+#include <QCache>
+#include <QMimeType>
+#include <QMutex>
+#include <QString>
+
+namespace panes {
+
+// What a file's name alone tells of its MIME type, kept by name. The
+// database's glob matching costs about a tenth of a millisecond a name, and
+// the model asks for the icon and the type of a row again at each change of
+// it; the folder feed's listing thread asks here first for the names it
+// hands over, so that the GUI thread finds them told. Safe on any thread.
+class NameTypes {
+public:
+    struct Told {
+        // QMimeDatabase::mimeTypeForFile(name, MatchExtension): the icon's.
+        QMimeType byExtension;
+        // mimeTypeForFileNameAndData with the content left unread, and the
+        // text that names it (typeText).
+        QMimeType byName;
+        QString byNameText;
+        // The name leaves the type open: only the content settles it.
+        bool contentWanted = false;
+    };
+
+    NameTypes();
+
+    Told tell(const QString &fileName);
+
+private:
+    QMutex m_lock;
+    QCache<QString, Told> m_told;
+};
+
+// How the details view names a type: its comment, its name where it has
+// none.
+QString typeText(const QMimeType &type);
+
+} // namespace panes
+
+#endif
