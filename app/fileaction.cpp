@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <initializer_list>
@@ -82,10 +84,25 @@ QString targetOf(const QString &file, const QString &folder)
     return QDir(folder).filePath(QFileInfo(file).fileName());
 }
 
-bool liesIn(const QString &file, const QString &folder)
+// The items of files that lie in folder itself. The real path of each
+// folder they lie in is asked once: a dropped selection of thousands of
+// files comes from one folder or a few.
+QStringList itemsLyingIn(const QStringList &files, const QString &folder)
 {
-    const QString parent = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
-    return !parent.isEmpty() && parent == QFileInfo(folder).canonicalFilePath();
+    QStringList lying;
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty())
+        return lying;
+    QHash<QString, bool> parentIsFolder;
+    for (const QString &file : files) {
+        const QString parent = QFileInfo(file).absolutePath();
+        auto known = parentIsFolder.constFind(parent);
+        if (known == parentIsFolder.constEnd())
+            known = parentIsFolder.insert(parent, QFileInfo(parent).canonicalFilePath() == real);
+        if (*known)
+            lying << file;
+    }
+    return lying;
 }
 
 using ItemOutcome = vo::FileManip::ItemOutcome;
@@ -130,14 +147,12 @@ ActionOutcome copyItems(QStringList files, const QString &folder, QWidget *pane,
 {
     // Copies into the folder an item lies in already are duplicates beside
     // it; the library would refuse them as copies onto themselves.
-    QStringList duplicates;
-    for (const QString &file : std::as_const(files)) {
-        if (liesIn(file, folder))
-            duplicates << file;
-    }
+    const QStringList duplicates = itemsLyingIn(files, folder);
     if (!duplicates.isEmpty()) {
-        for (const QString &file : std::as_const(duplicates))
-            files.removeAll(file);
+        const QSet<QString> duplicated(duplicates.cbegin(), duplicates.cend());
+        files.erase(std::remove_if(files.begin(), files.end(),
+                        [&](const QString &file) { return duplicated.contains(file); }),
+            files.end());
         const QPointer<QWidget> parent(pane);
         ActionOutcome outcome = duplicateItems(duplicates, folder, pane);
         if (files.isEmpty() || !parent)
