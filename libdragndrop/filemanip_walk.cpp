@@ -269,11 +269,6 @@ void KeptLevels::budget() const
     m_kept = qBound(0, (m_spare - reservedDescriptors) / m_perLevel, mostKeptLevels);
 }
 
-bool KeptLevels::hasRoomAhead(int depth, int needed) const
-{
-    return keepsOpen(depth) && m_spare - m_perLevel * (depth + 1) >= needed;
-}
-
 bool KeptLevels::hasRoomToHold(int held) const
 {
     budget();

@@ -209,9 +209,6 @@ public:
         budget();
         return depth < m_kept;
     }
-    // Whether the files of a level at depth may be copied ahead: it keeps
-    // its folders open, and the descriptors that takes are to spare.
-    bool hasRoomAhead(int depth, int needed) const;
     // Whether removed entries may be held for helpers to let go (each held
     // one takes a descriptor until it is let go).
     bool hasRoomToHold(int held) const;
