@@ -1,27 +1,20 @@
-// Files copied ahead of the walk, on the library's worker threads, into
-// unnamed files of the top target folder.
+// Files copied ahead of the walk, into unnamed files of the top target
+// folder: the lister and the copiers run on the library's worker threads,
+// and the walk takes each copy at its turn.
 
 #include "filemanip_copyahead_p.h"
 
+#include "filemanip_aheadshared_p.h"
 #include "filemanip_workers_p.h"
 
-#include <QHash>
-#include <QSet>
 #include <QThread>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <deque>
-#include <mutex>
 
 #include <cerrno>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vo {
@@ -34,44 +27,12 @@ namespace {
 // drops little work and that the unnamed files hold few descriptors.
 constexpr int filesAheadPerWorker = 16;
 
-// Levels below the top that are listed ahead; deeper folders the walk
-// copies alone. Each takes a descriptor while it is listed.
-constexpr int deepestListed = 24;
-
-// A file up to this size is copied ahead; a larger one the walk copies
-// itself in spans that are large already.
-constexpr qint64 largestAhead = 16 * 1024 * 1024;
-
-// Bytes copied ahead and not taken yet at most, and at most this share of
-// the room left on the target's file system, so that a copy ahead never takes
-// the room a file before it needs: where less is left, or the device reports
-// itself full, nothing more is copied ahead and what is ahead is dropped.
-constexpr qint64 mostBytesAhead = 64 * 1024 * 1024;
-constexpr qint64 roomShare = 64;
-// Files copied ahead between two looks at the room left.
-constexpr int roomLookedAtEvery = 32;
 // Files the lister lists between two takings of the lock.
 constexpr int listedAtOnce = 8;
 
 int filesAhead()
 {
     return filesAheadPerWorker * workerCount();
-}
-
-enum State : int { Waiting, Running, Copied, Failed, Taken, Dropped };
-
-bool sameTime(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The same file, not written, renamed, linked or given other permissions
-// since its status was read.
-bool unchanged(const struct stat &now, const struct stat &then)
-{
-    return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_mode == then.st_mode
-        && now.st_size == then.st_size && sameTime(now.st_mtim, then.st_mtim)
-        && sameTime(now.st_ctim, then.st_ctim);
 }
 
 // Nothing at the name, not even a broken link.
@@ -97,208 +58,6 @@ bool sameMount(const struct statx &a, const struct statx &b)
     return !known || a.stx_mnt_id == b.stx_mnt_id;
 }
 
-QByteArray folderKeyBytes(const FolderKey &folder)
-{
-    return QByteArray(reinterpret_cast<const char *>(&folder), int(sizeof folder));
-}
-
-QByteArray keyOfEntry(const FolderKey &folder, const char *name)
-{
-    return folderKeyBytes(folder).append(name);
-}
-
-} // namespace
-
-// One file handed to the workers: the open source folder that holds it
-// (null for a path), its name there, and the copy once it is made.
-struct AheadJob {
-    std::shared_ptr<OpenFolder> folder;
-    QByteArray name;
-    QByteArray key;
-    std::atomic<int> state { Waiting };
-    bool dropped = false; // passed over while it ran; under the mutex
-    qint64 bytes = 0; // counted among the bytes ahead; under the mutex
-    gid_t group = 0; // of the unnamed file
-    CopiedAhead copy;
-};
-
-// Where the walk is: the folder of the file whose turn it is last took, and
-// that file, or its place in a batch.
-struct WalkPosition {
-    FolderKey folder;
-    QByteArray name;
-    int index = -1;
-};
-
-// Lists what is to be copied ahead, in the walk's order, one file at a time
-// on a worker thread. A lister that finds itself behind the walk (the walk
-// copied files alone while no worker was free to list) passes over what the
-// walk has passed.
-class AheadLister {
-public:
-    virtual ~AheadLister() = default;
-    // The next file, or false at the end. Called on one thread at a time.
-    virtual bool next(CopyAhead::Shared &shared, std::shared_ptr<OpenFolder> *folder,
-        QByteArray *name, QByteArray *key)
-        = 0;
-};
-
-struct CopyAhead::Shared {
-    std::mutex mutex;
-    std::condition_variable finished; // for the walk, when it waits
-    std::condition_variable roomAhead; // for the lister
-    std::condition_variable jobQueued; // for the copiers
-    std::function<void()> whileWaiting;
-    std::atomic<bool> stopped { false };
-    std::atomic<bool> noUnnamedFiles { false };
-    std::atomic<bool> noRoom { false };
-    OpenFolder host; // where the unnamed files are made (O_PATH)
-    struct statx hostStatus = {};
-    // What a file made in a folder without setgid gets: the group the
-    // process works as, read once for the copy.
-    gid_t group = ::getegid();
-    int most = 0; // files ahead at most
-    qint64 mostBytes = 0;
-
-    // Under the mutex:
-    std::deque<std::shared_ptr<AheadJob>> window; // in the walk's order
-    QHash<QByteArray, std::shared_ptr<AheadJob>> byKey;
-    std::deque<std::shared_ptr<AheadJob>> pending; // listed, for the copiers to take
-    // Counted without the mutex, by the copiers as they begin.
-    std::atomic<qint64> bytesAhead { 0 };
-    std::atomic<int> jobsStarted { 0 };
-    int running = 0; // jobs a worker copies now
-    int copiers = 0; // threads that take jobs from pending
-    int idleCopiers = 0; // of them, those waiting for a job
-    // Who waits for a condition variable: it is signalled only then, so that
-    // a file taken or copied costs no wake-up call where nobody sleeps.
-    bool walkWaits = false;
-    bool listerWaits = false;
-    std::unique_ptr<AheadLister> lister;
-    bool listing = false; // a worker runs the lister
-    bool listed = false; // it has met the end
-    WalkPosition walk;
-    QSet<QByteArray> entered; // the keys of the folders the walk has entered
-};
-
-namespace {
-
-// The source tree, listed depth first in the walk's order on descriptors of
-// its own: every folder opened without following a link at its name,
-// relative to the folder that holds it.
-class TreeLister : public AheadLister {
-public:
-    // Opens the top folder anew, so that its listing is its own; it is
-    // listed on the worker, as the first file is asked for.
-    TreeLister(int top, const FolderKey &skip)
-        : m_top(std::make_shared<OpenFolder>())
-        , m_skip(skip)
-    {
-        if (!m_top->open(top, ".", OpenFolder::RefuseLink))
-            m_top.reset();
-    }
-
-    bool next(CopyAhead::Shared &shared, std::shared_ptr<OpenFolder> *folder, QByteArray *name,
-        QByteArray *key) override
-    {
-        if (m_top)
-            enter(shared, std::move(m_top));
-        while (!m_levels.empty()) {
-            Level &level = m_levels.back();
-            if (level.next >= level.listing.count()) {
-                m_levels.pop_back();
-                continue;
-            }
-            const int i = level.next++;
-            const char *const entry = level.listing.name(i);
-            unsigned char type = level.listing.type(i);
-            struct stat status;
-            if (type == DT_UNKNOWN && entryStatus(level.folder->fd(), entry, &status, false))
-                type = IFTODT(status.st_mode);
-            if (type == DT_REG && i >= level.firstAhead) {
-                *folder = level.folder;
-                *name = QByteArray(entry);
-                *key = keyOfEntry(level.folder->key(), entry);
-                return true;
-            }
-            if (type != DT_DIR || int(m_levels.size()) > deepestListed)
-                continue;
-            auto inner = std::make_shared<OpenFolder>();
-            // The target folder inside its own source is refused by the walk.
-            if (inner->open(level.folder->fd(), entry, OpenFolder::RefuseLink)
-                && !(inner->key() == m_skip))
-                enter(shared, std::move(inner));
-        }
-        return false;
-    }
-
-private:
-    struct Level {
-        std::shared_ptr<OpenFolder> folder;
-        FolderListing listing;
-        int next = 0;
-        int firstAhead = 0; // the files before it the walk has passed
-    };
-
-    void enter(CopyAhead::Shared &shared, std::shared_ptr<OpenFolder> folder)
-    {
-        Level level;
-        if (!folder->list(&level.listing, nullptr))
-            return;
-        level.listing.sortByName();
-        level.firstAhead = firstAhead(shared, *folder, level.listing);
-        level.folder = std::move(folder);
-        m_levels.push_back(std::move(level));
-    }
-
-    // In a folder the walk has entered, its files up to the one the walk
-    // took last are passed; in one it has left, all of them.
-    static int firstAhead(
-        CopyAhead::Shared &shared, const OpenFolder &folder, const FolderListing &listing)
-    {
-        const std::lock_guard<std::mutex> lock(shared.mutex);
-        if (!shared.entered.contains(folderKeyBytes(folder.key())))
-            return 0;
-        if (!(shared.walk.folder == folder.key()))
-            return listing.count();
-        for (int i = 0; i < listing.count(); ++i)
-            if (shared.walk.name == listing.name(i))
-                return i + 1;
-        return listing.count();
-    }
-
-    std::shared_ptr<OpenFolder> m_top;
-    FolderKey m_skip;
-    std::vector<Level> m_levels;
-};
-
-// Loose files by their paths.
-class FileLister : public AheadLister {
-public:
-    explicit FileLister(std::vector<QByteArray> paths)
-        : m_paths(std::move(paths))
-    {
-    }
-    bool next(CopyAhead::Shared &shared, std::shared_ptr<OpenFolder> *folder, QByteArray *name,
-        QByteArray *key) override
-    {
-        {
-            const std::lock_guard<std::mutex> lock(shared.mutex);
-            m_next = qMax(m_next, size_t(shared.walk.index + 1));
-        }
-        if (m_next >= m_paths.size())
-            return false;
-        folder->reset();
-        *name = m_paths[m_next++];
-        *key = *name;
-        return true;
-    }
-
-private:
-    std::vector<QByteArray> m_paths;
-    size_t m_next = 0;
-};
-
 // Under the shared mutex: takes the job out of the lookup and gives back
 // what it holds, or lets its worker do that when it ends.
 void dropLocked(CopyAhead::Shared &shared, AheadJob &job)
@@ -316,110 +75,6 @@ void dropLocked(CopyAhead::Shared &shared, AheadJob &job)
     job.copy.file.reset();
     shared.bytesAhead -= job.bytes;
     job.bytes = 0;
-}
-
-// Whether the room left on the target's file system is large enough for
-// copying ahead beside bytesAhead; sets noRoom where not.
-// The bytes that may still be written on the file system of folder.
-qint64 freeRoom(int folder)
-{
-    struct statvfs room;
-    return ::fstatvfs(folder, &room) == 0 ? qint64(room.f_bavail) * qint64(room.f_frsize) : 0;
-}
-
-bool hasRoom(CopyAhead::Shared &shared, qint64 bytesAhead)
-{
-    if (freeRoom(shared.host.fd()) / roomShare >= bytesAhead + qint64(shared.most) * chunkSize)
-        return true;
-    shared.noRoom = true;
-    return false;
-}
-
-// Under the shared mutex, once the room runs short: the copies made ahead
-// and not taken are dropped, so that the walk's own copies find the room
-// they would have found without them.
-void giveBackRoomLocked(CopyAhead::Shared &shared)
-{
-    for (const std::shared_ptr<AheadJob> &job : shared.window) {
-        if (job->state.load() != Copied)
-            continue;
-        job->copy.file.reset();
-        shared.bytesAhead -= job->bytes;
-        job->bytes = 0;
-        job->state = Failed;
-    }
-}
-
-// What the single-file copy does with a file, into an unnamed file of the
-// host folder: the same opening of the source, the same mover of the bytes,
-// the same permission bits and modification time, the chunks recorded as
-// the copier hands them out. False where any step fails, the file is no
-// regular file or too large, or the copy ahead stops; the walk then meets
-// that itself, at the file's turn.
-bool copyInto(CopyAhead::Shared &shared, AheadJob &job)
-{
-    if (shared.noUnnamedFiles.load(std::memory_order_relaxed)
-        || shared.noRoom.load(std::memory_order_relaxed))
-        return false;
-    const int holder = job.folder ? job.folder->fd() : AT_FDCWD;
-    // The status is read before the open as well: a file whose permissions
-    // were taken away between the open and its status would otherwise look
-    // readable at its turn although it was opened before.
-    struct stat before;
-    if (::fstatat(holder, job.name.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0
-        || !S_ISREG(before.st_mode) || before.st_size > largestAhead)
-        return false;
-    if (before.st_size > chunkSize && shared.bytesAhead.load() + before.st_size > shared.mostBytes)
-        return false;
-    job.bytes = before.st_size;
-    const qint64 ahead = shared.bytesAhead.fetch_add(job.bytes) + job.bytes;
-    if (shared.jobsStarted.fetch_add(1) % roomLookedAtEvery == roomLookedAtEvery - 1
-        && !hasRoom(shared, ahead))
-        return false;
-    Descriptor in(::openat(
-        holder, job.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat &status = job.copy.source;
-    if (!in.isValid() || ::fstat(in.get(), &status) != 0 || !unchanged(status, before))
-        return false;
-    Descriptor out(::openat(shared.host.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (!out.isValid()) {
-        // A file system without unnamed files: the walk copies alone.
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
-            shared.noUnnamedFiles.store(true, std::memory_order_relaxed);
-        return false;
-    }
-    // A regular file never waits for a reader.
-    ChunkCopier copier(in.get(), status, out.get(), Target::NewFile, [] { return false; });
-    CopyFault fault;
-    qint64 total = 0;
-    for (;;) {
-        if (shared.stopped.load(std::memory_order_relaxed))
-            return false;
-        const qint64 copied = copier.next(&fault);
-        if (copied < 0) {
-            if (fault.error == ENOSPC || fault.error == EDQUOT)
-                shared.noRoom = true;
-            return false;
-        }
-        if (copied == 0)
-            break;
-        total += copied;
-        // Grown while it was copied: more than the walk counts for it.
-        if (total > status.st_size)
-            return false;
-        job.copy.chunks.push_back(copied);
-    }
-    if (total != status.st_size || !copier.finish(&fault)) {
-        if (fault.error == ENOSPC || fault.error == EDQUOT)
-            shared.noRoom = true;
-        return false;
-    }
-    struct stat made;
-    if (!keepModeAndTime(out.get(), status) || ::fstat(out.get(), &made) != 0)
-        return false;
-    job.group = made.st_gid;
-    job.copy.file.reset(out.release());
-    return true;
 }
 
 // A copier that finds no job for this long gives its thread back to the
@@ -611,15 +266,15 @@ std::unique_ptr<CopyAhead> CopyAhead::forTree(
 {
     struct stat target;
     const FolderKey skip = ::fstat(topTarget, &target) == 0 ? keyOf(target) : FolderKey();
-    return std::unique_ptr<CopyAhead>(new CopyAhead(makeShared(topTarget, std::move(whileWaiting),
-        std::unique_ptr<AheadLister>(new TreeLister(sourceTop, skip)))));
+    return std::unique_ptr<CopyAhead>(
+        new CopyAhead(makeShared(topTarget, std::move(whileWaiting), listTree(sourceTop, skip))));
 }
 
 std::unique_ptr<CopyAhead> CopyAhead::forFiles(
     const std::vector<QByteArray> &paths, int receiving, std::function<void()> whileWaiting)
 {
-    return std::unique_ptr<CopyAhead>(new CopyAhead(makeShared(
-        receiving, std::move(whileWaiting), std::unique_ptr<AheadLister>(new FileLister(paths)))));
+    return std::unique_ptr<CopyAhead>(
+        new CopyAhead(makeShared(receiving, std::move(whileWaiting), listFiles(paths))));
 }
 
 CopyAhead::~CopyAhead()

@@ -121,8 +121,8 @@ bool copyItems(QStringList &files, const QString &destDir, QWidget *parent, bool
         // anything else is asked about as it comes.
         const QByteArray sourcePath = QFile::encodeName(item.absoluteFilePath());
         struct stat entry;
-        const bool isPlainFile
-            = entryStatus(AT_FDCWD, sourcePath.constData(), &entry, false) && S_ISREG(entry.st_mode);
+        const bool isPlainFile = entryStatus(AT_FDCWD, sourcePath.constData(), &entry, false)
+            && S_ISREG(entry.st_mode);
         if (!isPlainFile && !item.exists()) {
             FILEMANIP_REPORT_FAILURE_AT(reportedAt, boxParent, QObject::tr("Copy impossible"),
                 QObject::tr("Some files may have been deleted outside the application.\n Refresh "
@@ -156,8 +156,9 @@ bool copyItems(QStringList &files, const QString &destDir, QWidget *parent, bool
             terms.ahead = &copiedAhead;
             const QString destPath = receivingPath + QLatin1Char('/') + item.fileName();
             if (dialog)
-                copyFileAt(Entry { AT_FDCWD, sourcePath }, item.absoluteFilePath(), Entry { receivingFolder.fd(), name }, destPath, parent,
-                    dialog, terms, copyFileToFileSignature, &copied.result);
+                copyFileAt(Entry { AT_FDCWD, sourcePath }, item.absoluteFilePath(),
+                    Entry { receivingFolder.fd(), name }, destPath, parent, dialog, terms,
+                    copyFileToFileSignature, &copied.result);
             if (copied.result == FileManip::ItemOutcome::Copied
                 || copied.result == FileManip::ItemOutcome::Replaced)
                 copied.target = destPath;
