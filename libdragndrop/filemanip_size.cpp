@@ -183,6 +183,9 @@ WalkVisitor::Next Measurement::entry(WalkLevel &level, WalkEntry &entry, WalkLev
 
 bool Measurement::openAfterFiles(WalkLevel &level, const WalkEntry &entry, WalkLevel *child)
 {
+    // Folders handed over are not walked here, and the events get no
+    // chance in their walk: they get it here.
+    m_walk.pacer().tick();
     std::unique_ptr<WalkLevel> handed;
     if (m_shared.wantsFolder())
         handed = std::make_unique<WalkLevel>();
