@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -99,7 +100,11 @@ QString shownPath(const QString &path, bool shorten)
 QByteArray exactName(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    if (name.contains('\0') || QFile::decodeName(name) != path)
+    // ASCII without the zero character stands for itself in the file
+    // system's encoding and back; only other text needs the round trip.
+    const bool ascii = std::all_of(
+        path.cbegin(), path.cend(), [](QChar c) { return unsigned(c.unicode()) - 1u < 0x7Fu; });
+    if (!ascii && (name.contains('\0') || QFile::decodeName(name) != path))
         return QByteArray();
     return name;
 }

@@ -57,9 +57,17 @@ class ReceivingFolder {
 public:
     explicit ReceivingFolder(const QString &destDir)
         : m_folder(::open(exactName(destDir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+        , m_pathPrefix(exactName(destDir + QLatin1Char('/')))
     {
     }
     int fd() const { return m_folder.get(); }
+    // exactName(destDir + "/" + name) for an entry name already in the file
+    // system's encoding (null where it could not be spelled): a separator
+    // joins what each side spells exactly, and nothing is spelled again.
+    QByteArray pathOf(const QByteArray &name) const
+    {
+        return m_pathPrefix.isNull() || name.isNull() ? QByteArray() : m_pathPrefix + name;
+    }
     // The entry name of the folder, by the path destPath where the folder
     // could not be opened or where that path is too long for the system,
     // so that the calls fail as they would by that path.
@@ -79,6 +87,7 @@ public:
 
 private:
     Descriptor m_folder;
+    QByteArray m_pathPrefix; // destDir and "/", or null
 };
 
 // The folder that holds the items, opened for the first item in it and kept
@@ -95,8 +104,10 @@ public:
         const QByteArray name = path.mid(slash + 1);
         if (slash < 0 || path.size() >= PATH_MAX || name.isEmpty() || name == "." || name == "..")
             return { AT_FDCWD, path };
-        const QByteArray holder = slash == 0 ? QByteArray("/") : path.left(slash);
-        if (holder != m_path) {
+        // The holder's path is cut out only where it is not the one open.
+        const qsizetype holderSize = slash == 0 ? 1 : slash;
+        if (m_path.isNull() || m_path.size() != holderSize || !path.startsWith(m_path)) {
+            const QByteArray holder = path.left(holderSize);
             m_folder.reset(::open(holder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             m_path = m_folder.isValid() ? holder : QByteArray();
         }
@@ -108,6 +119,27 @@ public:
 private:
     Descriptor m_folder;
     QByteArray m_path;
+};
+
+// An item's absolute path and file name as QFileInfo gives them: from the
+// text alone where the path is clean and absolute already, since QFileInfo
+// then gives it back unchanged.
+struct ItemPath {
+    explicit ItemPath(const QString &path)
+        : clean(isCleanAbsolutePath(path))
+    {
+        if (clean) {
+            absolute = path;
+            fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+            return;
+        }
+        const QFileInfo info(path);
+        absolute = info.absoluteFilePath();
+        fileName = info.fileName();
+    }
+    bool clean;
+    QString absolute;
+    QString fileName;
 };
 
 // What the item's name holds, as QFileInfo tells it: whether something is
@@ -189,6 +221,20 @@ QString freeNumberedName(const QString &destDir, const QString &fileName, QStrin
     });
 }
 
+MoveReceiver::MoveReceiver(const QString &destDir)
+    : m_destDir(destDir)
+    , m_absolutePath(QFileInfo(destDir).absoluteFilePath())
+    , m_folderName(QDir(destDir).dirName())
+{
+}
+
+const QString &MoveReceiver::containmentSide()
+{
+    if (m_containmentSide.isNull())
+        m_containmentSide = receivingSide(m_destDir);
+    return m_containmentSide;
+}
+
 MoveItem::MoveItem(const QFileInfo &info)
     : exists(info.exists())
     , isLink(info.isSymLink())
@@ -198,14 +244,15 @@ MoveItem::MoveItem(const QFileInfo &info)
 {
 }
 
-bool passesMoveChecks(const QFileInfo &info, const QString &destDir, const QString &destPath,
-    QString *target, QWidget *boxParent, const char *reporter)
+bool passesMoveChecks(const QFileInfo &info, MoveReceiver &receiver, const QString &destPath,
+    QWidget *boxParent, const char *reporter)
 {
-    return passesMoveChecks(MoveItem(info), destDir, destPath, target, boxParent, reporter);
+    return passesMoveChecks(
+        MoveItem(info), receiver, QFileInfo(destPath).absoluteFilePath(), boxParent, reporter);
 }
 
-bool passesMoveChecks(const MoveItem &item, const QString &destDir, const QString &destPath,
-    QString *target, QWidget *boxParent, const char *reporter)
+bool passesMoveChecks(const MoveItem &item, MoveReceiver &receiver, const QString &destAbsolute,
+    QWidget *boxParent, const char *reporter)
 {
     if (!item.exists) {
         FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Move impossible"),
@@ -218,19 +265,16 @@ bool passesMoveChecks(const MoveItem &item, const QString &destDir, const QStrin
     }
     const QString &itemPath = item.absolutePath;
     // Names such as "." and ".." lead back to the receiving folder or above.
-    const QString destAbsolute = QFileInfo(destPath).absoluteFilePath();
-    if (QFileInfo(destDir).absoluteFilePath().startsWith(destAbsolute, Qt::CaseSensitive))
+    if (receiver.absolutePath().startsWith(destAbsolute, Qt::CaseSensitive))
         return false;
     // A file (or a pipe, a device) holds nothing, so it contains the
     // receiving folder only by being it, and then it has its name: only a
     // folder, a link or an item of the same name needs the canonical test.
-    const bool mayContain = item.isLink || item.isDir || QDir(destDir).dirName() == item.fileName;
-    if (mayContain && target->isNull())
-        *target = receivingSide(destDir);
-    if (mayContain && receivesIntoItself(itemPath, *target)) {
+    const bool mayContain = item.isLink || item.isDir || receiver.folderName() == item.fileName;
+    if (mayContain && receivesIntoItself(itemPath, receiver.containmentSide())) {
         FILEMANIP_REPORT_FAILURE_AS(reporter, boxParent, QObject::tr("Move failed"),
             QObject::tr("Source directory: \n%1 \ncontains target directory: \n%2\n\n")
-                    .arg(shownPath(itemPath, false), shownPath(destDir, false))
+                    .arg(shownPath(itemPath, false), shownPath(receiver.destDir(), false))
                 + QObject::tr("Cannot move an object into itself!"),
             moveFailedId,
             QStringLiteral("Move failed. Source directory contains target directory"));
@@ -314,48 +358,50 @@ bool moveItems(QStringList &files, const QString &destDir, QWidget *parent, bool
     // it stood when the call began, whatever the caller does meanwhile.
     const QStringList items = files;
     BatchOutcomes settled(outcomes, items);
+    // Everything that depends only on the receiving folder is worked out
+    // once for the batch.
     const ReceivingFolder receiving(destDir);
+    MoveReceiver receiver(destDir);
     ItemHolder holder;
     // Where the items land, as outcomes name it: "dest/" gives "dest/x".
     const QString landing = QDir(destDir).path();
-    // Resolved when the first item reaches the containment test, and kept for
-    // the batch: the receiving folder is the same for every item.
-    QString target;
+    const QString landingPrefix
+        = landing.endsWith(QLatin1Char('/')) ? landing : landing + QLatin1Char('/');
     for (int index = 0; index < items.size(); ++index) {
         const QString &path = items.at(index);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 
-        // The file name and the absolute path are worked out from the text;
-        // the item's status is read once, relative to its folder.
-        const QFileInfo info(path);
-        const QString itemPath = info.absoluteFilePath();
+        const ItemPath item(path);
+        const QString &itemPath = item.absolute;
         // A path that the file system's encoding cannot spell exactly would
         // make the calls act on another object; such an item fails without
         // touching anything.
         const QByteArray oldName = exactName(itemPath);
-        const EntryAt item = oldName.isNull() ? EntryAt { AT_FDCWD, QFile::encodeName(itemPath) }
-                                              : holder.entry(oldName);
-        // "x/" is whatever x leads to, as the path says.
-        const ItemStatus status(
-            path.endsWith(QLatin1Char('/')) ? EntryAt { AT_FDCWD, QFile::encodeName(path) } : item);
-        QString name = status.isDir ? QDir(path).dirName() : info.fileName();
+        const EntryAt entry = oldName.isNull() ? EntryAt { AT_FDCWD, QFile::encodeName(itemPath) }
+                                               : holder.entry(oldName);
+        // The status is read once, relative to the item's folder; "x/" is
+        // whatever x leads to, as the path says.
+        const ItemStatus status(path.endsWith(QLatin1Char('/'))
+                ? EntryAt { AT_FDCWD, QFile::encodeName(path) }
+                : entry);
+        // A clean path names a folder by its file name already.
+        QString name = status.isDir && !item.clean ? QDir(path).dirName() : item.fileName;
         if (autoRename)
-            name = freeNumberedName(info.fileName(), name, [&](const QString &candidate) {
+            name = freeNumberedName(item.fileName, name, [&](const QString &candidate) {
                 return receiving.holdsObject(candidate, destDir + QLatin1Char('/') + candidate);
             });
         const QString destPath = destDir + QLatin1Char('/') + name;
-        const QString landed = landing.endsWith(QLatin1Char('/'))
-            ? landing + name
-            : landing + QLatin1Char('/') + name;
+        const QString destAbsolute = absoluteFilePath(destPath);
 
         if (!passesMoveChecks(
-                MoveItem(status.exists, status.isLink, status.isDir, info.fileName(), itemPath),
-                destDir, destPath, &target, boxParent, reporter)) {
+                MoveItem(status.exists, status.isLink, status.isDir, item.fileName, itemPath),
+                receiver, destAbsolute, boxParent, reporter)) {
             settled.settle(index, Result::Failed);
             return false;
         }
-        const QString destAbsolute = QFileInfo(destPath).absoluteFilePath();
         const bool samePath = destAbsolute == itemPath;
+        // Only an outcome names where the item landed.
+        const QString landed = settled.wanted() ? landingPrefix + name : QString();
 
         // Where the file system's driver empties a folder that is renamed,
         // neither the item nor a folder it would replace is renamed: the item
@@ -364,23 +410,28 @@ bool moveItems(QStringList &files, const QString &destDir, QWidget *parent, bool
         // a free name costs no system call more.
         bool losesContent = status.isDir && losesRenamedFolderContent(itemPath);
 
-        const QByteArray newName = exactName(destPath);
+        // Under its own name, the item's entry name is the end of its exact
+        // path; the destination is spelled from the parts each spelled once.
+        const bool ownName = item.clean && name == item.fileName;
+        const QByteArray nameBytes
+            = ownName ? oldName.mid(oldName.lastIndexOf('/') + 1) : exactName(name);
+        const QByteArray newName = ownName ? receiving.pathOf(nameBytes) : exactName(destPath);
         const bool nameable = !oldName.isNull() && !newName.isNull();
-        const EntryAt dest = nameable ? receiving.entry(exactName(name), newName)
+        const EntryAt dest = nameable ? receiving.entry(nameBytes, newName)
                                       : EntryAt { AT_FDCWD, QFile::encodeName(destPath) };
 
         // Where nothing is at the destination, the item is moved by a rename
         // that refuses to replace anything: the tests below would all let it
         // through. Whatever stops it (something there after all, a folder
         // that refuses) goes the whole way below.
-        if (!samePath && nameable && !losesContent && item.renameTo(dest, RENAME_NOREPLACE)) {
+        if (!samePath && nameable && !losesContent && entry.renameTo(dest, RENAME_NOREPLACE)) {
             settled.settle(index, Result::Moved, landed);
             continue;
         }
 
         // Any form of the item's own path stops here, so that it is never
         // taken for an object to overwrite.
-        if (samePath || namesSameObject(dest, item)) {
+        if (samePath || namesSameObject(dest, entry)) {
             reportSameItem(boxParent, reporter);
             settled.settle(index, Result::Failed);
             return false;
@@ -425,13 +476,14 @@ bool moveItems(QStringList &files, const QString &destDir, QWidget *parent, bool
                         + QObject::tr(" Do you want to overwrite it?")))
                 return false;
             if (nameable)
-                moved = replaced = replaceObject(destDir, receiving.fd(), item, dest, status.isDir);
+                moved = replaced
+                    = replaceObject(destDir, receiving.fd(), entry, dest, status.isDir);
             error = errno;
         } else if (nameable) {
             // A link that leads nowhere is taken for no object, and replaced.
             struct stat there;
             replaced = dest.status(&there, AT_SYMLINK_NOFOLLOW);
-            moved = item.renameTo(dest);
+            moved = entry.renameTo(dest);
             error = errno;
         }
         if (moved) {

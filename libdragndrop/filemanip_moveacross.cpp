@@ -531,7 +531,7 @@ public:
     QWidget *boxParent() const { return liveWidget(m_boxParent); }
 
 private:
-    Stop copyItem(Item &item, const QPointer<QProgressDialog> &dialog, QString *target);
+    Stop copyItem(Item &item, const QPointer<QProgressDialog> &dialog, MoveReceiver *receiver);
     void reportNotWhole(const Item &item, CopyCheck::Verdict verdict);
 
     QString m_destDir;
@@ -587,11 +587,10 @@ Stop AcrossMove::copyItems()
     // away while events are processed.
     const QPointer<QProgressDialog> dialog = createOwnProgress(
         QObject::tr("Copying..."), total, m_boxParent, QObject::tr("Please wait"));
-    // Resolved by the first item that needs it.
-    QString target;
+    MoveReceiver receiver(m_destDir);
     Stop stop = Stop::None;
     for (Item &item : m_items) {
-        stop = copyItem(item, dialog, &target);
+        stop = copyItem(item, dialog, &receiver);
         if (stop != Stop::None)
             break;
     }
@@ -599,7 +598,8 @@ Stop AcrossMove::copyItems()
     return stop;
 }
 
-Stop AcrossMove::copyItem(Item &item, const QPointer<QProgressDialog> &dialog, QString *target)
+Stop AcrossMove::copyItem(
+    Item &item, const QPointer<QProgressDialog> &dialog, MoveReceiver *receiver)
 {
     // Files may have changed on disk while earlier items were copied.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -607,7 +607,7 @@ Stop AcrossMove::copyItem(Item &item, const QPointer<QProgressDialog> &dialog, Q
         return Stop::Failed;
     const QFileInfo info(withoutTrailingSeparators(item.source));
     item.result = FileManip::ItemOutcome::Failed;
-    if (!passesMoveChecks(info, m_destDir, item.target, target, m_boxParent, m_reporter))
+    if (!passesMoveChecks(info, *receiver, item.target, m_boxParent, m_reporter))
         return Stop::Failed;
     struct stat itemStatus;
     struct stat targetStatus;

@@ -218,18 +218,38 @@ struct MoveItem {
     QString absolutePath;
 };
 
-// The tests that a move makes of an item before it touches it, destPath
-// being where it is to go: an item that has gone ("Move impossible"), a
-// folder that holds destDir or is it ("Move failed"), a link ("Move
-// failed"), each reported with a "FILEMANIP_MOVEFAILED" record located at
-// reporter; a destPath of "." or ".." that leads back to destDir or above
-// stops silently. target is the receiving folder as the containment test
-// sees it, resolved by the first item that needs it and kept for the batch.
+// The receiving folder of a move as the tests of its items see it, worked
+// out once for the batch: its absolute path, its folder name, and the form
+// the containment test compares with, resolved when the first item needs it.
+class MoveReceiver {
+public:
+    explicit MoveReceiver(const QString &destDir);
+    const QString &destDir() const { return m_destDir; }
+    const QString &absolutePath() const { return m_absolutePath; }
+    const QString &folderName() const { return m_folderName; }
+    // The receiving folder with its parent made canonical, its own name kept,
+    // ending in "/".
+    const QString &containmentSide();
+
+private:
+    QString m_destDir;
+    QString m_absolutePath;
+    QString m_folderName;
+    QString m_containmentSide;
+};
+
+// The tests that a move makes of an item before it touches it, destAbsolute
+// being where it is to go, made absolute: an item that has gone ("Move
+// impossible"), a folder that holds the receiving folder or is it ("Move
+// failed"), a link ("Move failed"), each reported with a
+// "FILEMANIP_MOVEFAILED" record located at reporter; a destination of "." or
+// ".." that leads back to the receiving folder or above stops silently.
 // False when the batch stops at this item.
-bool passesMoveChecks(const MoveItem &item, const QString &destDir, const QString &destPath,
-    QString *target, QWidget *boxParent, const char *reporter);
-bool passesMoveChecks(const QFileInfo &info, const QString &destDir, const QString &destPath,
-    QString *target, QWidget *boxParent, const char *reporter);
+bool passesMoveChecks(const MoveItem &item, MoveReceiver &receiver, const QString &destAbsolute,
+    QWidget *boxParent, const char *reporter);
+// The same for an item as QFileInfo tells it, destPath not yet made absolute.
+bool passesMoveChecks(const QFileInfo &info, MoveReceiver &receiver, const QString &destPath,
+    QWidget *boxParent, const char *reporter);
 
 // Reports a move of an item onto itself ("Move warning").
 void reportSameItem(QWidget *boxParent, const char *reporter);
@@ -247,6 +267,8 @@ public:
         for (const QString &item : items)
             m_list->append({ item, QString(), FileManip::ItemOutcome::Skipped });
     }
+    // True when the caller asked for the outcomes.
+    bool wanted() const { return m_list != nullptr; }
     void settle(int index, FileManip::ItemOutcome::Result result, const QString &target = QString())
     {
         if (!m_list)
@@ -259,6 +281,14 @@ public:
 private:
     QList<FileManip::ItemOutcome> *m_list;
 };
+
+// True when path is absolute and already in the form QFileInfo gives back
+// unchanged as its absolute path: no empty component ("//", a trailing
+// separator), none that is "." or "..". "/" itself is not of this form.
+bool isCleanAbsolutePath(QStringView path);
+// QFileInfo(path).absoluteFilePath(), without a QFileInfo where path is clean
+// and absolute already.
+QString absoluteFilePath(const QString &path);
 
 // The path with its trailing separators dropped ("/" stays "/"), so that "x/"
 // names x itself, also where x is a link.

@@ -1,10 +1,12 @@
-// Paths made canonical by the kernel in one step, trailing separators, and
-// the renames that never replace: to a free name given, or to one found.
+// Paths made canonical by the kernel in one step, paths already clean,
+// trailing separators, and the renames that never replace: to a free name
+// given, or to one found.
 
 #include "filemanip_p.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -49,6 +51,34 @@ QString canonicalPath(const QDir &path)
     if (size <= 0 || size >= ssize_t(sizeof resolved))
         return path.canonicalPath();
     return QFile::decodeName(QByteArray(resolved, int(size)));
+}
+
+bool isCleanAbsolutePath(QStringView path)
+{
+    if (path.isEmpty() || path.front() != QLatin1Char('/'))
+        return false;
+    // One pass, counting the characters of each component since its
+    // separator: 0 where it is empty, and whether they are all dots.
+    qsizetype length = 0;
+    bool dots = true;
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c == QLatin1Char('/')) {
+            if (length == 0 || (dots && length <= 2))
+                return false;
+            length = 0;
+            dots = true;
+        } else {
+            ++length;
+            dots = dots && c == QLatin1Char('.');
+        }
+    }
+    return length > 0 && !(dots && length <= 2);
+}
+
+QString absoluteFilePath(const QString &path)
+{
+    return isCleanAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath();
 }
 
 QString withoutTrailingSeparators(const QString &path)

@@ -166,6 +166,8 @@ private slots:
     void unusualNames();
     void unrepresentablePathTouchesNothing_data();
     void unrepresentablePathTouchesNothing();
+    void pathForms_data();
+    void pathForms();
 
 private:
     QString m_startFolder;
@@ -1102,6 +1104,125 @@ void TestMove::unrepresentablePathTouchesNothing()
         QCOMPARE(contentOf(itemPath), QByteArray("new"));
         QCOMPARE(tree.read(QStringLiteral("dest/") + tree.list(QStringLiteral("dest")).first()),
             QByteArray("old"));
+    }
+}
+
+void TestMove::pathForms_data()
+{
+    // Paths as written, "{root}" for the tree; the others are relative to
+    // the tree, the working folder.
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("target"); // the outcome's
+    QTest::addColumn<QString>("landed"); // where it is now, in the tree; "" where it stays
+
+    const QStringList none;
+    const QString dest = QStringLiteral("{root}/dest");
+    QTest::newRow("item relative to the working folder")
+        << QStringLiteral("src/a") << dest << true << none << QStringLiteral("{root}/dest/a")
+        << QStringLiteral("dest/a");
+    QTest::newRow("item with a doubled separator")
+        << QStringLiteral("{root}/src//a") << dest << true << none
+        << QStringLiteral("{root}/dest/a") << QStringLiteral("dest/a");
+    QTest::newRow("item with a . component")
+        << QStringLiteral("{root}/src/./a") << dest << true << none
+        << QStringLiteral("{root}/dest/a") << QStringLiteral("dest/a");
+    QTest::newRow("item reached through ..")
+        << QStringLiteral("{root}/other/../src/a") << dest << true << none
+        << QStringLiteral("{root}/dest/a") << QStringLiteral("dest/a");
+    QTest::newRow("folder with a separator at its end")
+        << QStringLiteral("{root}/src/b/") << dest << true << none
+        << QStringLiteral("{root}/dest/b") << QStringLiteral("dest/b");
+    QTest::newRow("three dots are a name of their own")
+        << QStringLiteral("{root}/src/...") << dest << true << none
+        << QStringLiteral("{root}/dest/...") << QStringLiteral("dest/...");
+    QTest::newRow("receiving folder relative to the working folder")
+        << QStringLiteral("{root}/src/a") << QStringLiteral("dest") << true << none
+        << QStringLiteral("dest/a") << QStringLiteral("dest/a");
+    QTest::newRow("receiving folder with a . component")
+        << QStringLiteral("{root}/src/a") << QStringLiteral("{root}/./dest") << true << none
+        << QStringLiteral("{root}/./dest/a") << QStringLiteral("dest/a");
+    QTest::newRow("receiving folder reached through ..")
+        << QStringLiteral("{root}/src/a") << QStringLiteral("{root}/src/../dest//") << true << none
+        << QStringLiteral("{root}/src/../dest/a") << QStringLiteral("dest/a");
+    QTest::newRow("receiving folder written with . is the item's own")
+        << QStringLiteral("{root}/src/a") << QStringLiteral("{root}/src/.") << false
+        << QStringList { identicalText } << QString() << QString();
+    QTest::newRow("link named by its clean path")
+        << QStringLiteral("{root}/src/./l") << dest << false
+        << QStringList { QStringLiteral("Move failed | Object {root}/src/l is a symbolic link. "
+                                        "Cannot move a symbolic link.") }
+        << QString() << QString();
+    QTest::newRow("folder holding the receiving folder named by its clean path")
+        << QStringLiteral("src//b") << QStringLiteral("{root}/src/b/./in") << false
+        << filled(QStringList { containsText }, QStringLiteral("{root}/src/b"),
+               QStringLiteral("{root}/src/b/./in"))
+        << QString() << QString();
+}
+
+// However an item or the receiving folder is written, the move reaches the
+// same objects and names the item by its clean absolute path in its boxes;
+// where it landed is named by the receiving folder as written, its
+// separators tidied.
+void TestMove::pathForms()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, dest);
+    QFETCH(bool, result);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, target);
+    QFETCH(QString, landed);
+
+    TreeBuilder tree;
+    QVERIFY(tree.isValid());
+    tree.file(QStringLiteral("src/a"), QByteArray("a"));
+    tree.file(QStringLiteral("src/b/inner.txt"), QByteArray("b"));
+    tree.dir(QStringLiteral("src/b/in"));
+    tree.file(QStringLiteral("src/..."), QByteArray("dots"));
+    tree.symlink(QStringLiteral("src/l"), tree.path(QStringLiteral("src/a")));
+    tree.dir(QStringLiteral("dest"));
+    tree.dir(QStringLiteral("other"));
+    QVERIFY(QDir::setCurrent(tree.root()));
+    const auto rooted
+        = [&tree](QString text) { return text.replace(QStringLiteral("{root}"), tree.root()); };
+    const QStringList treeBefore = tree.tree();
+    const QByteArray content = itemContent(rooted(item));
+    QStringList files { rooted(item) };
+    QList<FileManip::ItemOutcome> outcomes;
+
+    LogCapture log;
+    BoxAnswerer answerer(&log);
+    for (int i = 0; i < boxes.size(); ++i)
+        answerer.expect(QMessageBox::Ok);
+    QCOMPARE(FileManip::moveFileList(files, rooted(dest), nullptr, false, false, false, &outcomes),
+        result);
+
+    VERIFY_BOXES(answerer);
+    QStringList expectedBoxes;
+    for (const QString &box : std::as_const(boxes))
+        expectedBoxes << rooted(box);
+    QCOMPARE(seen(answerer), expectedBoxes);
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.first().source, rooted(item));
+    QCOMPARE(outcomes.first().target, rooted(target));
+    QCOMPARE(outcomes.first().result,
+        result ? FileManip::ItemOutcome::Moved : FileManip::ItemOutcome::Failed);
+    if (landed.isEmpty()) {
+        QCOMPARE(tree.tree(), treeBefore);
+    } else {
+        // The item has left its place, with its content and nothing else.
+        const QString itemName = QDir(rooted(item)).dirName();
+        QStringList moved = treeBefore;
+        for (QString &entry : moved) {
+            if (entry == QStringLiteral("src/") + itemName
+                || entry.startsWith(QStringLiteral("src/") + itemName + QLatin1Char('/')))
+                entry.replace(0, 3, QStringLiteral("dest"));
+        }
+        moved.sort();
+        QCOMPARE(tree.tree(), moved);
+        QCOMPARE(itemContent(tree.path(landed)), content);
     }
 }
 
