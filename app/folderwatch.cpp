@@ -10,6 +10,9 @@
 namespace panes {
 
 namespace {
+// Changes seen within this time lead to one look.
+constexpr int lookMs = 100;
+
 bool identify(const QString &path, dev_t *device, ino_t *inode)
 {
     struct stat info;
@@ -27,7 +30,13 @@ FolderWatch::FolderWatch(QObject *parent)
 {
     // Any change of the folder or of a parent is a reason to look again; the
     // look is one stat.
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &FolderWatch::check);
+    m_look.setSingleShot(true);
+    m_look.setInterval(lookMs);
+    connect(&m_look, &QTimer::timeout, this, &FolderWatch::check);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this]() {
+        if (!m_look.isActive())
+            m_look.start();
+    });
 }
 
 void FolderWatch::watch(const QString &path)
@@ -35,6 +44,7 @@ void FolderWatch::watch(const QString &path)
     const QStringList before = m_watcher->directories();
     if (!before.isEmpty())
         m_watcher->removePaths(before);
+    m_look.stop();
     m_path = path;
     m_reported = false;
     if (!identify(path, &m_device, &m_inode)) {

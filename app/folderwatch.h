@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <sys/types.h>
 
@@ -13,7 +14,9 @@ namespace panes {
 // Watches the folder a pane shows and each of its parents, and says when the
 // folder is no longer there as it was opened: removed, renamed, replaced by
 // another object, or its file system unmounted. A rename of any parent moves
-// the folder away as well, which only the parents' watches see.
+// the folder away as well, which only the parents' watches see. The watch
+// of the folder fires for every file made in it: the look that follows is
+// taken once for the changes of a tenth of a second, not once for each.
 class FolderWatch : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +38,7 @@ private:
     void watchChain();
 
     QFileSystemWatcher *m_watcher;
+    QTimer m_look;
     QString m_path;
     dev_t m_device = 0;
     ino_t m_inode = 0;
