@@ -1,5 +1,6 @@
 #include "nametypes.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QMimeDatabase>
 #include <QMutexLocker>
@@ -43,6 +44,16 @@ NameTypes::NameTypes()
 {
 }
 
+QMimeType NameTypes::shared(const QMimeType &type)
+{
+    auto known = m_types.constFind(type.name());
+    if (known == m_types.constEnd()) {
+        known = m_types.insert(type.name(), type);
+        m_texts.insert(type.name(), typeText(type));
+    }
+    return *known;
+}
+
 NameTypes::Told NameTypes::tell(const QString &fileName)
 {
     {
@@ -54,12 +65,14 @@ NameTypes::Told NameTypes::tell(const QString &fileName)
     // asking for the same name meanwhile only does the same work.
     const QMimeDatabase database;
     UnreadContent content;
-    Told told;
-    told.byName = database.mimeTypeForFileNameAndData(fileName, &content);
-    told.byNameText = typeText(told.byName);
-    told.contentWanted = content.wanted();
-    told.byExtension = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    const QMimeType byName = database.mimeTypeForFileNameAndData(fileName, &content);
+    const QMimeType byExtension = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
     const QMutexLocker lock(&m_lock);
+    Told told;
+    told.byName = shared(byName);
+    told.byNameText = m_texts.value(told.byName.name());
+    told.contentWanted = content.wanted();
+    told.byExtension = shared(byExtension);
     m_told.insert(fileName, new Told(told));
     return told;
 }

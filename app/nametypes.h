@@ -2,6 +2,7 @@
 #define PANES_NAMETYPES_H
 
 #include <QCache>
+#include <QHash>
 #include <QMimeType>
 #include <QMutex>
 #include <QString>
@@ -31,8 +32,15 @@ public:
     Told tell(const QString &fileName);
 
 private:
+    // Each lookup makes a type object of its own, which loads its texts
+    // when first asked: names share one object and one text for each type.
+    // Call with m_lock held.
+    QMimeType shared(const QMimeType &type);
+
     QMutex m_lock;
     QCache<QString, Told> m_told;
+    QHash<QString, QMimeType> m_types;
+    QHash<QString, QString> m_texts;
 };
 
 // How the details view names a type: its comment, its name where it has
