@@ -92,17 +92,21 @@ private:
     }
 
     // In a folder the walk has entered, its files up to the one the walk
-    // took last are passed; in one it has left, all of them.
+    // took last there are passed: none before it took its first one there,
+    // all of them where that file is gone.
     static int firstAhead(
         CopyAhead::Shared &shared, const OpenFolder &folder, const FolderListing &listing)
     {
         const std::lock_guard<std::mutex> lock(shared.mutex);
-        if (!shared.entered.contains(folderKeyBytes(folder.key())))
+        const auto entered = shared.lastTaken.constFind(folderKeyBytes(folder.key()));
+        if (entered == shared.lastTaken.constEnd())
             return 0;
-        if (!(shared.walk.folder == folder.key()))
-            return listing.count();
+        const QByteArray &last
+            = shared.walk.folder == folder.key() ? shared.walk.name : entered.value();
+        if (last.isEmpty())
+            return 0;
         for (int i = 0; i < listing.count(); ++i)
-            if (shared.walk.name == listing.name(i))
+            if (last == listing.name(i))
                 return i + 1;
         return listing.count();
     }

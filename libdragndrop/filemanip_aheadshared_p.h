@@ -13,7 +13,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 
 #include <atomic>
 #include <condition_variable>
@@ -119,7 +118,11 @@ struct CopyAhead::Shared {
     bool listing = false; // a worker runs the lister
     bool listed = false; // it has met the end
     WalkPosition walk;
-    QSet<QByteArray> entered; // the keys of the folders the walk has entered
+    // The folders the walk has entered, by key, each with the file it took
+    // there last before it went on in another folder (empty before its
+    // first): a folder the walk comes back to after a subfolder still has
+    // the files after that one ahead.
+    QHash<QByteArray, QByteArray> lastTaken;
 };
 
 // The same file, not written, renamed, linked or given other permissions

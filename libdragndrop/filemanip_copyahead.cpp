@@ -326,7 +326,7 @@ bool CopyAhead::takeFile(int index, const QByteArray &path, const struct stat &n
 void CopyAhead::enterFolder(const FolderKey &source)
 {
     const std::lock_guard<std::mutex> lock(m_shared->mutex);
-    m_shared->entered.insert(folderKeyBytes(source));
+    m_shared->lastTaken.insert(folderKeyBytes(source), QByteArray());
 }
 
 bool CopyAhead::take(const Entry &source, const struct stat *sourceNow, const QByteArray &key,
@@ -334,6 +334,10 @@ bool CopyAhead::take(const Entry &source, const struct stat *sourceNow, const QB
 {
     Shared &shared = *m_shared;
     std::unique_lock<std::mutex> lock(shared.mutex);
+    // The folder the walk goes on from keeps the file it took there last.
+    if (position.index < 0 && !shared.walk.name.isEmpty()
+        && !(shared.walk.folder == position.folder))
+        shared.lastTaken.insert(folderKeyBytes(shared.walk.folder), shared.walk.name);
     shared.walk = position;
     const std::shared_ptr<AheadJob> job = shared.byKey.value(key);
     if (!job) {
