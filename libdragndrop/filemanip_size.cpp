@@ -254,8 +254,12 @@ void SharedMeasurement::measureAll(Measurement &own, WalkLevel &top)
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         walkWaiting(own, lock);
-        if (m_walking == 0)
+        if (m_walking == 0) {
+            // A helper that starts late holds the shared part until then:
+            // not the folders counted, which may be many.
+            QSet<FolderKey>().swap(m_counted);
             return;
+        }
         // On the GUI thread the events run at the walk's pace meanwhile.
         if (!pacer.isOnGuiThread()) {
             m_changed.wait(lock);

@@ -2,8 +2,8 @@
 #define VO_FILEMANIP_WORKERS_P_H
 
 // The library's worker threads: every operation that runs work on the side
-// (files copied ahead, removed entries let go, a removal walk) runs it on
-// this one pool. Not part of the public API.
+// (files copied ahead, removed entries let go, a removal walk, the folders a
+// size measures) runs it on this one pool. Not part of the public API.
 //
 // They are plain threads without an event loop. A thread of the framework
 // makes an event dispatcher as it starts, which opens descriptors, and ends
@@ -11,7 +11,9 @@
 // never end there. These take no descriptor of their own.
 //
 // The pool lives as long as the process and its threads end with it; no
-// operation leaves work queued when it returns. A child made by fork() has
+// operation leaves work queued when it returns, but for the helpers of a size
+// that found every thread busy: they end at once when they start, holding
+// nothing of the files. A child made by fork() has
 // none of its parent's threads: it starts with an empty pool of its own.
 
 #include "dragndrop_export.h"
