@@ -1,6 +1,5 @@
 #include "filemodel.h"
 
-#include "filetypes.h"
 #include "iconprovider.h"
 
 #include <QDir>
@@ -26,7 +25,6 @@ FileModel::FileModel(QObject *parent)
 void FileModel::useIcons(IconProvider *icons)
 {
     setIconProvider(icons);
-    connect(icons->fileTypes(), &FileTypes::learned, this, &FileModel::takeTypes);
 }
 
 void FileModel::takeTypes(const QString &folder, const QStringList &names)

@@ -19,7 +19,7 @@ class IconProvider;
 //
 // Its icons and types come from an IconProvider, set with useIcons: the
 // types that the content of files told later are taken into the rows as an
-// update of the files, as the model takes a change on disk. Changes on disk
+// update of the files (takeTypes), as the model takes a change on disk. Changes on disk
 // are handed to it in portions (FolderFeed), through the handlers that
 // QFileSystemModel's own watching feeds.
 class FileModel : public QFileSystemModel {
@@ -45,11 +45,13 @@ public:
     // While feeding, the sorts that new and changed entries ask for wait
     // for its end and run once then.
     void setFeeding(bool feeding);
+    // The content of the files named in folder told their types: the model
+    // asks the provider again for those it shows.
+    void takeTypes(const QString &folder, const QStringList &names);
 
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    void takeTypes(const QString &folder, const QStringList &names);
     void sortNow(int column, Qt::SortOrder order);
 
     bool m_feeding = false;

@@ -108,6 +108,28 @@ bool FolderFeed::isBusy() const
     return m_dirty || m_listing || !m_gone.isEmpty() || !m_updates.isEmpty();
 }
 
+void FolderFeed::takeTypes(const QString &folder, const QStringList &names)
+{
+    if (folder != m_folder) {
+        m_model->takeTypes(folder, names);
+        return;
+    }
+    // The reader hands over its results in batches, which can pile up in
+    // one event pass: they wait for their portions here. Files the model
+    // does not show (gone since, filtered out) are left out: an update
+    // would add them.
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const QString &name : names) {
+        const QString path = prefix + name;
+        if (!m_updates.contains(name) && m_model->index(path).isValid())
+            m_updates.insert(name, QFileInfo(path));
+    }
+    if (!m_updates.isEmpty()) {
+        m_model->setFeeding(true);
+        m_portion.start();
+    }
+}
+
 void FolderFeed::changed()
 {
     m_dirty = true;

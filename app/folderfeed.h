@@ -48,6 +48,9 @@ public:
     void setHeld(bool held);
     // Changes have been seen that the model does not show yet.
     bool isBusy() const;
+    // The content of the files named in folder told their types; those of
+    // the folder shown go to the model in portions like any change.
+    void takeTypes(const QString &folder, const QStringList &names);
 
 signals:
     // The model shows everything the latest listing found.

@@ -11,6 +11,7 @@
 #include "filelauncher.h"
 #include "filemanip.h"
 #include "filemodel.h"
+#include "filetypes.h"
 #include "folderaccess.h"
 #include "folderfeed.h"
 #include "folderwatch.h"
@@ -108,6 +109,7 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     // library's (RenameDelegate), and drops never reach the model.
     m_model->setReadOnly(false);
     m_model->useIcons(m_icons.get());
+    connect(m_icons->fileTypes(), &FileTypes::learned, m_feed, &FolderFeed::takeTypes);
     // The feed hands the model what changes, in batches.
     m_model->setOption(QFileSystemModel::DontWatchForChanges, true);
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);

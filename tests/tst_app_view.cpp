@@ -450,7 +450,8 @@ void TestAppView::changesFromOutsideLeaveTheViewAsTheDisk()
     QTRY_COMPARE(pane->model()->size(saveIndex), qint64(19));
     QTRY_COMPARE(
         pane->model()->size(pane->model()->index(busy + QStringLiteral("/f-2998"))), qint64(11));
-    QCOMPARE(saveIndex.sibling(saveIndex.row(), 2).data().toString(),
+    // The content tells the type a moment after the listing the size.
+    QTRY_COMPARE(saveIndex.sibling(saveIndex.row(), 2).data().toString(),
         QFileIconProvider().type(QFileInfo(busy + QStringLiteral("/f-2999"))));
 
     window.findChild<QAction *>(QStringLiteral("showHidden"))->trigger();
