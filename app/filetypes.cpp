@@ -55,8 +55,14 @@ QString FileTypes::describe(const QFileInfo &info)
         return byName.byNameText;
 
     const QString path = info.absoluteFilePath();
-    const qint64 modifiedMs = info.lastModified().toMSecsSinceEpoch();
-    const qint64 size = info.size();
+    // The time of change as the reader keeps it, from the file's status:
+    // QFileInfo hands it over in local time, and the conversion there and
+    // back reads the time zone's file twice for every file.
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return byName.byNameText;
+    const qint64 modifiedMs = modifiedMsOf(status);
+    const qint64 size = qint64(status.st_size);
     const QMutexLocker lock(&m_lock);
     if (const Known *known = m_known.object(path)) {
         if (known->modifiedMs == modifiedMs && known->size == size)
