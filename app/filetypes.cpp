@@ -55,14 +55,8 @@ QString FileTypes::describe(const QFileInfo &info)
         return byName.byNameText;
 
     const QString path = info.absoluteFilePath();
-    // The time of change as the reader keeps it, from the file's status:
-    // QFileInfo hands it over in local time, and the conversion there and
-    // back reads the time zone's file twice for every file.
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return byName.byNameText;
-    const qint64 modifiedMs = modifiedMsOf(status);
-    const qint64 size = qint64(status.st_size);
+    const qint64 modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    const qint64 size = info.size();
     const QMutexLocker lock(&m_lock);
     if (const Known *known = m_known.object(path)) {
         if (known->modifiedMs == modifiedMs && known->size == size)
