@@ -116,19 +116,18 @@ void runCopier(const std::shared_ptr<CopyAhead::Shared> &shared)
             shared->bytesAhead -= job->bytes;
             job->bytes = 0;
         }
-        job->folder.reset();
         job->state.store(copied && !job->dropped ? Copied : Failed);
         --shared->running;
         if (shared->walkWaits)
             shared->finished.notify_all();
         // The next job is taken under the same lock.
     }
-    // What is left is the walk's: no copier takes it now.
-    if (--shared->copiers == 0)
+    // What no copier is left to take is the walk's.
+    if (--shared->copiers == 0) {
         for (const std::shared_ptr<AheadJob> &job : shared->pending)
             dropLocked(*shared, *job);
-    if (shared->copiers == 0)
         shared->pending.clear();
+    }
     if (shared->walkWaits)
         shared->finished.notify_all();
 }
@@ -185,6 +184,9 @@ void runLister(const std::shared_ptr<CopyAhead::Shared> &shared)
                 listed.push_back(std::move(job));
         }
         lock.lock();
+        // Stopped meanwhile: what was listed is dropped with its folders.
+        if (shared->stopped.load())
+            break;
         for (std::shared_ptr<AheadJob> &job : listed) {
             shared->window.push_back(job);
             shared->byKey.insert(job->key, job);
