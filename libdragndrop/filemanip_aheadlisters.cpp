@@ -126,10 +126,7 @@ public:
     bool next(CopyAhead::Shared &shared, std::shared_ptr<OpenFolder> *folder, QByteArray *name,
         QByteArray *key) override
     {
-        {
-            const std::lock_guard<std::mutex> lock(shared.mutex);
-            m_next = qMax(m_next, size_t(shared.walk.index + 1));
-        }
+        m_next = qMax(m_next, size_t(shared.walkIndex.load(std::memory_order_relaxed) + 1));
         if (m_next >= m_paths.size())
             return false;
         folder->reset();

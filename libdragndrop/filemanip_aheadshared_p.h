@@ -118,6 +118,10 @@ struct CopyAhead::Shared {
     bool listing = false; // a worker runs the lister
     bool listed = false; // it has met the end
     WalkPosition walk;
+    // The place in a batch of the loose file whose turn it is last took,
+    // also written under the mutex but read without it by the lister, which
+    // asks before every file.
+    std::atomic<int> walkIndex { -1 };
     // The folders the walk has entered, by key, each with the file it took
     // there last before it went on in another folder (empty before its
     // first): a folder the walk comes back to after a subfolder still has

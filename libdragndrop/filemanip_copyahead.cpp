@@ -341,6 +341,7 @@ bool CopyAhead::take(const Entry &source, const struct stat *sourceNow, const QB
         && !(shared.walk.folder == position.folder))
         shared.lastTaken.insert(folderKeyBytes(shared.walk.folder), shared.walk.name);
     shared.walk = position;
+    shared.walkIndex.store(position.index, std::memory_order_relaxed);
     const std::shared_ptr<AheadJob> job = shared.byKey.value(key);
     if (!job) {
         // A full window that has not met the walk's file holds what the walk
