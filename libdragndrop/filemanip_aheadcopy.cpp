@@ -87,8 +87,9 @@ bool copyInto(CopyAhead::Shared &shared, AheadJob &job)
             shared.noUnnamedFiles.store(true, std::memory_order_relaxed);
         return false;
     }
-    // A regular file never waits for a reader.
-    ChunkCopier copier(in.get(), status, out.get(), Target::NewFile, [] { return false; });
+    // A regular file never waits for a reader, and this thread runs no
+    // events.
+    ChunkCopier copier(in.get(), status, out.get(), Target::NewFile, {});
     CopyFault fault;
     qint64 total = 0;
     for (;;) {

@@ -1,6 +1,7 @@
 // The mover of the bytes of a single-file copy.
 
 #include "filemanip_filecopy_p.h"
+#include "filemanip_longcall_p.h"
 #include "filemanip_p.h"
 
 #include <cerrno>
@@ -47,6 +48,15 @@ bool sharesNoBlocks(int fd)
     return ::fstatfs(fd, &medium) == 0 && medium.f_type == EXT4_SUPER_MAGIC;
 }
 
+// False where a clone into fd is refused at once: ext4 and tmpfs share no
+// extents between files, so their refusal is not worth a thread of its own.
+bool mayCloneInto(int fd)
+{
+    struct statfs medium;
+    return ::fstatfs(fd, &medium) != 0
+        || (medium.f_type != EXT4_SUPER_MAGIC && medium.f_type != TMPFS_MAGIC);
+}
+
 } // namespace
 
 void Descriptor::reset(int fd)
@@ -65,7 +75,7 @@ bool setLength(int fd, qint64 length)
 }
 
 ChunkCopier::ChunkCopier(
-    int in, const struct stat &source, int out, Target target, std::function<bool()> waitForReader)
+    int in, const struct stat &source, int out, Target target, std::function<bool()> letEventsRun)
     : m_in(in)
     , m_out(out)
     , m_size(source.st_size)
@@ -73,7 +83,7 @@ ChunkCopier::ChunkCopier(
           && qint64(source.st_blocks) * 512 < qint64(source.st_size)
           && !filemanip_p::breaksFilesWithHoles(out))
     , m_seekable(target != Target::Stream)
-    , m_waitForReader(std::move(waitForReader))
+    , m_letEventsRun(std::move(letEventsRun))
     , m_splices(target != Target::Stream && S_ISREG(source.st_mode) && source.st_size > kernelSpan)
 {
     m_reserving
@@ -84,15 +94,22 @@ ChunkCopier::ChunkCopier(
 // whole file in one call, in a fraction of the time that cloning it span by
 // span takes. A file of one span is copied by one call anyway; anything the
 // call refuses (another file system, one that cannot share) is copied span
-// by span.
+// by span. The call takes as long as the file has extents, tens of
+// milliseconds for a large file written piece by piece: events run meanwhile.
 bool ChunkCopier::cloneWhole()
 {
     if (!m_seekable || m_size <= kernelSpan)
         return false;
+    int result = -1;
+    const auto clone = [this, &result] { result = ::ioctl(m_out, FICLONE, m_in); };
+    if (m_letEventsRun && mayCloneInto(m_out))
+        makeLongCall(clone, [this] { m_letEventsRun(); });
+    else
+        clone();
     // The copy holds what the source holds now, which may be more or less
     // than its status said.
     struct stat cloned;
-    if (::ioctl(m_out, FICLONE, m_in) != 0 || ::fstat(m_out, &cloned) != 0)
+    if (result != 0 || ::fstat(m_out, &cloned) != 0)
         return false;
     m_position = cloned.st_size;
     m_atEnd = true;
@@ -294,7 +311,7 @@ bool ChunkCopier::writeAll(const char *data, qint64 size, CopyFault *fault)
             // A pipe whose reader is slow: wait for room, with events.
             struct pollfd room = { m_out, POLLOUT, 0 };
             ::poll(&room, 1, 50);
-            if (!m_waitForReader()) {
+            if (!m_letEventsRun || !m_letEventsRun()) {
                 *fault = { CopyFault::Cancelled, 0 };
                 return false;
             }

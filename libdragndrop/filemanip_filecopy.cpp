@@ -334,8 +334,8 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
     }
     const auto cancelled = [dialog, &live] { return dialog && (!live || live->wasCanceled()); };
 
-    // A pipe whose reader is slow is waited for with events, so that the
-    // window and the cancel button stay alive.
+    // A pipe whose reader is slow, and a clone, are waited for with events,
+    // so that the window and the cancel button stay alive.
     std::optional<ChunkCopier> copier;
     if (!ahead)
         copier.emplace(
@@ -349,11 +349,15 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
         return aheadChunk < ahead->chunks.size() ? ahead->chunks[aheadChunk++] : qint64(0);
     };
     CopyFault fault;
+    // A caller's dialog cancelled before the copy still shows the first
+    // chunk; one cancelled while a clone ran has reset its bar already, which
+    // is not advanced past the cancel.
+    const bool stoppedBefore = cancelled();
     for (;;) {
         const qint64 copied = copier ? copier->next(&fault) : nextAheadChunk();
         if (copied <= 0)
             break;
-        if (live)
+        if (live && (stoppedBefore || !cancelled()))
             advanceProgress(live, copied);
         // The cancel button is clicked, and seen, here.
         QCoreApplication::processEvents();

@@ -282,14 +282,19 @@ private:
 // changing its length; whatever a source that shrank left reserved past the
 // end is given back when the copy finishes. Where source and destination lie
 // on one file system that shares extents, a file larger than one span is
-// cloned whole in one call and handed out as one chunk. The destination's
-// length is checked against what was copied when the copy finishes.
+// cloned whole in one call and handed out as one chunk; that call runs on a
+// thread of the library's pool while this one lets events run (see
+// filemanip_longcall_p.h). The destination's length is checked against what
+// was copied when the copy finishes.
 class ChunkCopier {
 public:
-    // waitForReader is called while a pipe does not take bytes yet; it
-    // processes events and returns false to give up (a cancel).
+    // letEventsRun processes events and returns false to give up (a cancel).
+    // It is called while a pipe does not take bytes yet, which gives up at
+    // once, and while a clone runs, whose end is waited for all the same.
+    // Empty on a thread that runs no events: a clone is then made in place,
+    // and a pipe that takes no bytes gives up.
     ChunkCopier(int in, const struct stat &source, int out, Target target,
-        std::function<bool()> waitForReader);
+        std::function<bool()> letEventsRun);
 
     // The bytes of the next chunk (0 at the end of the file), or -1 with
     // fault filled in.
@@ -320,7 +325,7 @@ private:
     qint64 m_reservedEnd = 0; // up to here
     bool m_seekable; // a regular file, not a pipe or a device
     bool m_cloneTried = false;
-    std::function<bool()> m_waitForReader;
+    std::function<bool()> m_letEventsRun;
     std::unique_ptr<char[]> m_buffer;
     bool m_splices; // may copy through a pipe of its own (Mode::Splice)
     Descriptor m_pipeReadEnd;

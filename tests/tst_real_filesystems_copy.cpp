@@ -2,9 +2,10 @@
 // overwrite that keeps the old file whole until the new one is, a final
 // length that matches what was copied where the medium acknowledged it
 // wrongly, names a medium cannot store, and whole-file clones where the file
-// system shares extents.
+// system shares extents, with the window's events running while they do.
 
 #include "filemanip.h"
+#include "filemanip_longcall_p.h"
 
 #include "boxanswerer.h"
 #include "logcapture.h"
@@ -17,11 +18,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vo;
@@ -45,6 +54,71 @@ bool firstExtentShared(const QString &path)
     return shared;
 }
 
+// Holds the library's long calls (a clone) until the copy's thread has run an
+// event pass while the call is under way, and runs inPass in that pass. A
+// call made on the copy's own thread would wait here for a pass that cannot
+// come, and is let go after ten seconds without one.
+class LongCallHold {
+public:
+    explicit LongCallHold(std::function<void()> inPass = {})
+        : m_inPass(std::move(inPass))
+    {
+        s_current = this;
+        vo::filemanip_p::setLongCallObserver(&LongCallHold::holdCall);
+        QObject::connect(&m_passes, &QTimer::timeout, [this] { onPass(); });
+        m_passes.start(0);
+    }
+    ~LongCallHold()
+    {
+        vo::filemanip_p::setLongCallObserver(nullptr);
+        s_current = nullptr;
+    }
+
+    int calls() const { return m_calls; }
+    int callsSeeingAPass() const { return m_callsSeeingAPass; }
+
+private:
+    // On the thread that makes the call, just before it.
+    static void holdCall()
+    {
+        LongCallHold *const hold = s_current;
+        std::unique_lock<std::mutex> lock(hold->m_mutex);
+        ++hold->m_calls;
+        hold->m_passSeen = false;
+        hold->m_callWaiting = true;
+        if (hold->m_changed.wait_for(
+                lock, std::chrono::seconds(10), [hold] { return hold->m_passSeen; }))
+            ++hold->m_callsSeeingAPass;
+        hold->m_callWaiting = false;
+    }
+    // On the copy's thread, in every event pass.
+    void onPass()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_callWaiting || m_passSeen)
+                return;
+        }
+        if (m_inPass)
+            m_inPass();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_passSeen = true;
+        m_changed.notify_all();
+    }
+
+    static LongCallHold *s_current;
+    std::function<void()> m_inPass;
+    QTimer m_passes;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_callWaiting = false;
+    bool m_passSeen = false;
+    int m_calls = 0;
+    int m_callsSeeingAPass = 0;
+};
+
+LongCallHold *LongCallHold::s_current = nullptr;
+
 } // namespace
 
 class TestRealFileSystemsCopy : public QObject {
@@ -59,6 +133,8 @@ private slots:
     void refusedNamesAreNamed();
     void largeFileIsClonedWhole_data();
     void largeFileIsClonedWhole();
+    void cloneStoppedMidwayLeavesNothing_data();
+    void cloneStoppedMidwayLeavesNothing();
 };
 
 void TestRealFileSystemsCopy::overwriteKeepsOldFileUntilWhole_data()
@@ -225,8 +301,9 @@ void TestRealFileSystemsCopy::largeFileIsClonedWhole_data()
 }
 
 // Within a file system that shares extents, a large file is cloned in one
-// call: its progress goes from the start to a step short of done in one
-// step (the end sets done), and the copy shares the source's extents.
+// call, during which the window's events keep running: its progress goes
+// from the start to a step short of done in one step (the end sets done),
+// and the copy shares the source's extents and has its mode and time.
 void TestRealFileSystemsCopy::largeFileIsClonedWhole()
 {
     QFETCH(QString, fileSystem);
@@ -234,18 +311,72 @@ void TestRealFileSystemsCopy::largeFileIsClonedWhole()
     TreeBuilder medium(mountRoot);
     QVERIFY(medium.isValid());
     const QString source = medium.file(QStringLiteral("big.bin"), 8 << 20);
+    medium.chmod(QStringLiteral("big.bin"), 0640);
+    const struct timespec times[2] = { { 1000000000, 0 }, { 1234567890, 123456789 } };
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
     ::sync();
 
     BoxAnswerer boxes;
     ProgressObserver progress;
+    LongCallHold hold;
     QVERIFY(FileManip::copyFileToFile(
         source, medium.path(QStringLiteral("copy.bin")), nullptr, nullptr, true, false));
 
+    QCOMPARE(hold.calls(), 1);
+    QCOMPARE(hold.callsSeeingAPass(), 1);
     QCOMPARE(medium.read(QStringLiteral("copy.bin")), medium.read(QStringLiteral("big.bin")));
     QVERIFY(firstExtentShared(medium.path(QStringLiteral("copy.bin"))));
+    struct stat copied;
+    QCOMPARE(
+        ::stat(QFile::encodeName(medium.path(QStringLiteral("copy.bin"))).constData(), &copied), 0);
+    QCOMPARE(copied.st_mode & 07777, mode_t(0640));
+    QCOMPARE(qint64(copied.st_mtim.tv_sec), qint64(1234567890));
+    QCOMPARE(qint64(copied.st_mtim.tv_nsec), qint64(123456789));
     QCOMPARE(progress.count(), 1);
     const ProgressTrace &trace = *progress.traces().first();
     QCOMPARE(trace.values, QList<int>({ 1, trace.maximum - 1, trace.maximum }));
+    VERIFY_BOXES(boxes);
+}
+
+void TestRealFileSystemsCopy::cloneStoppedMidwayLeavesNothing_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("cancel clicked") << false;
+    QTest::newRow("window closed") << true;
+}
+
+// A cancel clicked, or the window closed, while the clone runs ends the copy
+// as a cancel once the call is over: the bar is not advanced past the cancel,
+// the clone is dropped and no name holds any of it.
+void TestRealFileSystemsCopy::cloneStoppedMidwayLeavesNothing()
+{
+    QFETCH(bool, closeWindow);
+    REQUIRE_REAL_FILE_SYSTEM(mountRoot, QStringLiteral("btrfs"));
+    TreeBuilder medium(mountRoot);
+    QVERIFY(medium.isValid());
+    const QString source = medium.file(QStringLiteral("big.bin"), 8 << 20);
+
+    BoxAnswerer boxes;
+    ProgressObserver progress;
+    auto *const window = new QWidget;
+    window->show();
+    LongCallHold hold([&] {
+        if (closeWindow)
+            delete window;
+        else
+            progress.traces().first()->dialog->cancel();
+    });
+    QVERIFY(FileManip::copyFileToFile(
+        source, medium.path(QStringLiteral("copy.bin")), window, nullptr, true, false));
+    if (!closeWindow)
+        delete window;
+
+    QCOMPARE(hold.callsSeeingAPass(), 1);
+    QCOMPARE(medium.tree(), QStringList({ QStringLiteral("big.bin") }));
+    QCOMPARE(progress.count(), 1);
+    const ProgressTrace &trace = *progress.traces().first();
+    QVERIFY(!trace.alive());
+    QCOMPARE(trace.values, closeWindow ? QList<int>({ 1 }) : QList<int>({ 1, trace.maximum }));
     VERIFY_BOXES(boxes);
 }
 
