@@ -2,6 +2,7 @@
 // replaced or written over, and the mode bits a copy gets.
 
 #include "filemanip_filecopy_p.h"
+#include "filemanip_longcall_p.h"
 #include "filemanip_p.h"
 
 #include <atomic>
@@ -531,22 +532,42 @@ bool Destination::closeNamedCopy()
     return true;
 }
 
-bool Destination::writeOverOldFile()
+bool Destination::writeOverOldFile(const std::function<void()> &letEventsRun)
 {
     if (!m_temporary.isEmpty() && !closeNamedCopy())
         return false;
     m_oldWritten = true;
-    if (!overwriteWith(m_fd.get(), m_oldFile.get()))
+    // Within one file system the kernel writes the whole copy over in one
+    // call, which for a large file takes as long as copying it (0.4 s for
+    // 1 GiB on ext4), and the copy's blocks are freed as it closes (another
+    // 0.15 s where the medium is mounted with discard); a small one is not
+    // worth a thread of its own.
+    constexpr qint64 longOverwrite = 1 << 20;
+    bool written = false;
+    int error = 0;
+    const auto overwrite = [this, &written, &error] {
+        written = overwriteWith(m_fd.get(), m_oldFile.get());
+        error = errno;
+        m_fd.reset();
+    };
+    if (m_reservedEnd > longOverwrite)
+        makeLongCall(overwrite, letEventsRun);
+    else
+        overwrite();
+    if (!written) {
+        errno = error;
         return false;
+    }
     releaseReserve(m_oldFile.get(), m_reservedEnd);
     return ::close(m_oldFile.release()) == 0;
 }
 
-Destination::Commit Destination::commit(const struct stat &source)
+Destination::Commit Destination::commit(
+    const struct stat &source, const std::function<void()> &letEventsRun)
 {
     Commit result;
     if (m_oldFile.isValid()) {
-        result = writeOverOldFile() ? Commit::Done : Commit::Failed;
+        result = writeOverOldFile(letEventsRun) ? Commit::Done : Commit::Failed;
     } else if (m_kind == Kind::InPlaceFile || m_kind == Kind::InPlaceOther) {
         result = ::close(m_fd.release()) == 0 ? Commit::Done : Commit::Failed;
     } else {

@@ -377,7 +377,10 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
         // A failure is no cancel: an old file keeps what it holds.
         destination.abandon();
     } else {
-        Destination::Commit commit = destination.commit(source.status);
+        // An old file written over in place takes as long as a copy of the
+        // whole file: the window's events run meanwhile.
+        const auto letEventsRun = [] { QCoreApplication::processEvents(); };
+        Destination::Commit commit = destination.commit(source.status, letEventsRun);
         while (commit == Destination::Commit::NameTaken) {
             // Something took the name while the file was copied, or another
             // object than the one agreed to has it: it is overwritten only as
@@ -391,7 +394,7 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
             }
             destination.replaceInstead(now.existing());
             replacing = now.present;
-            commit = destination.commit(source.status);
+            commit = destination.commit(source.status, letEventsRun);
         }
         if (commit == Destination::Commit::Failed)
             fault = { CopyFault::Writing, errno };

@@ -224,7 +224,10 @@ public:
     // (something, where it replaces nothing); the copy then waits for
     // replaceInstead() or discard(). Failed with errno set when a write, the
     // close or the rename fails; what this copy made is then dropped.
-    Commit commit(const struct stat &source);
+    // A large copy written over an old file is written on a thread of the
+    // library's pool while letEventsRun is called every few milliseconds
+    // (see filemanip_longcall_p.h); empty: in place.
+    Commit commit(const struct stat &source, const std::function<void()> &letEventsRun);
     // After NameTaken: the copy is to replace this object (lstat of the
     // final name; null: nothing) instead; commit() again to put it there.
     void replaceInstead(const struct stat *existing);
@@ -243,7 +246,7 @@ private:
     Commit putIntoPlace();
     Commit exchangeIntoPlace();
     bool closeNamedCopy();
-    bool writeOverOldFile();
+    bool writeOverOldFile(const std::function<void()> &letEventsRun);
     bool nameNewFile();
     void drop(bool removeOldFile);
 

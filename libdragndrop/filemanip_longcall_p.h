@@ -2,7 +2,8 @@
 #define VO_FILEMANIP_LONGCALL_P_H
 
 // One system call of a copy that may take long (the clone of a whole file:
-// tens of milliseconds for a large file whose extents are many) made on a
+// tens of milliseconds for a large file whose extents are many; a large copy
+// written over an old file and closed: a second for a few GiB) made on a
 // thread of the library's pool, while the thread of the copy goes on letting
 // events run, so that the window paints, its timers fire and a click on
 // Cancel is taken while the call runs. Not part of the public API.

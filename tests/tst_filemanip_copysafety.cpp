@@ -8,6 +8,7 @@
 
 #include "boxanswerer.h"
 #include "logcapture.h"
+#include "longcallhold.h"
 #include "progressobserver.h"
 #include "testmain.h"
 #include "treebuilder.h"
@@ -522,16 +523,22 @@ void TestCopySafety::replacedInPlace_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("extra"); // "hard link" or "attribute"
     QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<qint64>("size");
 
     // Where a new file in its place would lose something, the old file is
     // emptied and written: its inode, mode, links and attributes stay.
     QTest::newRow("writable file in a folder that takes no new file")
         << QStringList { "locked/old.txt", "locked/old.txt!0640", "locked!0555" } << QString()
-        << true;
+        << true << qint64(150000);
     QTest::newRow("file with a second hard link")
-        << QStringList { "locked/old.txt", "locked/old.txt!0640" } << "hard link" << false;
+        << QStringList { "locked/old.txt", "locked/old.txt!0640" } << "hard link" << false
+        << qint64(150000);
     QTest::newRow("file with an extended attribute")
-        << QStringList { "locked/old.txt", "locked/old.txt!0640" } << "attribute" << false;
+        << QStringList { "locked/old.txt", "locked/old.txt!0640" } << "attribute" << false
+        << qint64(150000);
+    // Written over in one long call, while the window's events run.
+    QTest::newRow("large file with a second hard link") << QStringList { "locked/old.txt",
+        "locked/old.txt!0640" } << "hard link" << false << qint64(3) * 1024 * 1024;
 }
 
 void TestCopySafety::replacedInPlace()
@@ -539,12 +546,22 @@ void TestCopySafety::replacedInPlace()
     QFETCH(QStringList, entries);
     QFETCH(QString, extra);
     QFETCH(bool, unprivileged);
+    QFETCH(qint64, size);
     if (unprivileged)
         REQUIRE_UNPRIVILEGED();
 
     TreeBuilder tree;
-    tree.file("plain.txt", 150000);
+    tree.file("plain.txt", size);
     buildTree(tree, entries);
+    // The progress of the same copy into a new file.
+    QList<int> newFileValues;
+    {
+        ProgressObserver progress;
+        QVERIFY(FileManip::copyFileToFile(
+            tree.path("plain.txt"), tree.path("new.txt"), nullptr, nullptr, true, false));
+        newFileValues = progress.traces().first()->values;
+        QVERIFY(QFile::remove(tree.path("new.txt")));
+    }
     const QByteArray old = QFile::encodeName(tree.path("locked/old.txt"));
     const QByteArray other = QFile::encodeName(tree.path("other.txt"));
     if (extra == "hard link")
@@ -555,12 +572,19 @@ void TestCopySafety::replacedInPlace()
     LogCapture log;
     BoxAnswerer boxes(&log);
     boxes.expect(QMessageBox::Yes);
+    ProgressObserver progress;
+    LongCallHold hold;
 
     QVERIFY(FileManip::copyFileToFile(
         tree.path("plain.txt"), tree.path("locked/old.txt"), nullptr, nullptr, true, true));
 
     VERIFY_BOXES(boxes);
     QCOMPARE(log.count(), 0);
+    // Only a large copy written over an old file is worth a thread.
+    const int longCalls = extra == "hard link" && size > 1024 * 1024 ? 1 : 0;
+    QCOMPARE(hold.calls(), longCalls);
+    QCOMPARE(hold.callsSeeingAPass(), longCalls);
+    QCOMPARE(progress.traces().first()->values, newFileValues);
     QCOMPARE(tree.read("locked/old.txt"), tree.read("plain.txt"));
     const struct stat after = statusOf(tree.path("locked/old.txt"));
     QCOMPARE(after.st_ino, before.st_ino);
@@ -584,8 +608,7 @@ void TestCopySafety::pipesNeverBlock_data()
     QTest::addColumn<QStringList>("boxes"); // after the first question
     QTest::addColumn<QString>("record");
 
-    const QString unwritable
-        = "Copy failed|Cannot open file @/%1 for writing. Check permission.";
+    const QString unwritable = "Copy failed|Cannot open file @/%1 for writing. Check permission.";
     const QString unwritableRecord
         = "FILEMANIP_COPYFAILED|Copy failed. Cannot open file @/%1 for writing.";
     QTest::newRow("pipe without a reader at the destination")

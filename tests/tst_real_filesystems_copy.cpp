@@ -5,10 +5,10 @@
 // system shares extents, with the window's events running while they do.
 
 #include "filemanip.h"
-#include "filemanip_longcall_p.h"
 
 #include "boxanswerer.h"
 #include "logcapture.h"
+#include "longcallhold.h"
 #include "progressobserver.h"
 #include "realfilesystems.h"
 #include "testmain.h"
@@ -18,13 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
-
-#include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 
 #include <fcntl.h>
 #include <linux/fiemap.h>
@@ -53,71 +47,6 @@ bool firstExtentShared(const QString &path)
     ::close(fd);
     return shared;
 }
-
-// Holds the library's long calls (a clone) until the copy's thread has run an
-// event pass while the call is under way, and runs inPass in that pass. A
-// call made on the copy's own thread would wait here for a pass that cannot
-// come, and is let go after ten seconds without one.
-class LongCallHold {
-public:
-    explicit LongCallHold(std::function<void()> inPass = {})
-        : m_inPass(std::move(inPass))
-    {
-        s_current = this;
-        vo::filemanip_p::setLongCallObserver(&LongCallHold::holdCall);
-        QObject::connect(&m_passes, &QTimer::timeout, [this] { onPass(); });
-        m_passes.start(0);
-    }
-    ~LongCallHold()
-    {
-        vo::filemanip_p::setLongCallObserver(nullptr);
-        s_current = nullptr;
-    }
-
-    int calls() const { return m_calls; }
-    int callsSeeingAPass() const { return m_callsSeeingAPass; }
-
-private:
-    // On the thread that makes the call, just before it.
-    static void holdCall()
-    {
-        LongCallHold *const hold = s_current;
-        std::unique_lock<std::mutex> lock(hold->m_mutex);
-        ++hold->m_calls;
-        hold->m_passSeen = false;
-        hold->m_callWaiting = true;
-        if (hold->m_changed.wait_for(
-                lock, std::chrono::seconds(10), [hold] { return hold->m_passSeen; }))
-            ++hold->m_callsSeeingAPass;
-        hold->m_callWaiting = false;
-    }
-    // On the copy's thread, in every event pass.
-    void onPass()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_callWaiting || m_passSeen)
-                return;
-        }
-        if (m_inPass)
-            m_inPass();
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_passSeen = true;
-        m_changed.notify_all();
-    }
-
-    static LongCallHold *s_current;
-    std::function<void()> m_inPass;
-    QTimer m_passes;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_callWaiting = false;
-    bool m_passSeen = false;
-    int m_calls = 0;
-    int m_callsSeeingAPass = 0;
-};
-
-LongCallHold *LongCallHold::s_current = nullptr;
 
 } // namespace
 
