@@ -47,6 +47,9 @@ constexpr qint64 roomShare = 64;
 // Files copied ahead between two looks at the room left.
 constexpr int roomLookedAtEvery = 32;
 
+// Descriptors of copies in place waiting for a copier to close them at most.
+constexpr int mostClosedLate = 64;
+
 enum State : int { Waiting, Running, Copied, Failed, Taken, Dropped };
 
 // One file handed to the workers: the open source folder that holds it
@@ -92,6 +95,9 @@ struct CopyAhead::Shared {
     std::atomic<bool> stopped { false };
     std::atomic<bool> noUnnamedFiles { false };
     std::atomic<bool> noRoom { false };
+    // The target's file system reports nothing at a close (it has no flush
+    // of its own): the copies in place are closed by the copiers.
+    bool closeReportsNothing = false;
     OpenFolder host; // where the unnamed files are made (O_PATH)
     struct statx hostStatus = {};
     // What a file made in a folder without setgid gets: the group the
@@ -104,6 +110,7 @@ struct CopyAhead::Shared {
     std::deque<std::shared_ptr<AheadJob>> window; // in the walk's order
     QHash<QByteArray, std::shared_ptr<AheadJob>> byKey;
     std::deque<std::shared_ptr<AheadJob>> pending; // listed, for the copiers to take
+    std::vector<int> toClose; // copies in place, for the copiers to close
     // Counted without the mutex, by the copiers as they begin.
     std::atomic<qint64> bytesAhead { 0 };
     std::atomic<int> jobsStarted { 0 };

@@ -10,11 +10,14 @@
 #include <QThread>
 
 #include <chrono>
+#include <thread>
 
 #include <cerrno>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace vo {
@@ -77,6 +80,12 @@ void dropLocked(CopyAhead::Shared &shared, AheadJob &job)
     job.bytes = 0;
 }
 
+void closeAll(const std::vector<int> &fds)
+{
+    for (const int fd : fds)
+        ::close(fd);
+}
+
 // A copier that finds no job for this long gives its thread back to the
 // pool; the lister starts one again when it queues jobs.
 constexpr auto copierIdleTime = std::chrono::milliseconds(20);
@@ -104,7 +113,10 @@ void runCopier(const std::shared_ptr<CopyAhead::Shared> &shared)
         // Counted under the mutex, so that the end of the copy ahead waits
         // for every job that has begun.
         ++shared->running;
+        std::vector<int> closing;
+        closing.swap(shared->toClose);
         lock.unlock();
+        closeAll(closing);
         const bool copied = copyInto(*shared, *job);
         // Its folder's last holder closes it, outside the lock.
         job->folder.reset();
@@ -238,6 +250,40 @@ void waitFor(CopyAhead::Shared &shared, std::unique_lock<std::mutex> &lock, Pred
     shared.walkWaits = false;
 }
 
+// A copy that a worker is making as the walk reaches it ends within a few
+// microseconds as a rule: the walk looks again for that long, without the
+// lock, before it sleeps, which spares both threads a wake-up. done() must
+// read atomics only.
+template <typename Done> void waitBriefly(std::unique_lock<std::mutex> &lock, Done done)
+{
+    if (done())
+        return;
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    lock.lock();
+}
+
+// Whether a close on the file system of folder only lets go of the
+// descriptor: these have no flush of their own, so that a close there never
+// reports a failed write.
+bool closeReportsNothing(int folder)
+{
+    struct statfs system;
+    if (::fstatfs(folder, &system) != 0)
+        return false;
+    switch (system.f_type) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::shared_ptr<CopyAhead::Shared> makeShared(
     int host, std::function<void()> whileWaiting, std::unique_ptr<AheadLister> lister)
 {
@@ -250,6 +296,7 @@ std::shared_ptr<CopyAhead::Shared> makeShared(
         return shared;
     }
     shared->mostBytes = qMin(mostBytesAhead, freeRoom(shared->host.fd()) / roomShare);
+    shared->closeReportsNothing = closeReportsNothing(shared->host.fd());
     shared->lister = std::move(lister);
     const std::lock_guard<std::mutex> lock(shared->mutex);
     startLister(shared);
@@ -296,6 +343,8 @@ CopyAhead::~CopyAhead()
     shared.byKey.clear();
     shared.lister.reset();
     shared.host.close();
+    closeAll(shared.toClose);
+    closeAll(m_closeLater);
 }
 
 bool CopyAhead::isAvailable()
@@ -307,8 +356,9 @@ bool CopyAhead::isAvailable()
 int CopyAhead::descriptorsNeeded()
 {
     // The unnamed files ahead, the folders that hold them and those being
-    // listed, and per worker a source and a copy.
-    return 2 * filesAhead() + deepestListed + 2 * workerCount() + 2;
+    // listed, the copies in place not closed yet, and per worker a source
+    // and a copy.
+    return 2 * filesAhead() + deepestListed + mostClosedLate + 2 * workerCount() + 3;
 }
 
 bool CopyAhead::takeInTree(int sourceFolder, const FolderKey &sourceKey, const char *name,
@@ -335,7 +385,19 @@ bool CopyAhead::take(const Entry &source, const struct stat *sourceNow, const QB
     const WalkPosition &position, const AheadTarget &target, CopiedAhead *copy)
 {
     Shared &shared = *m_shared;
+    // Closed once the lock is let go again, where no copier is there to
+    // close them or too many wait.
+    struct Closing {
+        std::vector<int> fds;
+        ~Closing() { closeAll(fds); }
+    } closing;
     std::unique_lock<std::mutex> lock(shared.mutex);
+    if (!m_closeLater.empty()) {
+        shared.toClose.insert(shared.toClose.end(), m_closeLater.begin(), m_closeLater.end());
+        m_closeLater.clear();
+        if (shared.copiers == 0 || int(shared.toClose.size()) > mostClosedLate)
+            closing.fds.swap(shared.toClose);
+    }
     // The folder the walk goes on from keeps the file it took there last.
     if (position.index < 0 && !shared.walk.name.isEmpty()
         && !(shared.walk.folder == position.folder))
@@ -375,6 +437,7 @@ bool CopyAhead::take(const Entry &source, const struct stat *sourceNow, const QB
         job->folder.reset();
         return false;
     }
+    waitBriefly(lock, [&job] { return job->state.load() != Running; });
     waitFor(shared, lock, [&job] { return job->state.load() != Running; });
     if (job->state.load() != Copied)
         return false;
@@ -405,6 +468,7 @@ bool CopyAhead::take(const Entry &source, const struct stat *sourceNow, const QB
         || (!target.isNew && !isFreeName(target.folder, target.name)))
         return false;
     copy->file.reset(file.release());
+    copy->closeLater = shared.closeReportsNothing ? &m_closeLater : nullptr;
     copy->source = job->copy.source;
     copy->chunks = std::move(job->copy.chunks);
     return true;

@@ -21,7 +21,8 @@
 // source changed since it was copied, the target folder takes no files now
 // or lies elsewhere, something has the name, the copy ahead failed or was
 // not made), the unnamed file is dropped and the walk copies the file
-// itself.
+// itself. On a file system whose close reports nothing, the copiers close the
+// copies the walk has put in place, so that the walk does not wait for that.
 //
 // What is ahead is bounded: a number of files and a number of bytes, both
 // chosen from the machine, so that a cancel drops little work, the unnamed
@@ -49,6 +50,9 @@ struct CopiedAhead {
     Descriptor file;
     struct stat source = {};
     std::vector<qint64> chunks;
+    // Takes the file's descriptor once it is in place, where the file
+    // system's close reports nothing; null where the close is to be checked.
+    std::vector<int> *closeLater = nullptr;
 };
 
 // Where a file's copy goes at its turn: the open target folder and the
@@ -118,6 +122,7 @@ private:
         const WalkPosition &position, const AheadTarget &target, CopiedAhead *copy);
 
     std::shared_ptr<Shared> m_shared;
+    std::vector<int> m_closeLater; // of copies put in place since the last take
 };
 
 } // namespace filemanip_p

@@ -400,9 +400,10 @@ Destination::Opened Destination::open(
     return m_fd.isValid() ? Opened::Yes : Opened::No;
 }
 
-void Destination::adopt(int unnamedFd, const Entry &entry)
+void Destination::adopt(int unnamedFd, const Entry &entry, std::vector<int> *closeLater)
 {
     m_fd.reset(unnamedFd);
+    m_closeLater = closeLater;
     m_kind = Kind::Unnamed;
     m_target = Target::NewFile;
     m_dirFd = entry.dirFd;
@@ -576,7 +577,11 @@ Destination::Commit Destination::commit(
             m_attributesGiven = true;
         }
         result = putIntoPlace();
-        if (result == Commit::Done && m_fd.isValid() && ::close(m_fd.release()) != 0) {
+        if (result == Commit::Done && m_kind == Kind::Unnamed && m_closeLater) {
+            // Linked as it was, on a file system whose close reports
+            // nothing: the caller lets go of it later.
+            m_closeLater->push_back(m_fd.release());
+        } else if (result == Commit::Done && m_fd.isValid() && ::close(m_fd.release()) != 0) {
             // Reported only by the close: the name just given is taken back.
             const int error = errno;
             ::unlinkat(m_dirFd, m_final.constData(), 0);

@@ -181,7 +181,7 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
         // Copied ahead from the file the entry names now, to a name that
         // nothing has: every test below has been passed by it already.
         source.status = ahead->source;
-        destination.adopt(ahead->file.release(), destEntry);
+        destination.adopt(ahead->file.release(), destEntry, ahead->closeLater);
     } else {
         const QFileInfo srcInfo(srcPath);
 

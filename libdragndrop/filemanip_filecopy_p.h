@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -213,8 +214,10 @@ public:
     Opened open(const Entry &entry, const struct stat *existing, qint64 newSize);
     // Takes an unnamed file (O_TMPFILE) of the entry's folder that holds the
     // whole copy, its permission bits and modification time, as a new file
-    // for the entry.
-    void adopt(int unnamedFd, const Entry &entry);
+    // for the entry. closeLater, where given, takes its descriptor once it
+    // is in place instead of a close here: only for a file system whose
+    // close reports nothing.
+    void adopt(int unnamedFd, const Entry &entry, std::vector<int> *closeLater = nullptr);
     int fd() const { return m_fd.get(); }
     Target target() const { return m_target; }
 
@@ -259,6 +262,7 @@ private:
     QByteArray m_final;
     QByteArray m_temporary;
     bool m_attributesGiven = false; // adopted: mode and time are set
+    std::vector<int> *m_closeLater = nullptr;
     bool m_replaces = false; // the final name holds the object below
     dev_t m_replacedDevice = 0;
     ino_t m_replacedInode = 0;

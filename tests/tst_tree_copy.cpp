@@ -71,6 +71,8 @@ private slots:
     void filesOfFoldersAheadAreCopiedAsTheyAreAtTheirTurn();
     void cancelWithFoldersAheadLeavesWhatTheWalkPutInPlace();
     void filesCopiedAheadAdvanceTheProgressAsTheWalkDoes();
+    void copiesAheadAreLetGoWhenTheCopyEnds_data();
+    void copiesAheadAreLetGoWhenTheCopyEnds();
     void deeperThanPathMax();
     void deepFailureShowsTheWholePath();
     void foldersKeepModeAndTime_data();
@@ -195,14 +197,12 @@ void TreeCopyTest::filesAreCopiedAsTheyAreAtTheirTurn_data()
     QTest::newRow("removed")
         << "remove"
         << QStringList { "Copy failed|Cannot copy file @/src/f20.\nThis file doesn't exist." }
-        << QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot copy file @/src/f20." }
-        << false;
+        << QStringList { "FILEMANIP_COPYFAILED|Copy failed. Cannot copy file @/src/f20." } << false;
     QStringList unwritable;
     QStringList unwritableRecords;
     for (int i = 20; i < 40; ++i) {
-        unwritable << QStringLiteral(
-            "Copy failed|Cannot open file @/dest/src/f%1 for writing. "
-            "Check permission.")
+        unwritable << QStringLiteral("Copy failed|Cannot open file @/dest/src/f%1 for writing. "
+                                     "Check permission.")
                           .arg(i);
         unwritableRecords << QStringLiteral(
             "FILEMANIP_COPYFAILED|Copy failed. Cannot open file @/dest/src/f%1 for writing.")
@@ -504,6 +504,39 @@ void TreeCopyTest::filesCopiedAheadAdvanceTheProgressAsTheWalkDoes()
     QCOMPARE(tree.read("ahead/src/b/larger"), tree.read("src/b/larger"));
 }
 
+void TreeCopyTest::copiesAheadAreLetGoWhenTheCopyEnds_data()
+{
+    QTest::addColumn<bool>("loose");
+    QTest::newRow("tree") << false;
+    QTest::newRow("loose files") << true;
+}
+
+void TreeCopyTest::copiesAheadAreLetGoWhenTheCopyEnds()
+{
+    QFETCH(bool, loose);
+    TreeBuilder tree;
+    QStringList files;
+    for (int i = 0; i < 300; ++i)
+        files << tree.file(QString("src/d%1/f%2").arg(i % 3).arg(i), 100 + i);
+    const QString dest = tree.dir("dest");
+    if (loose)
+        QVERIFY(FileManip::copyFileList(files, dest, nullptr, false));
+    else
+        FileManip::copyDirIntoDir(tree.path("src"), dest, nullptr, nullptr);
+
+    QCOMPARE(tree.read(loose ? "dest/f299" : "dest/src/d2/f299"), tree.read("src/d2/f299"));
+    // No copy is held open once the operation has returned.
+    QStringList held;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd :
+        descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString named = QFile::symLinkTarget(descriptors.filePath(fd));
+        if (named.startsWith(dest))
+            held << named;
+    }
+    QCOMPARE(held, QStringList());
+}
+
 void TreeCopyTest::deeperThanPathMax()
 {
     TreeBuilder tree;
@@ -651,8 +684,8 @@ void TreeCopyTest::trailingSeparatorNamesTheFolder()
     QVERIFY(FileManip::copyFileList(files, tree.path("dest2"), nullptr, true));
     VERIFY_BOXES(boxes);
     QCOMPARE(boxLines(boxes),
-        rooted({ "Copy confirmation!|You are about to copy photos in @/dest2, are you sure?" },
-            tree));
+        rooted(
+            { "Copy confirmation!|You are about to copy photos in @/dest2, are you sure?" }, tree));
     QCOMPARE(tree.tree("dest2"),
         (QStringList { "photos/", "photos/a.jpg", "photos/b/", "photos/b/c.jpg" }));
     QCOMPARE(log.count(), 0);
