@@ -1,10 +1,12 @@
 #include "filemodel.h"
 
 #include "iconprovider.h"
+#include "nametypes.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutexLocker>
 
 namespace panes {
 
@@ -90,7 +92,9 @@ void FileModel::sortNow(int column, Qt::SortOrder order)
         return;
     }
     // The model's collator takes the default locale when it sorts; the
-    // English one's collation orders numbers by value. Only the sort sees it.
+    // English one's collation orders numbers by value. Only the sort sees it:
+    // the type texts read on other threads wait for it.
+    const QMutexLocker lock(&defaultLocaleLock());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QFileSystemModel::sort(column, order);
     QLocale::setDefault(locale);
