@@ -457,10 +457,29 @@ bool Destination::nameNewFile()
     return true;
 }
 
+namespace {
+
+// A call whose time grows with the bytes of a file: the kernel's write of a
+// whole copy over an old file (0.4 s for 1 GiB on ext4), or the freeing of a
+// file's blocks as its last name or descriptor goes, for which a medium
+// mounted with discard waits (0.15 to 0.2 s for 1 GiB). It is made on a
+// thread of its own for a file of more than a mebibyte; a smaller one is not
+// worth the hand-over.
+void makeCallFor(
+    qint64 bytes, const std::function<void()> &call, const std::function<void()> &letEventsRun)
+{
+    if (bytes > qint64(1) << 20)
+        makeLongCall(call, letEventsRun);
+    else
+        call();
+}
+
+} // namespace
+
 // Swaps the copy with what has the final name, atomically, and keeps the
 // swap only when that was the object to replace; else swaps back. Where the
 // file system cannot swap, the name is looked at just before the rename.
-Destination::Commit Destination::exchangeIntoPlace()
+Destination::Commit Destination::exchangeIntoPlace(const std::function<void()> &letEventsRun)
 {
     const char *const temporary = m_temporary.constData();
     const char *const final = m_final.constData();
@@ -468,7 +487,10 @@ Destination::Commit Destination::exchangeIntoPlace()
     if (::renameat2(m_dirFd, temporary, m_dirFd, final, RENAME_EXCHANGE) == 0) {
         if (::fstatat(m_dirFd, temporary, &displaced, AT_SYMLINK_NOFOLLOW) == 0
             && isObject(displaced, m_replacedDevice, m_replacedInode)) {
-            ::unlinkat(m_dirFd, temporary, 0);
+            // The replaced file's blocks are freed here.
+            makeCallFor(
+                qint64(displaced.st_blocks) * 512,
+                [this, temporary] { ::unlinkat(m_dirFd, temporary, 0); }, letEventsRun);
             m_temporary.clear();
             return Commit::Done;
         }
@@ -487,13 +509,25 @@ Destination::Commit Destination::exchangeIntoPlace()
     if (::fstatat(m_dirFd, final, &displaced, AT_SYMLINK_NOFOLLOW) != 0
         || !isObject(displaced, m_replacedDevice, m_replacedInode))
         return Commit::NameTaken;
-    if (::renameat(m_dirFd, temporary, m_dirFd, final) != 0)
+    // The replaced file's blocks are freed by the rename.
+    int renamed = -1;
+    int error = 0;
+    makeCallFor(
+        qint64(displaced.st_blocks) * 512,
+        [this, temporary, final, &renamed, &error] {
+            renamed = ::renameat(m_dirFd, temporary, m_dirFd, final);
+            error = errno;
+        },
+        letEventsRun);
+    if (renamed != 0) {
+        errno = error;
         return Commit::Failed;
+    }
     m_temporary.clear();
     return Commit::Done;
 }
 
-Destination::Commit Destination::putIntoPlace()
+Destination::Commit Destination::putIntoPlace(const std::function<void()> &letEventsRun)
 {
     if (m_kind == Kind::Unnamed && !m_replaces) {
         if (linkUnnamed(m_fd.get(), m_dirFd, m_final.constData()))
@@ -505,7 +539,7 @@ Destination::Commit Destination::putIntoPlace()
     if (!closeNamedCopy())
         return Commit::Failed;
     if (m_replaces)
-        return exchangeIntoPlace();
+        return exchangeIntoPlace(letEventsRun);
     if (filemanip_p::renameWithoutReplacing(
             m_dirFd, m_temporary.constData(), m_dirFd, m_final.constData(), true)) {
         m_temporary.clear();
@@ -539,11 +573,7 @@ bool Destination::writeOverOldFile(const std::function<void()> &letEventsRun)
         return false;
     m_oldWritten = true;
     // Within one file system the kernel writes the whole copy over in one
-    // call, which for a large file takes as long as copying it (0.4 s for
-    // 1 GiB on ext4), and the copy's blocks are freed as it closes (another
-    // 0.15 s where the medium is mounted with discard); a small one is not
-    // worth a thread of its own.
-    constexpr qint64 longOverwrite = 1 << 20;
+    // call, and the copy's blocks are freed as it closes.
     bool written = false;
     int error = 0;
     const auto overwrite = [this, &written, &error] {
@@ -551,10 +581,7 @@ bool Destination::writeOverOldFile(const std::function<void()> &letEventsRun)
         error = errno;
         m_fd.reset();
     };
-    if (m_reservedEnd > longOverwrite)
-        makeLongCall(overwrite, letEventsRun);
-    else
-        overwrite();
+    makeCallFor(m_reservedEnd, overwrite, letEventsRun);
     if (!written) {
         errno = error;
         return false;
@@ -576,7 +603,7 @@ Destination::Commit Destination::commit(
             keepModeAndTime(m_fd.get(), source);
             m_attributesGiven = true;
         }
-        result = putIntoPlace();
+        result = putIntoPlace(letEventsRun);
         if (result == Commit::Done && m_kind == Kind::Unnamed && m_closeLater) {
             // Linked as it was, on a file system whose close reports
             // nothing: the caller lets go of it later.

@@ -227,9 +227,10 @@ public:
     // (something, where it replaces nothing); the copy then waits for
     // replaceInstead() or discard(). Failed with errno set when a write, the
     // close or the rename fails; what this copy made is then dropped.
-    // A large copy written over an old file is written on a thread of the
-    // library's pool while letEventsRun is called every few milliseconds
-    // (see filemanip_longcall_p.h); empty: in place.
+    // A large copy written over an old file, and the freeing of a large file
+    // that the copy replaces, run on a thread of the library's pool while
+    // letEventsRun is called every few milliseconds (see
+    // filemanip_longcall_p.h); empty: in place.
     Commit commit(const struct stat &source, const std::function<void()> &letEventsRun);
     // After NameTaken: the copy is to replace this object (lstat of the
     // final name; null: nothing) instead; commit() again to put it there.
@@ -246,8 +247,8 @@ private:
     bool createTemporary(const Entry &entry);
     bool createNewFile(const Entry &entry);
     Opened openInPlace(const Entry &entry, const struct stat &existing, qint64 newSize);
-    Commit putIntoPlace();
-    Commit exchangeIntoPlace();
+    Commit putIntoPlace(const std::function<void()> &letEventsRun);
+    Commit exchangeIntoPlace(const std::function<void()> &letEventsRun);
     bool closeNamedCopy();
     bool writeOverOldFile(const std::function<void()> &letEventsRun);
     bool nameNewFile();

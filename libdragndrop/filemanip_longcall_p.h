@@ -3,10 +3,11 @@
 
 // One system call of a copy that may take long (the clone of a whole file:
 // tens of milliseconds for a large file whose extents are many; a large copy
-// written over an old file and closed: a second for a few GiB) made on a
-// thread of the library's pool, while the thread of the copy goes on letting
-// events run, so that the window paints, its timers fire and a click on
-// Cancel is taken while the call runs. Not part of the public API.
+// written over an old file and closed: a second for a few GiB; the freeing
+// of a large file that the copy replaces) made on a thread of the library's
+// pool, while the thread of the copy goes on letting events run, so that the
+// window paints, its timers fire and a click on Cancel is taken while the
+// call runs. Not part of the public API.
 //
 // Only the call itself runs on the other thread. It uses the descriptors and
 // the memory of its caller, and makeLongCall() returns only once the call

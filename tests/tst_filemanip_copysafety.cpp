@@ -126,6 +126,8 @@ private slots:
     void anotherCopyWhileAskedAgain();
     void replacedInPlace_data();
     void replacedInPlace();
+    void replacedFileIsFreedWhileEventsRun_data();
+    void replacedFileIsFreedWhileEventsRun();
     void pipesNeverBlock_data();
     void pipesNeverBlock();
     void pipeWithAReader();
@@ -599,6 +601,53 @@ void TestCopySafety::replacedInPlace()
         QCOMPARE(int(::getxattr(old.constData(), "user.note", value, sizeof value)), 4);
         QCOMPARE(QByteArray(value), QByteArray("kept"));
     }
+}
+
+void TestCopySafety::replacedFileIsFreedWhileEventsRun_data()
+{
+    QTest::addColumn<qint64>("oldSize");
+    QTest::addColumn<int>("longCalls");
+
+    QTest::newRow("small file replaced") << qint64(150000) << 0;
+    QTest::newRow("large file replaced") << qint64(3) * 1024 * 1024 << 1;
+}
+
+// The copy takes the place of a plain old file, whose blocks are freed as it
+// goes: for a large one while the window's events run, with the progress of
+// a copy into a new file.
+void TestCopySafety::replacedFileIsFreedWhileEventsRun()
+{
+    QFETCH(qint64, oldSize);
+    QFETCH(int, longCalls);
+
+    TreeBuilder tree;
+    tree.file("plain.txt", TreeBuilder::pattern(150000, 5));
+    tree.dir("dest");
+    QList<int> newFileValues;
+    {
+        ProgressObserver progress;
+        QVERIFY(FileManip::copyFileToFile(
+            tree.path("plain.txt"), tree.path("dest/old.txt"), nullptr, nullptr, true, false));
+        newFileValues = progress.traces().first()->values;
+    }
+    tree.file("dest/old.txt", oldSize);
+    const struct stat before = statusOf(tree.path("dest/old.txt"));
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    ProgressObserver progress;
+    LongCallHold hold;
+
+    QVERIFY(FileManip::copyFileToFile(
+        tree.path("plain.txt"), tree.path("dest/old.txt"), nullptr, nullptr, true, false));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(hold.calls(), longCalls);
+    QCOMPARE(hold.callsSeeingAPass(), longCalls);
+    QCOMPARE(progress.traces().first()->values, newFileValues);
+    QCOMPARE(tree.read("dest/old.txt"), TreeBuilder::pattern(150000, 5));
+    QVERIFY(statusOf(tree.path("dest/old.txt")).st_ino != before.st_ino);
+    QCOMPARE(tree.list("dest"), QStringList { "old.txt" });
 }
 
 void TestCopySafety::pipesNeverBlock_data()
