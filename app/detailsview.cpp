@@ -1,5 +1,6 @@
 #include "detailsview.h"
 
+#include "filemodel.h"
 #include "fileviewsupport.h"
 #include "folderviewaccessible.h"
 
@@ -7,14 +8,13 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLocale>
 #include <QTimer>
 
 namespace panes {
 
-DetailsView::DetailsView(QFileSystemModel *model, QWidget *parent)
+DetailsView::DetailsView(FileModel *model, QWidget *parent)
     : QTreeView(parent)
     , m_model(model)
     , m_notice(nullptr)

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-class QFileSystemModel;
-
 namespace panes {
+
+class FileModel;
 
 class FileDropTarget;
 class ViewNotice;
@@ -21,7 +21,7 @@ class ViewNotice;
 class DetailsView : public QTreeView {
     Q_OBJECT
 public:
-    explicit DetailsView(QFileSystemModel *model, QWidget *parent = nullptr);
+    explicit DetailsView(FileModel *model, QWidget *parent = nullptr);
     ~DetailsView() override;
 
     QStringList selectedFiles() const;
@@ -50,7 +50,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QFileSystemModel *m_model;
+    FileModel *m_model;
     ViewNotice *m_notice;
     std::unique_ptr<FileDropTarget> m_drops;
 };

@@ -1,6 +1,7 @@
 #include "fileitemdelegate.h"
 
 #include "cutmarks.h"
+#include "filemodel.h"
 #include "filetooltip.h"
 #include "namelabel.h"
 #include "thumbnails.h"
@@ -8,7 +9,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
-#include <QFileSystemModel>
 #include <QHelpEvent>
 #include <QListView>
 #include <QPainter>
@@ -35,8 +35,8 @@ QIcon dimmedIcon(const QIcon &icon, const QSize &size)
 }
 } // namespace
 
-FileItemDelegate::FileItemDelegate(QFileSystemModel *model, const CutMarks *cutMarks,
-    Thumbnails *thumbnails, QWidget *dialogParent)
+FileItemDelegate::FileItemDelegate(
+    FileModel *model, const CutMarks *cutMarks, Thumbnails *thumbnails, QWidget *dialogParent)
     : RenameDelegate(model, dialogParent)
     , m_files(model)
     , m_cutMarks(cutMarks)

@@ -3,9 +3,9 @@
 
 #include "renamedelegate.h"
 
-class QFileSystemModel;
-
 namespace panes {
+
+class FileModel;
 
 class CutMarks;
 class Thumbnails;
@@ -16,8 +16,8 @@ class Thumbnails;
 class FileItemDelegate : public RenameDelegate {
     Q_OBJECT
 public:
-    FileItemDelegate(QFileSystemModel *model, const CutMarks *cutMarks, Thumbnails *thumbnails,
-        QWidget *dialogParent);
+    FileItemDelegate(
+        FileModel *model, const CutMarks *cutMarks, Thumbnails *thumbnails, QWidget *dialogParent);
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
         const QModelIndex &index) override;
@@ -27,10 +27,10 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
-    QFileSystemModel *files() const { return m_files; }
+    FileModel *files() const { return m_files; }
 
 private:
-    QFileSystemModel *m_files;
+    FileModel *m_files;
     const CutMarks *m_cutMarks;
     Thumbnails *m_thumbnails;
 };

@@ -1,63 +1,140 @@
 #ifndef PANES_FILEMODEL_H
 #define PANES_FILEMODEL_H
 
+#include "fileentry.h"
+
+#include <QAbstractItemModel>
+#include <QCollator>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
+#include <QHash>
 #include <QList>
-#include <QPair>
+#include <QSet>
 #include <QStringList>
-#include <QVector>
+
+#include <vector>
 
 namespace panes {
 
 class IconProvider;
 
-// The file system model of a pane. Its names sort in natural order (f2
-// before f10, case aside) under every locale: the model compares names with
-// a numeric QCollator, which under the C locale (a machine without a
-// language set) compares plainly, digit by digit.
+// The model of the folder a pane shows: one item for the folder, whose
+// rows are its entries, with the columns, roles and texts of
+// QFileSystemModel (name, size, type, date modified).
 //
-// Its icons and types come from an IconProvider, set with useIcons: the
-// types that the content of files told later are taken into the rows as an
-// update of the files (takeTypes), as the model takes a change on disk. Changes on disk
-// are handed to it in portions (FolderFeed), through the handlers that
-// QFileSystemModel's own watching feeds.
-class FileModel : public QFileSystemModel {
+// It never reads the file system on its own but for a path asked by
+// index() that it does not hold yet (a folder just made, a name just
+// renamed). The folder feed hands it the folder's entries, read on the
+// feed's listing thread, and later what changed in portions. Rows are kept
+// in the sort order at every change: a new or changed entry goes straight
+// to its place, compared by keys made when it was read, so that no change
+// costs a sort of the whole folder. Folders come first when sorted by name
+// or size; names sort in natural order (f2 before f10, case aside) under
+// every locale; a descending order reverses the whole list.
+class FileModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    using FileUpdates = QList<QPair<QString, QFileInfo>>;
-#else
-    using FileUpdates = QVector<QPair<QString, QFileInfo>>;
-#endif
+    // The roles of QFileSystemModel, with its values.
+    enum Roles {
+        FileIconRole = Qt::DecorationRole,
+        FilePathRole = Qt::UserRole + 1,
+        FileNameRole = Qt::UserRole + 2,
+        FilePermissions = Qt::UserRole + 3,
+    };
 
-    explicit FileModel(QObject *parent = nullptr);
+    // icons gives the icons and types of entries; it must outlive the model.
+    explicit FileModel(IconProvider *icons, QObject *parent = nullptr);
+    ~FileModel() override;
 
-    // Sets icons as the icon provider; it must outlive the model.
-    void useIcons(IconProvider *icons);
+    IconProvider *iconProvider() const { return m_icons; }
 
-    // The entries of folder named in updates are new or changed: the model
-    // adds them or takes their new state.
-    void takeUpdates(const QString &folder, const FileUpdates &updates);
-    // folder holds names (and nothing else): the model drops the entries
-    // it has there under other names.
-    void takeListing(const QString &folder, const QStringList &names);
-    // While feeding, the sorts that new and changed entries ask for wait
-    // for its end and run once then.
-    void setFeeding(bool feeding);
-    // The content of the files named in folder told their types: the model
-    // asks the provider again for those it shows.
-    void takeTypes(const QString &folder, const QStringList &names);
+    // Shows the folder path (absolute and clean): another folder starts
+    // empty, until takeFolder hands its entries. Returns the folder's item.
+    QModelIndex setRootPath(const QString &path);
+    QString rootPath() const { return m_root; }
+    // The item of the folder shown or of an entry of it; an entry not held
+    // yet is read now. Invalid for any other path and for hidden entries
+    // while hidden ones are filtered out.
+    QModelIndex index(const QString &path, int column = 0) const;
+    QModelIndex index(
+        int row, int column, const QModelIndex &parent = QModelIndex()) const override;
 
+    // QDir::Hidden shows the entries whose names begin with a dot.
+    void setFilter(QDir::Filters filters);
+    QDir::Filters filter() const { return m_filter; }
+    // Read-only rows cannot be edited (renamed in place).
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
+
+    QString filePath(const QModelIndex &index) const;
+    QString fileName(const QModelIndex &index) const;
+    QFileInfo fileInfo(const QModelIndex &index) const;
+    QIcon fileIcon(const QModelIndex &index) const;
+    bool isDir(const QModelIndex &index) const;
+    qint64 size(const QModelIndex &index) const;
+    QString type(const QModelIndex &index) const;
+    QDateTime lastModified(const QModelIndex &index) const;
+
+    // What the feed hands over, for the folder shown (others are ignored).
+    // entries are what folder holds now: they replace what the model held.
+    void takeFolder(const QString &folder, const QList<FileEntry> &entries);
+    // New or changed entries.
+    void takeEntries(const QString &folder, const QList<FileEntry> &entries);
+    // Entries that are gone.
+    void dropEntries(const QString &folder, const QStringList &names);
+    // The entry named so, shown or hidden; null when there is none.
+    const FileEntry *entry(const QString &name) const;
+    // Every entry's name, hidden ones included.
+    QStringList names() const;
+
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(
+        int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-private:
-    void sortNow(int column, Qt::SortOrder order);
+signals:
+    // The entries of path, the folder shown, are all in the model.
+    void directoryLoaded(const QString &path);
 
-    bool m_feeding = false;
-    bool m_sortWaits = false;
+private:
+    bool isRoot(const QModelIndex &index) const;
+    const FileEntry *entryAt(const QModelIndex &index) const;
+    QModelIndex rootIndex(int column = 0) const;
+    bool isShown(const FileEntry *entry) const;
+    bool less(const FileEntry *left, const FileEntry *right) const;
+    int compareTypes(const QString &left, const QString &right) const;
+    // Where entry stands in m_rows; -1 when it is not shown.
+    int positionOf(const FileEntry *entry) const;
+    // The row of the view for a place in m_rows that holds count entries.
+    int rowAt(int position, int count) const;
+    void addEntry(const FileEntry &entry);
+    void updateEntry(FileEntry *held, const FileEntry &entry);
+    void insertRow(FileEntry *entry);
+    void removeEntry(const QString &name);
+    // Rebuilds m_rows (filter and order) as one change of the layout, which
+    // keeps the selection and the current item on their entries.
+    void relayout();
+
+    IconProvider *m_icons;
+    QCollator m_collator;
+    mutable QHash<QString, QCollatorSortKey> m_typeKeys;
+    QString m_root;
+    QDir::Filters m_filter = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+    bool m_readOnly = true;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    // Every entry by name, owned here; m_rows holds those shown, in
+    // ascending order of the sort column whatever the order shown.
+    QHash<QString, FileEntry *> m_entries;
+    // Hidden entries shown anyway, since index() was asked for them.
+    QSet<QString> m_bypass;
+    std::vector<FileEntry *> m_rows;
 };
 
 } // namespace panes

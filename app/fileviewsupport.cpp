@@ -2,12 +2,12 @@
 
 #include "droppedfiles.h"
 #include "filedrag.h"
+#include "filemodel.h"
 
 #include <QAbstractItemView>
 #include <QDrag>
 #include <QDropEvent>
 #include <QEvent>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QPainter>
 
@@ -29,7 +29,7 @@ QModelIndexList selectedFileIndexes(const QAbstractItemView *view)
     return indexes;
 }
 
-QStringList selectedFilePaths(const QAbstractItemView *view, const QFileSystemModel *model)
+QStringList selectedFilePaths(const QAbstractItemView *view, const FileModel *model)
 {
     QStringList files;
     for (const QModelIndex &index : selectedFileIndexes(view))
@@ -41,7 +41,7 @@ namespace {
 
 // The payload of a drag of indexes, the selected files of view.
 QMimeData *dragPayloadOf(
-    QAbstractItemView *view, const QFileSystemModel *model, const QModelIndexList &indexes)
+    QAbstractItemView *view, const FileModel *model, const QModelIndexList &indexes)
 {
     // Rectangles relative to the first icon, as the icon list expects them
     // relative to the place where the drag starts.
@@ -63,13 +63,13 @@ QMimeData *dragPayloadOf(
 
 } // namespace
 
-QMimeData *selectionDragPayload(QAbstractItemView *view, const QFileSystemModel *model)
+QMimeData *selectionDragPayload(QAbstractItemView *view, const FileModel *model)
 {
     const QModelIndexList indexes = selectedFileIndexes(view);
     return indexes.isEmpty() ? nullptr : dragPayloadOf(view, model, indexes);
 }
 
-void startFileDrag(QAbstractItemView *view, QFileSystemModel *model, Qt::DropActions supported)
+void startFileDrag(QAbstractItemView *view, FileModel *model, Qt::DropActions supported)
 {
     const QModelIndexList indexes = selectedFileIndexes(view);
     if (indexes.isEmpty())
@@ -80,8 +80,7 @@ void startFileDrag(QAbstractItemView *view, QFileSystemModel *model, Qt::DropAct
     drag->exec(supported & (Qt::CopyAction | Qt::MoveAction), Qt::CopyAction);
 }
 
-QModelIndex folderIndexAt(
-    const QAbstractItemView *view, const QFileSystemModel *model, const QPoint &pos)
+QModelIndex folderIndexAt(const QAbstractItemView *view, const FileModel *model, const QPoint &pos)
 {
     const QModelIndex index = view->indexAt(pos);
     if (!index.isValid() || !model->isDir(index))
@@ -89,8 +88,7 @@ QModelIndex folderIndexAt(
     return index.sibling(index.row(), 0);
 }
 
-QString dropFolderAt(
-    const QAbstractItemView *view, const QFileSystemModel *model, const QPoint &pos)
+QString dropFolderAt(const QAbstractItemView *view, const FileModel *model, const QPoint &pos)
 {
     const QModelIndex folder = folderIndexAt(view, model, pos);
     return model->filePath(folder.isValid() ? folder : view->rootIndex());
@@ -126,8 +124,7 @@ Qt::KeyboardModifiers dropEventModifiers(const QDropEvent *event)
 #endif
 }
 
-FileDropTarget::FileDropTarget(
-    QAbstractItemView *view, QFileSystemModel *model, TargetRect targetRect)
+FileDropTarget::FileDropTarget(QAbstractItemView *view, FileModel *model, TargetRect targetRect)
     : m_view(view)
     , m_model(model)
     , m_targetRect(targetRect)

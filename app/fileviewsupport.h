@@ -11,7 +11,6 @@ class QAbstractItemView;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
-class QFileSystemModel;
 class QLabel;
 class QMimeData;
 class QPainter;
@@ -21,31 +20,31 @@ class QPoint;
 
 namespace panes {
 
+class FileModel;
+
 // What the icon view and the details view of a pane do alike, so that a
 // selection, a drag and a drop behave the same in both.
 
 // The selected files of view, one index (of the name column) for each,
 // in the order of the rows.
 QModelIndexList selectedFileIndexes(const QAbstractItemView *view);
-QStringList selectedFilePaths(const QAbstractItemView *view, const QFileSystemModel *model);
+QStringList selectedFilePaths(const QAbstractItemView *view, const FileModel *model);
 
 // What a drag of the selected files carries: a FileDrag of their paths with
 // each icon's place and label, relative to the first; null when nothing is
 // selected.
-QMimeData *selectionDragPayload(QAbstractItemView *view, const QFileSystemModel *model);
+QMimeData *selectionDragPayload(QAbstractItemView *view, const FileModel *model);
 
 // Starts a drag of the selected files (a FileDrag with the icons' places).
-void startFileDrag(QAbstractItemView *view, QFileSystemModel *model, Qt::DropActions supported);
+void startFileDrag(QAbstractItemView *view, FileModel *model, Qt::DropActions supported);
 
 // The folder item under pos (viewport coordinates), of the name column;
 // invalid when pos is on a file or on empty space.
-QModelIndex folderIndexAt(
-    const QAbstractItemView *view, const QFileSystemModel *model, const QPoint &pos);
+QModelIndex folderIndexAt(const QAbstractItemView *view, const FileModel *model, const QPoint &pos);
 
 // The folder that receives a drop at pos: the folder under pos, else the
 // folder that view shows.
-QString dropFolderAt(
-    const QAbstractItemView *view, const QFileSystemModel *model, const QPoint &pos);
+QString dropFolderAt(const QAbstractItemView *view, const FileModel *model, const QPoint &pos);
 
 // Marks rect as the place a drag would drop into: a frame and a light fill
 // in the highlight colour, over what the view painted.
@@ -61,7 +60,7 @@ Qt::KeyboardModifiers dropEventModifiers(const QDropEvent *event);
 class FileDropTarget {
 public:
     using TargetRect = QRect (*)(const QAbstractItemView *view, const QModelIndex &index);
-    FileDropTarget(QAbstractItemView *view, QFileSystemModel *model, TargetRect targetRect);
+    FileDropTarget(QAbstractItemView *view, FileModel *model, TargetRect targetRect);
 
     void enter(QDragEnterEvent *event);
     // True when the drag is accepted at its position.
@@ -79,7 +78,7 @@ private:
     void setTarget(const QModelIndex &index);
 
     QAbstractItemView *m_view;
-    QFileSystemModel *m_model;
+    FileModel *m_model;
     TargetRect m_targetRect;
     QPersistentModelIndex m_target;
 };

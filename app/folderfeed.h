@@ -1,7 +1,8 @@
 #ifndef PANES_FOLDERFEED_H
 #define PANES_FOLDERFEED_H
 
-#include <QFileInfo>
+#include "fileentry.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -18,18 +19,18 @@ class QThreadPool;
 namespace panes {
 
 class FileModel;
-class NameTypes;
+class IconProvider;
 
 // Takes the changes of the folder a pane shows into its model in batches,
 // so that no event pass waits long for them, however many files another
 // program makes or removes at once.
 //
-// The model does not watch by itself (QFileSystemModel would list the whole
-// folder for every change and take what is gone in one pass, row by row).
-// Here a change starts a listing on a thread of its own, which hands over
-// only what differs from the listing before; the GUI thread takes it in
-// small portions, one for each event pass, sized so that a portion costs a
-// few milliseconds. While held (an operation of our own writes into the
+// The model reads nothing by itself. When a folder is shown a listing on a
+// thread of its own reads every entry (its state, icon, type and sort key)
+// and hands them to the model at once. After that a change starts a
+// listing that hands over only what differs from the listing before; the
+// GUI thread takes it in small portions, one for each event pass, each
+// stopped after a few milliseconds. While held (an operation of our own writes into the
 // folder) the folder is looked at once in catchUpMs at most and once more
 // when the hold ends.
 class FolderFeed : public QObject {
@@ -37,9 +38,9 @@ class FolderFeed : public QObject {
 public:
     static constexpr int catchUpMs = 1000;
 
-    // names is asked on the listing thread for the names it hands over; it
-    // must outlive this.
-    FolderFeed(FileModel *model, NameTypes *names);
+    // icons is asked on the listing thread for the icons and types of the
+    // entries it hands over; it must outlive this.
+    FolderFeed(FileModel *model, IconProvider *icons);
     ~FolderFeed() override;
 
     // The folder now shown (an absolute, clean path); what was waiting for
@@ -59,11 +60,11 @@ signals:
 private:
     struct Listing {
         quint64 generation = 0;
-        // Taken when the folder is shown: what is there, not what changed.
+        // Taken when the folder is shown: every entry, not what changed.
         bool baseline = false;
         bool complete = false;
         QStringList names;
-        QList<QPair<QString, QFileInfo>> changed;
+        QList<FileEntry> changed;
     };
     struct Signature {
         ino_t inode;
@@ -76,15 +77,15 @@ private:
 
     void changed();
     void startListing(bool baseline = false);
-    // On the listing thread: the folder's entries and those of them that
-    // differ from the listing before of the same generation.
-    // resend: every entry counts as changed.
-    Listing list(const QString &folder, quint64 generation, bool baseline, bool resend);
+    // On the listing thread: the folder's names and those of its entries
+    // that differ from the listing before of the same generation (every
+    // entry for a baseline).
+    Listing list(const QString &folder, quint64 generation, bool baseline);
     void take(const Listing &listing);
     void applyPortion();
 
     FileModel *m_model;
-    NameTypes *m_nameTypes;
+    IconProvider *m_icons;
     QFileSystemWatcher *m_watcher;
     QThreadPool *m_lister;
     QTimer m_catchUp;
@@ -96,16 +97,14 @@ private:
     bool m_dirty = false;
     bool m_listing = false;
     bool m_baselineWanted = false;
-    bool m_baselineRunning = false;
-    bool m_resendWanted = false;
 
-    // GUI thread: what the latest listing found and what waits for the model.
-    QStringList m_names;
-    QSet<QString> m_seen;
+    // GUI thread: what waits for the model: names gone, entries new or
+    // changed, names whose content told their type.
     QStringList m_gone;
-    QHash<QString, QFileInfo> m_updates;
-    int m_removalsPerPortion = 200;
-    int m_updatesPerPortion = 32;
+    QHash<QString, FileEntry> m_updates;
+    QSet<QString> m_retypes;
+    // Names whose type came before the listing that reads them landed.
+    QSet<QString> m_retypesLater;
 
     // Listing thread only: the entries of the listing before.
     quint64 m_listedGeneration = 0;

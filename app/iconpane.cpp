@@ -29,6 +29,7 @@
 #include "trash.h"
 #include "undocommands.h"
 
+#include "filemodel.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -36,7 +37,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -88,13 +88,13 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     : QWidget(parent)
     , m_name(name)
     , m_icons(new IconProvider)
-    , m_model(new FileModel(this))
+    , m_model(new FileModel(m_icons.get(), this))
     , m_location(new LocationBar)
     , m_up(new QAction(style()->standardIcon(QStyle::SP_FileDialogToParent), tr("Up"), this))
     , m_contextMenuKey(new QAction(this))
     , m_view(nullptr)
     , m_watch(new FolderWatch(this))
-    , m_feed(new FolderFeed(m_model, m_icons->nameTypes()))
+    , m_feed(new FolderFeed(m_model, m_icons.get()))
     , m_launcher(new FileLauncher(this))
     , m_details(nullptr)
     , m_views(new QStackedWidget)
@@ -108,10 +108,9 @@ IconPane::IconPane(const QString &name, QWidget *parent)
     // Writable so that names can be edited; the rename itself is the
     // library's (RenameDelegate), and drops never reach the model.
     m_model->setReadOnly(false);
-    m_model->useIcons(m_icons.get());
     connect(m_icons->fileTypes(), &FileTypes::learned, m_feed, &FolderFeed::takeTypes);
-    // The feed hands the model what changes, in batches.
-    m_model->setOption(QFileSystemModel::DontWatchForChanges, true);
+    // The feed hands the model the folder's entries and what changes, in
+    // batches.
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     m_view = new IconView(m_model);
     m_details = new DetailsView(m_model);
@@ -350,9 +349,7 @@ void IconPane::reload()
         return;
     }
     const QStringList selected = selectedFiles();
-    // The model lists a folder again when it becomes the root anew; the
-    // one above it is on the way there in any case.
-    m_model->setRootPath(QFileInfo(shown).path());
+    // The feed lists the folder anew; what stayed keeps its rows.
     const QModelIndex root = m_model->setRootPath(shown);
     m_view->setRootIndex(root);
     m_details->setRootIndex(root);

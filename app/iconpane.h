@@ -11,7 +11,6 @@
 #include <memory>
 
 class QAction;
-class QFileSystemModel;
 class QLineEdit;
 class QAbstractItemView;
 class QMenu;
@@ -20,6 +19,8 @@ class QPoint;
 class QStackedWidget;
 
 namespace panes {
+
+class FileModel;
 
 class CutMarks;
 class DetailsView;
@@ -56,7 +57,7 @@ public:
     Thumbnails *thumbnails() const { return m_thumbnails; }
     // The view that is shown: the icons or the details.
     QAbstractItemView *shownView() const;
-    QFileSystemModel *model() const { return m_model; }
+    FileModel *model() const { return m_model; }
     QStringList selectedFiles() const;
     // What opens the pane's files in their applications.
     FileLauncher *launcher() const { return m_launcher; }

@@ -1,20 +1,20 @@
 #include "iconview.h"
 
 #include "fileitemdelegate.h"
+#include "filemodel.h"
 #include "fileviewsupport.h"
 #include "folderviewaccessible.h"
 
 #include <QAccessible>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileSystemModel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
 namespace panes {
 
-IconView::IconView(QFileSystemModel *model, QWidget *parent)
+IconView::IconView(FileModel *model, QWidget *parent)
     : QListView(parent)
     , m_model(model)
     , m_notice(nullptr)

@@ -8,9 +8,9 @@
 
 #include <memory>
 
-class QFileSystemModel;
-
 namespace panes {
+
+class FileModel;
 
 class FileDropTarget;
 class ViewNotice;
@@ -21,7 +21,7 @@ class ViewNotice;
 class IconView : public QListView {
     Q_OBJECT
 public:
-    explicit IconView(QFileSystemModel *model, QWidget *parent = nullptr);
+    explicit IconView(FileModel *model, QWidget *parent = nullptr);
     ~IconView() override;
 
     // Paths of the selected items, in the order of the view, each once.
@@ -79,7 +79,7 @@ private:
     // The view's options for painting index, placed on it.
     QStyleOptionViewItem itemOption(const QModelIndex &index) const;
 
-    QFileSystemModel *m_model;
+    FileModel *m_model;
     ViewNotice *m_notice;
     std::unique_ptr<FileDropTarget> m_drops;
     QPersistentModelIndex m_hovered;

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "detailsview.h"
+#include "filemodel.h"
 #include "iconpane.h"
 #include "iconview.h"
 #include "logdock.h"
@@ -19,7 +20,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFocusEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -90,14 +90,14 @@ MainWindow::MainWindow(QWidget *parent)
         });
         // The counts of the folder shown follow the model as it lists, once
         // for each burst of rows: a large folder comes in many.
-        QFileSystemModel *model = pane->model();
+        FileModel *model = pane->model();
         auto recount = [this, pane]() {
             if (pane == m_active)
                 m_recount->start();
         };
         connect(model, &QAbstractItemModel::rowsInserted, this, recount);
         connect(model, &QAbstractItemModel::rowsRemoved, this, recount);
-        connect(model, &QFileSystemModel::directoryLoaded, this, recount);
+        connect(model, &FileModel::directoryLoaded, this, recount);
     }
     m_recount->setSingleShot(true);
     m_recount->setInterval(100);
@@ -273,7 +273,7 @@ void MainWindow::updateSelectionSummary()
         action->setEnabled(!files.isEmpty());
     if (files.isEmpty()) {
         m_sizes->cancel();
-        QFileSystemModel *model = m_active->model();
+        FileModel *model = m_active->model();
         const QModelIndex root = m_active->view()->rootIndex();
         int folders = 0;
         int rows = model->rowCount(root);

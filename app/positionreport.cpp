@@ -1,12 +1,12 @@
 #include "positionreport.h"
 
+#include "filemodel.h"
 #include "iconpane.h"
 #include "iconview.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QFileSystemModel>
 #include <QMenu>
 
 #include <cstdio>
@@ -40,8 +40,8 @@ PositionReport::PositionReport(IconPane *left, IconPane *right, QObject *parent)
 void PositionReport::watch(IconPane *pane)
 {
     auto restart = [this]() { m_quiet.start(); };
-    QFileSystemModel *model = pane->model();
-    connect(model, &QFileSystemModel::directoryLoaded, this, restart);
+    FileModel *model = pane->model();
+    connect(model, &FileModel::directoryLoaded, this, restart);
     connect(model, &QAbstractItemModel::rowsInserted, this, restart);
     connect(model, &QAbstractItemModel::rowsRemoved, this, restart);
     connect(model, &QAbstractItemModel::layoutChanged, this, restart);
@@ -95,7 +95,7 @@ void PositionReport::printPositions()
 {
     for (IconPane *pane : { m_left, m_right }) {
         IconView *view = pane->view();
-        QFileSystemModel *model = pane->model();
+        FileModel *model = pane->model();
         const QModelIndex root = view->rootIndex();
         const QRect area = view->viewport()->rect();
         const int rows = model->rowCount(root);

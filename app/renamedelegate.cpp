@@ -1,11 +1,11 @@
 #include "renamedelegate.h"
 
 #include "filemanip.h"
+#include "filemodel.h"
 #include "operationqueue.h"
 
 #include <QEvent>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,7 +45,7 @@ int editableStemLength(const QString &name, bool isFolder)
     return dot;
 }
 
-RenameDelegate::RenameDelegate(QFileSystemModel *model, QWidget *dialogParent)
+RenameDelegate::RenameDelegate(FileModel *model, QWidget *dialogParent)
     : QStyledItemDelegate(dialogParent)
     , m_model(model)
     , m_dialogParent(dialogParent)

@@ -5,10 +5,11 @@
 
 #include <QPointer>
 
-class QFileSystemModel;
 class QLineEdit;
 
 namespace panes {
+
+class FileModel;
 
 class OperationQueue;
 
@@ -31,7 +32,7 @@ int editableStemLength(const QString &name, bool isFolder);
 class RenameDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    RenameDelegate(QFileSystemModel *model, QWidget *dialogParent);
+    RenameDelegate(FileModel *model, QWidget *dialogParent);
 
     // Renames run through queue, behind the running operation; at once when
     // null.
@@ -56,7 +57,7 @@ private:
     // Says in the editor what is wrong with its text, or nothing.
     static void showProblem(QLineEdit *editor);
 
-    QFileSystemModel *m_model;
+    FileModel *m_model;
     QWidget *m_dialogParent;
     QPointer<OperationQueue> m_queue;
     mutable bool m_refusing = false;

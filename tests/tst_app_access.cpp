@@ -226,7 +226,7 @@ void TestAppAccess::itemStatesFollowSelectionAndFocus()
     showWindow(window, m_tree->path(QStringLiteral("files")));
     panes::IconPane *pane = window.leftPane();
     QTRY_COMPARE(shownNames(pane).size(), 5);
-    QFileSystemModel *model = pane->model();
+    panes::FileModel *model = pane->model();
     const QModelIndex beta = model->index(m_tree->path(QStringLiteral("files/beta.txt")));
     const QModelIndex notes = model->index(m_tree->path(QStringLiteral("files/notes.txt")));
     pane->view()->selectionModel()->select(beta, QItemSelectionModel::ClearAndSelect);

@@ -284,8 +284,6 @@ void TestAppNavigation::reloadListsAnew()
     tree.file(QStringLiteral("a/first.txt"), QByteArray("1"));
     panes::MainWindow window;
     panes::IconPane *pane = window.leftPane();
-    // As on a file system that sends no notifications.
-    pane->model()->setOption(QFileSystemModel::DontWatchForChanges);
     openWindow(window, tree);
     auto shown = [pane]() {
         QStringList names;

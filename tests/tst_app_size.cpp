@@ -185,7 +185,7 @@ void TestAppSize::measuredOffTheGuiThreadAndSuperseded()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     panes::IconView *view = window.leftPane()->view();
     view->setFocus();
-    QFileSystemModel *model = window.leftPane()->model();
+    panes::FileModel *model = window.leftPane()->model();
     // Looked up anew at each use: the model sorts its rows again as the
     // details of the files come in, which moves plain indexes.
     const auto folder = [&]() { return model->index(m_tree->path(QStringLiteral("folder"))); };

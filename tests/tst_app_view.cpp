@@ -8,6 +8,7 @@
 #include "apptest.h"
 #include "detailsview.h"
 #include "iconpane.h"
+#include "iconprovider.h"
 #include "iconview.h"
 #include "mainwindow.h"
 #include "testmain.h"
@@ -39,7 +40,7 @@ void setModified(const QString &path, qint64 secondsSinceEpoch)
 // Every row of the pane as "name: type", in the view's order.
 QStringList shownTypes(panes::IconPane *pane)
 {
-    QFileSystemModel *model = pane->model();
+    panes::FileModel *model = pane->model();
     const QModelIndex root = pane->view()->rootIndex();
     QStringList lines;
     for (int row = 0; row < model->rowCount(root); ++row)
@@ -71,6 +72,8 @@ private slots:
     void sortsByNameSizeAndDate();
     void namesInNaturalOrderBothWays_data();
     void namesInNaturalOrderBothWays();
+    void changesTakeTheirPlaceInTheOrderShown_data();
+    void changesTakeTheirPlaceInTheOrderShown();
     void detailsShareTheSelectionAndSortByHeader();
     void controlHTogglesHiddenFiles();
     void windowAndChoicesAreRestored();
@@ -174,6 +177,58 @@ void TestAppView::namesInNaturalOrderBothWays()
     descendingAction->setChecked(descending);
     QTRY_COMPARE(shownNames(window.leftPane()), order);
     QCOMPARE(window.leftPane()->sortOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TestAppView::changesTakeTheirPlaceInTheOrderShown_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QStringList>("order");
+    // c-small.txt grows to 100,000 bytes and is dated back before every
+    // other entry; d-new.txt comes, 5,000 bytes, dated after them.
+    const QStringList bySize { QStringLiteral("folder"), QStringLiteral("b-middle.txt"),
+        QStringLiteral("d-new.txt"), QStringLiteral("a-large.bin"), QStringLiteral("c-small.txt") };
+    QStringList bySizeDescending = bySize;
+    std::reverse(bySizeDescending.begin(), bySizeDescending.end());
+    QTest::newRow("size") << QStringLiteral("sortBySize") << false << bySize;
+    QTest::newRow("size, descending") << QStringLiteral("sortBySize") << true << bySizeDescending;
+    QTest::newRow("date") << QStringLiteral("sortByDate") << false
+                          << QStringList { QStringLiteral("c-small.txt"),
+                                 QStringLiteral("a-large.bin"), QStringLiteral("b-middle.txt"),
+                                 QStringLiteral("folder"), QStringLiteral("d-new.txt") };
+    QTest::newRow("name, descending")
+        << QStringLiteral("sortByName") << true
+        << QStringList { QStringLiteral("d-new.txt"), QStringLiteral("c-small.txt"),
+               QStringLiteral("b-middle.txt"), QStringLiteral("a-large.bin"),
+               QStringLiteral("folder") };
+}
+
+void TestAppView::changesTakeTheirPlaceInTheOrderShown()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, descending);
+    QFETCH(QStringList, order);
+    panes::MainWindow window;
+    panes::IconPane *pane = window.leftPane();
+    QVERIFY(pane->setFolder(m_tree->path(QStringLiteral("shown"))));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QAction *>(action)->trigger();
+    window.findChild<QAction *>(QStringLiteral("sortDescending"))->setChecked(descending);
+    QTRY_COMPARE(shownNames(pane).size(), 4);
+    selectNames(pane, { QStringLiteral("c-small.txt") });
+
+    const QString grown = m_tree->path(QStringLiteral("shown/c-small.txt"));
+    QFile file(grown);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write(QByteArray(99990, 'x')), qint64(99990));
+    file.close();
+    setModified(grown, 1450000000);
+    setModified(m_tree->file(QStringLiteral("shown/d-new.txt"), 5000), 1800000000);
+    // Each change goes to its place in the order shown, and the selection
+    // stays with the entry that moved.
+    QTRY_COMPARE(shownNames(pane), order);
+    QCOMPARE(pane->selectedFiles(), QStringList { grown });
 }
 
 void TestAppView::detailsShareTheSelectionAndSortByHeader()
@@ -394,7 +449,7 @@ void TestAppView::copiedFilesShowWithTheirTypesAndIcons()
         qPrintable(expected.mid(0, 3).join(QLatin1Char('\n'))));
 #endif
     QTRY_COMPARE_WITH_TIMEOUT(shownTypes(target), expected, 20000);
-    QFileSystemModel *model = target->model();
+    panes::FileModel *model = target->model();
     const QModelIndex root = target->view()->rootIndex();
     for (int row = 0; row < model->rowCount(root); ++row) {
         const QModelIndex index = model->index(row, 0, root);

@@ -1381,4 +1381,24 @@ Funktion: %5</translation>
       <translation>Fortschritt</translation>
     </message>
   </context>
+  <context>
+    <name>QFileSystemModel</name>
+    <message>
+      <source>Name</source>
+      <translation>Name</translation>
+    </message>
+    <message>
+      <source>Size</source>
+      <translation>Größe</translation>
+    </message>
+    <message>
+      <source>Type</source>
+      <comment>All other platforms</comment>
+      <translation>Typ</translation>
+    </message>
+    <message>
+      <source>Date Modified</source>
+      <translation>Änderungsdatum</translation>
+    </message>
+  </context>
 </TS>

@@ -97,6 +97,9 @@ wait_for "the rename undone" made
 xdotool key ctrl+z
 gone() { [ ! -e "$work/dst/New Folder" ] && [ ! -e "$work/dst/Made" ]; }
 wait_for "the new folder undone" gone
+# The pane's positions, once its latest report no longer holds the folder.
+reported_five() { [ "$(grep '^count right ' "$SESSION_DIR/app.out" | tail -n1)" = "count right 5" ]; }
+wait_for "the report of the five items in dst" reported_five
 
 # Ctrl+C, Ctrl+V in one folder: a duplicate beside the original.
 read -r x y <<<"$(icon_position right b.txt)"

@@ -44,7 +44,7 @@ private:
 // The names as the pane shows them, in the view's order.
 inline QStringList shownNames(panes::IconPane *pane)
 {
-    QFileSystemModel *model = pane->model();
+    panes::FileModel *model = pane->model();
     const QModelIndex root = pane->view()->rootIndex();
     QStringList names;
     for (int row = 0; row < model->rowCount(root); ++row)
