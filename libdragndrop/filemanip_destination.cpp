@@ -386,7 +386,7 @@ Destination::Opened Destination::open(
                 m_target = Target::NewFile;
                 return Opened::Yes;
             }
-            drop(false);
+            drop(false, {});
         }
         m_replaces = false;
         return openInPlace(entry, *existing, newSize);
@@ -621,12 +621,12 @@ Destination::Commit Destination::commit(
     const int error = errno;
     if (result == Commit::Done)
         m_kind = Kind::None;
-    drop(false);
+    drop(false, letEventsRun);
     errno = error;
     return result;
 }
 
-void Destination::drop(bool removeOldFile)
+void Destination::drop(bool removeOldFile, const std::function<void()> &letEventsRun)
 {
     if (m_oldFile.isValid() && !m_oldWritten)
         releaseReserve(m_oldFile.get(), m_reservedEnd);
@@ -634,26 +634,36 @@ void Destination::drop(bool removeOldFile)
     // it: another file put there during the copy is none of this copy's.
     const bool removeFinal = removeOldFile && m_temporary.isEmpty() && m_kind == Kind::InPlaceFile
         && m_oldWritten && isNamedBy(m_fd.get(), m_dirFd, m_final);
-    m_fd.reset();
-    m_oldFile.reset();
-    if (!m_temporary.isEmpty())
-        ::unlinkat(m_dirFd, m_temporary.constData(), 0);
-    else if (removeFinal)
-        ::unlinkat(m_dirFd, m_final.constData(), 0);
+    // The blocks of what the copy made are freed as its descriptor or its
+    // name goes.
+    struct stat made;
+    const qint64 bytes
+        = m_fd.isValid() && ::fstat(m_fd.get(), &made) == 0 ? qint64(made.st_blocks) * 512 : 0;
+    makeCallFor(
+        bytes,
+        [this, removeFinal] {
+            m_fd.reset();
+            m_oldFile.reset();
+            if (!m_temporary.isEmpty())
+                ::unlinkat(m_dirFd, m_temporary.constData(), 0);
+            else if (removeFinal)
+                ::unlinkat(m_dirFd, m_final.constData(), 0);
+        },
+        letEventsRun);
     m_temporary.clear();
     m_kind = Kind::None;
     m_oldWritten = false;
     m_closed = false;
 }
 
-void Destination::discard()
+void Destination::discard(const std::function<void()> &letEventsRun)
 {
-    drop(true);
+    drop(true, letEventsRun);
 }
 
-void Destination::abandon()
+void Destination::abandon(const std::function<void()> &letEventsRun)
 {
-    drop(false);
+    drop(false, letEventsRun);
 }
 
 } // namespace filemanip_p

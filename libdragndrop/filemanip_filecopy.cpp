@@ -371,15 +371,16 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
     bool declined = false;
     if (fault.side == CopyFault::None && copier)
         copier->finish(&fault);
+    // Writing a large copy over an old file in place, and freeing a large
+    // file (a replaced one, a copy given up), take long: the window's events
+    // run meanwhile.
+    const auto letEventsRun = [] { QCoreApplication::processEvents(); };
     if (fault.side == CopyFault::Cancelled) {
-        destination.discard();
+        destination.discard(letEventsRun);
     } else if (fault.side != CopyFault::None) {
         // A failure is no cancel: an old file keeps what it holds.
-        destination.abandon();
+        destination.abandon(letEventsRun);
     } else {
-        // An old file written over in place takes as long as a copy of the
-        // whole file: the window's events run meanwhile.
-        const auto letEventsRun = [] { QCoreApplication::processEvents(); };
         Destination::Commit commit = destination.commit(source.status, letEventsRun);
         while (commit == Destination::Commit::NameTaken) {
             // Something took the name while the file was copied, or another
@@ -388,7 +389,7 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
             const DestinationStatus now(destEntry);
             if (confirmOverwrite && now.present
                 && !askConfirmation(boxParent, QObject::tr("Copy warning!"), question())) {
-                destination.discard();
+                destination.discard(letEventsRun);
                 declined = true;
                 break;
             }

@@ -205,7 +205,7 @@ public:
     };
     enum class Commit { Done, Failed, NameTaken };
 
-    ~Destination() { discard(); }
+    ~Destination() { discard({}); }
 
     // existing: what the final name holds now (lstat), the object the user
     // agreed to replace, or null when nothing. newSize: the bytes that are
@@ -238,9 +238,11 @@ public:
 
     // After a cancel: drops what this copy made; an old file whose bytes
     // were already written over is removed, as it holds no whole content.
-    void discard();
+    // A large copy's blocks are freed as in commit(), while letEventsRun
+    // lets events run.
+    void discard(const std::function<void()> &letEventsRun);
     // After a failure: drops what this copy made; an old file stays.
-    void abandon();
+    void abandon(const std::function<void()> &letEventsRun);
 
 private:
     bool createUnnamed(const Entry &entry);
@@ -252,7 +254,7 @@ private:
     bool closeNamedCopy();
     bool writeOverOldFile(const std::function<void()> &letEventsRun);
     bool nameNewFile();
-    void drop(bool removeOldFile);
+    void drop(bool removeOldFile, const std::function<void()> &letEventsRun);
 
     enum class Kind { None, New, Unnamed, InPlaceFile, InPlaceOther };
     Descriptor m_fd;

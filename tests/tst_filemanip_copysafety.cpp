@@ -128,6 +128,8 @@ private slots:
     void replacedInPlace();
     void replacedFileIsFreedWhileEventsRun_data();
     void replacedFileIsFreedWhileEventsRun();
+    void cancelledCopyIsFreedWhileEventsRun_data();
+    void cancelledCopyIsFreedWhileEventsRun();
     void pipesNeverBlock_data();
     void pipesNeverBlock();
     void pipeWithAReader();
@@ -648,6 +650,44 @@ void TestCopySafety::replacedFileIsFreedWhileEventsRun()
     QCOMPARE(tree.read("dest/old.txt"), TreeBuilder::pattern(150000, 5));
     QVERIFY(statusOf(tree.path("dest/old.txt")).st_ino != before.st_ino);
     QCOMPARE(tree.list("dest"), QStringList { "old.txt" });
+}
+
+void TestCopySafety::cancelledCopyIsFreedWhileEventsRun_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("longCalls");
+
+    QTest::newRow("small copy cancelled") << qint64(600000) << 0;
+    QTest::newRow("large copy cancelled") << qint64(3) * 1024 * 1024 << 1;
+}
+
+// A copy cancelled after its first chunks is given up: for a large one its
+// blocks are freed while the window's events run, and nothing has a name.
+void TestCopySafety::cancelledCopyIsFreedWhileEventsRun()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, longCalls);
+
+    TreeBuilder tree;
+    tree.file("big.bin", size);
+    tree.dir("dest");
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    ProgressObserver progress;
+    progress.onValue = [](QProgressDialog *dialog, int value) {
+        if (value >= 66 * 8)
+            dialog->cancel();
+    };
+    LongCallHold hold;
+
+    QVERIFY(FileManip::copyFileToFile(
+        tree.path("big.bin"), tree.path("dest/big.bin"), nullptr, nullptr, true, false));
+
+    VERIFY_BOXES(boxes);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(hold.calls(), longCalls);
+    QCOMPARE(hold.callsSeeingAPass(), longCalls);
+    QCOMPARE(tree.list("dest"), QStringList());
 }
 
 void TestCopySafety::pipesNeverBlock_data()

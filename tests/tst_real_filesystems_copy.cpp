@@ -276,7 +276,8 @@ void TestRealFileSystemsCopy::cloneStoppedMidwayLeavesNothing_data()
 
 // A cancel clicked, or the window closed, while the clone runs ends the copy
 // as a cancel once the call is over: the bar is not advanced past the cancel,
-// the clone is dropped and no name holds any of it.
+// the clone is dropped (its blocks freed while events run) and no name holds
+// any of it.
 void TestRealFileSystemsCopy::cloneStoppedMidwayLeavesNothing()
 {
     QFETCH(bool, closeWindow);
@@ -300,7 +301,9 @@ void TestRealFileSystemsCopy::cloneStoppedMidwayLeavesNothing()
     if (!closeWindow)
         delete window;
 
-    QCOMPARE(hold.callsSeeingAPass(), 1);
+    // The clone, then the freeing of the clone given up.
+    QCOMPARE(hold.calls(), 2);
+    QCOMPARE(hold.callsSeeingAPass(), 2);
     QCOMPARE(medium.tree(), QStringList({ QStringLiteral("big.bin") }));
     QCOMPARE(progress.count(), 1);
     const ProgressTrace &trace = *progress.traces().first();

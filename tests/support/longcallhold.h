@@ -14,7 +14,8 @@
 #include <mutex>
 
 // Holds the library's long calls until the copy's thread has run an
-// event pass while the call is under way, and runs inPass in that pass. A
+// event pass while the call is under way, and runs inPass in that pass of the
+// first call (a later one frees what the first made, say). A
 // call made on the copy's own thread would wait here for a pass that cannot
 // come, and is let go after ten seconds without one.
 class LongCallHold {
@@ -53,12 +54,14 @@ private:
     // On the copy's thread, in every event pass.
     void onPass()
     {
+        bool firstCall;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_callWaiting || m_passSeen)
                 return;
+            firstCall = m_calls == 1;
         }
-        if (m_inPass)
+        if (m_inPass && firstCall)
             m_inPass();
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_passSeen = true;
