@@ -36,7 +36,6 @@ FileEntry readEntry(const QFileInfo &info, const IconProvider *icons, const QCol
     // in place asks; the check of access() that QFileInfo makes too.
     entry.writable = ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) == 0;
     entry.icon = icons->icon(info);
-    entry.type = icons->type(info);
     return entry;
 }
 

@@ -38,8 +38,8 @@ struct FileEntry {
 QCollator naturalCollator();
 
 // The entry as info tells it (a link counts as what it points to), its icon
-// and type from icons and its key from collator. Reads the file's status;
-// may run on any thread.
+// from icons and its key from collator; its type is left empty, for
+// icons->type(info). Reads the file's status; may run on any thread.
 FileEntry readEntry(const QFileInfo &info, const IconProvider *icons, const QCollator &collator);
 
 } // namespace panes

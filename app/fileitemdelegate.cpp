@@ -3,7 +3,9 @@
 #include "cutmarks.h"
 #include "filemodel.h"
 #include "filetooltip.h"
+#include "iconprovider.h"
 #include "namelabel.h"
+#include "nametypes.h"
 #include "thumbnails.h"
 
 #include <QAbstractItemView>
@@ -55,7 +57,12 @@ void FileItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
         return;
     }
     option->text = displayedName(option->text);
-    if (m_thumbnails && !m_files->isDir(index) && Thumbnails::isPicture(m_files->fileName(index))) {
+    // The type as the listing told it by the name: asked for each item
+    // painted, it must not wait for the MIME database that other threads
+    // hold while they tell new names.
+    if (m_thumbnails && !m_files->isDir(index)
+        && Thumbnails::isPicture(
+            m_files->iconProvider()->nameTypes()->tell(m_files->fileName(index)).byExtension)) {
         const QPixmap thumbnail = m_thumbnails->thumbnail(
             m_files->filePath(index), m_files->lastModified(index).toSecsSinceEpoch());
         if (!thumbnail.isNull())

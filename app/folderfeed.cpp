@@ -181,21 +181,33 @@ FolderFeed::Listing FolderFeed::list(const QString &folder, quint64 generation, 
         const char *raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
-        const QString name = QFile::decodeName(raw);
+        QString name = QFile::decodeName(raw);
         struct stat status;
         if (::fstatat(::dirfd(dir), raw, &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone meanwhile: the next listing does not find it
         const Signature signature { status.st_ino, status.st_mode, qint64(status.st_size),
             nanoseconds(status.st_mtim), nanoseconds(status.st_ctim) };
-        listing.names << name;
         const auto before = m_listed.constFind(name);
+        // A name listed before keeps its one string, which the model's
+        // entry shares too: a folder of many files is not held twice over.
+        if (before != m_listed.constEnd())
+            name = before.key();
+        listing.names << name;
         // Later listings hand over only what differs from the one before.
-        if (before == m_listed.constEnd() || !(*before == signature))
-            listing.changed.append(readEntry(QFileInfo(prefix + name), m_icons, collator));
+        if (before == m_listed.constEnd() || !(*before == signature)) {
+            FileEntry read = readEntry(QFileInfo(prefix + name), m_icons, collator);
+            read.name = name;
+            listing.changed.append(read);
+        }
         listed.insert(name, signature);
     }
     listing.complete = errno == 0;
     ::closedir(dir);
+    // The types once every name has been told: a type asks for the content
+    // to be read where the name leaves it open, and that reader holds the
+    // MIME database, which telling a new name waits for.
+    for (FileEntry &read : listing.changed)
+        read.type = m_icons->type(QFileInfo(prefix + read.name));
     if (listing.complete)
         m_listed.swap(listed);
     return listing;

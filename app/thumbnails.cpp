@@ -1,7 +1,5 @@
 #include "thumbnails.h"
 
-#include "filetooltip.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -138,9 +136,8 @@ QString Thumbnails::cacheFile(const QString &path)
         + QStringLiteral(".png");
 }
 
-bool Thumbnails::isPicture(const QString &name)
+bool Thumbnails::isPicture(const QMimeType &type)
 {
-    const QMimeType type = mimeTypeByName(name);
     if (!type.name().startsWith(QLatin1String("image/")))
         return false;
     static const QList<QByteArray> readable = QImageReader::supportedMimeTypes();

@@ -3,6 +3,7 @@
 
 #include <QCache>
 #include <QImage>
+#include <QMimeType>
 #include <QObject>
 #include <QPixmap>
 #include <QSet>
@@ -39,8 +40,9 @@ public:
 
     // Where the cache keeps the thumbnail of path.
     static QString cacheFile(const QString &path);
-    // True when a file of name is a picture that gets a thumbnail.
-    static bool isPicture(const QString &name);
+    // True when a file whose name tells type (by its extension) is a
+    // picture that gets a thumbnail.
+    static bool isPicture(const QMimeType &type);
 
 signals:
     void ready(const QString &path);
