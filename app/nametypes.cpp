@@ -33,19 +33,9 @@ private:
 constexpr int toldNames = 50000;
 } // namespace
 
-QRecursiveMutex &defaultLocaleLock()
-{
-    static QRecursiveMutex lock;
-    return lock;
-}
-
 QString typeText(const QMimeType &type)
 {
-    QString comment;
-    {
-        const QMutexLocker lock(&defaultLocaleLock());
-        comment = type.comment();
-    }
+    const QString comment = type.comment();
     return comment.isEmpty() ? type.name() : comment;
 }
 
@@ -57,17 +47,9 @@ NameTypes::NameTypes()
 QMimeType NameTypes::shared(const QMimeType &type)
 {
     auto known = m_types.constFind(type.name());
-    if (known != m_types.constEnd())
-        return *known;
-    // Its text is read with m_lock let go: the default locale's lock is taken
-    // before this one where the GUI thread sorts.
-    m_lock.unlock();
-    const QString text = typeText(type);
-    m_lock.lock();
-    known = m_types.constFind(type.name());
     if (known == m_types.constEnd()) {
         known = m_types.insert(type.name(), type);
-        m_texts.insert(type.name(), text);
+        m_texts.insert(type.name(), typeText(type));
     }
     return *known;
 }

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QMimeType>
 #include <QMutex>
-#include <QRecursiveMutex>
 #include <QString>
 
 namespace panes {
@@ -35,7 +34,7 @@ public:
 private:
     // Each lookup makes a type object of its own, which loads its texts
     // when first asked: names share one object and one text for each type.
-    // Call with m_lock held; it is let go while a new type's text is read.
+    // Call with m_lock held.
     QMimeType shared(const QMimeType &type);
 
     QMutex m_lock;
@@ -45,14 +44,8 @@ private:
 };
 
 // How the details view names a type: its comment, its name where it has
-// none. Safe on any thread: the comment is read in the default locale under
-// defaultLocaleLock().
+// none.
 QString typeText(const QMimeType &type);
-
-// Held by whoever changes the process's default locale for a moment (the
-// model's sort does, on the GUI thread) and by whoever reads it on another
-// thread meanwhile: QLocale's default is not safe to change while it is read.
-QRecursiveMutex &defaultLocaleLock();
 
 } // namespace panes
 
