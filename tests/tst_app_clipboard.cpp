@@ -290,8 +290,14 @@ void TestAppClipboard::renameInPlace()
     BoxAnswerer boxes;
     boxes.expect(QMessageBox::Ok);
     m_source->renameCurrent();
-    editor = m_source->view()->findChild<QLineEdit *>();
-    QVERIFY(editor);
+    // The first rename's editor may linger hidden until it is deleted.
+    const auto shownEditor = [this] {
+        for (QLineEdit *candidate : m_source->view()->findChildren<QLineEdit *>())
+            if (candidate->isVisible())
+                return candidate;
+        return static_cast<QLineEdit *>(nullptr);
+    };
+    QTRY_VERIFY((editor = shownEditor()));
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("sub"));
     QTest::keyClick(editor, Qt::Key_Return);
