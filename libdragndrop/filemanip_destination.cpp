@@ -635,10 +635,11 @@ void Destination::drop(bool removeOldFile, const std::function<void()> &letEvent
     const bool removeFinal = removeOldFile && m_temporary.isEmpty() && m_kind == Kind::InPlaceFile
         && m_oldWritten && isNamedBy(m_fd.get(), m_dirFd, m_final);
     // The blocks of what the copy made are freed as its descriptor or its
-    // name goes.
+    // name goes; a copy put in place (the kind is None then) keeps them.
     struct stat made;
-    const qint64 bytes
-        = m_fd.isValid() && ::fstat(m_fd.get(), &made) == 0 ? qint64(made.st_blocks) * 512 : 0;
+    const qint64 bytes = m_kind != Kind::None && m_fd.isValid() && ::fstat(m_fd.get(), &made) == 0
+        ? qint64(made.st_blocks) * 512
+        : 0;
     makeCallFor(
         bytes,
         [this, removeFinal] {
