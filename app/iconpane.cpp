@@ -630,10 +630,12 @@ void IconPane::runDrop(FileAction action, const QStringList &files, const QStrin
         // the user wants one.
         const ActionOutcome outcome = runFileAction(action, files, folder, self,
             AppSettings::autoRename(), AppSettings::askBeforeCopyMove());
-        // The copy processes events: the pane may have gone meanwhile.
+        // The copy processes events, and so does taking the fingerprints of
+        // thousands of copies: the pane may have gone meanwhile.
+        const QList<Fingerprint> left = fingerprintsOfPlaced(outcome.placed);
         if (!self)
             return;
-        self->recordOutcome(action, outcome);
+        self->recordOutcome(action, outcome, left);
         emit self->fileActionFinished(actionName(action), outcome.result);
     });
 }
@@ -722,19 +724,20 @@ void IconPane::record(FileCommand *command)
         delete command;
 }
 
-void IconPane::recordOutcome(FileAction action, const ActionOutcome &outcome)
+void IconPane::recordOutcome(
+    FileAction action, const ActionOutcome &outcome, const QList<Fingerprint> &left)
 {
     if (outcome.placed.isEmpty())
         return;
     switch (action) {
     case FileAction::Copy:
-        record(FileCommand::copied(outcome.placed, this));
+        record(FileCommand::copied(outcome.placed, this, left));
         break;
     case FileAction::Move:
-        record(FileCommand::moved(outcome.placed, this));
+        record(FileCommand::moved(outcome.placed, this, left));
         break;
     case FileAction::Link:
-        record(FileCommand::linked(outcome.placed, this));
+        record(FileCommand::linked(outcome.placed, this, left));
         break;
     case FileAction::None:
         break;
@@ -775,9 +778,10 @@ void IconPane::paste()
             return;
         const ActionOutcome outcome = runFileAction(action, files, target, self,
             AppSettings::autoRename(), AppSettings::askBeforeCopyMove());
+        const QList<Fingerprint> left = fingerprintsOfPlaced(outcome.placed);
         if (!self)
             return;
-        self->recordOutcome(action, outcome);
+        self->recordOutcome(action, outcome, left);
         emit self->fileActionFinished(actionName(action), outcome.result);
         if (!cut)
             return;

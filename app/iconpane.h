@@ -25,6 +25,7 @@ class FileModel;
 class CutMarks;
 class DetailsView;
 class FileCommand;
+struct Fingerprint;
 class FileHistory;
 class FileLauncher;
 class FolderFeed;
@@ -202,7 +203,10 @@ private:
     // m_wantedCurrent when it is there, else the first, until the user moves.
     void keepCurrentItem();
     void record(FileCommand *command);
-    void recordOutcome(FileAction action, const ActionOutcome &outcome);
+    // left: the fingerprints of the placed items (fingerprintsOfPlaced),
+    // or empty to take them now.
+    void recordOutcome(
+        FileAction action, const ActionOutcome &outcome, const QList<Fingerprint> &left = {});
 
     QString m_name;
     std::unique_ptr<IconProvider> m_icons;

@@ -4,6 +4,7 @@
 #include "trash.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -55,38 +56,66 @@ bool Fingerprint::operator==(const Fingerprint &other) const
         && mode == other.mode && size == other.size && modifiedNs == other.modifiedNs;
 }
 
+QList<Fingerprint> fingerprintsOfPlaced(const QList<Placement> &placements)
+{
+    // Half a frame, as the views' own portions, so that they still paint
+    // in time.
+    constexpr qint64 portionNs = 8000000;
+    QList<Fingerprint> prints;
+    prints.reserve(placements.size());
+    QElapsedTimer clock;
+    clock.start();
+    for (const Placement &placement : placements) {
+        if (clock.nsecsElapsed() >= portionNs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            clock.restart();
+        }
+        prints.append(Fingerprint::of(placement.second));
+    }
+    return prints;
+}
+
 FileCommand::FileCommand(const QString &text, const QList<Placement> &placements, Way undoWay,
-    Way redoWay, QWidget *dialogParent)
+    Way redoWay, QWidget *dialogParent, const QList<Fingerprint> &left)
     : QUndoCommand(text)
     , m_undoWay(undoWay)
     , m_redoWay(redoWay)
     , m_dialogParent(dialogParent)
 {
-    for (const Placement &placement : placements)
-        m_items.append({ placement.second, placement.first, Fingerprint::of(placement.second) });
+    const bool given = left.size() == placements.size();
+    m_items.reserve(placements.size());
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        const Placement &placement = placements.at(i);
+        const Fingerprint print = given ? left.at(i) : Fingerprint::of(placement.second);
+        m_madeWithItemsGone = m_madeWithItemsGone || !print.exists;
+        m_items.append({ placement.second, placement.first, print });
+    }
 }
 
-FileCommand *FileCommand::copied(const QList<Placement> &copies, QWidget *dialogParent)
+FileCommand *FileCommand::copied(
+    const QList<Placement> &copies, QWidget *dialogParent, const QList<Fingerprint> &left)
 {
     // Undone, the copies go to the Trash; done again, they come back.
     return new FileCommand(
         describe(QT_TR_NOOP("Copy of \"%1\""), QT_TR_NOOP("Copy of %1 items"), copies), copies,
-        Way::ToTrash, Way::FromTrash, dialogParent);
+        Way::ToTrash, Way::FromTrash, dialogParent, left);
 }
 
-FileCommand *FileCommand::linked(const QList<Placement> &links, QWidget *dialogParent)
+FileCommand *FileCommand::linked(
+    const QList<Placement> &links, QWidget *dialogParent, const QList<Fingerprint> &left)
 {
     // Undone, the links go to the Trash as copies do; what they point to stays.
     return new FileCommand(
         describe(QT_TR_NOOP("Link to \"%1\""), QT_TR_NOOP("Links to %1 items"), links), links,
-        Way::ToTrash, Way::FromTrash, dialogParent);
+        Way::ToTrash, Way::FromTrash, dialogParent, left);
 }
 
-FileCommand *FileCommand::moved(const QList<Placement> &moves, QWidget *dialogParent)
+FileCommand *FileCommand::moved(
+    const QList<Placement> &moves, QWidget *dialogParent, const QList<Fingerprint> &left)
 {
     return new FileCommand(
         describe(QT_TR_NOOP("Move of \"%1\""), QT_TR_NOOP("Move of %1 items"), moves), moves,
-        Way::Move, Way::Move, dialogParent);
+        Way::Move, Way::Move, dialogParent, left);
 }
 
 FileCommand *FileCommand::renamed(const QString &from, const QString &to, QWidget *dialogParent)
@@ -203,8 +232,13 @@ FileHistory::FileHistory(QObject *parent)
 
 void FileHistory::record(FileCommand *command)
 {
+    // Once pushed, the command is the only step next in line either way:
+    // when its fingerprints found every item, there is nothing to drop, and
+    // thousands of items are not looked at a second time.
+    const bool itemsGone = command->madeWithItemsGone();
     m_stack->push(command);
-    dropGoneSteps();
+    if (itemsGone)
+        dropGoneSteps();
 }
 
 void FileHistory::dropGoneSteps()

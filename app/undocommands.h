@@ -34,6 +34,12 @@ struct Fingerprint {
 // A pair of where an item was before a step and where the step put it.
 using Placement = QPair<QString, QString>;
 
+// The fingerprints of the items where placements put them, in their order.
+// Those of thousands of items take longer than a frame: they are taken in
+// portions, and the events that wait, user input excepted, run between two
+// portions. The caller's objects may be gone afterwards.
+QList<Fingerprint> fingerprintsOfPlaced(const QList<Placement> &placements);
+
 // One undoable step on files: items that a copy made, a move or a rename
 // moved, or a deletion put into the Trash. Undo and redo each move every
 // item from where it is to its other place, by a rename (a copy and a check
@@ -44,9 +50,14 @@ class FileCommand : public QUndoCommand {
 public:
     enum class Way { Move, ToTrash, FromTrash };
 
-    static FileCommand *copied(const QList<Placement> &copies, QWidget *dialogParent);
-    static FileCommand *linked(const QList<Placement> &links, QWidget *dialogParent);
-    static FileCommand *moved(const QList<Placement> &moves, QWidget *dialogParent);
+    // left: the fingerprints of the placed items, as fingerprintsOfPlaced
+    // took them; when empty the command takes them itself.
+    static FileCommand *copied(
+        const QList<Placement> &copies, QWidget *dialogParent, const QList<Fingerprint> &left = {});
+    static FileCommand *linked(
+        const QList<Placement> &links, QWidget *dialogParent, const QList<Fingerprint> &left = {});
+    static FileCommand *moved(
+        const QList<Placement> &moves, QWidget *dialogParent, const QList<Fingerprint> &left = {});
     static FileCommand *renamed(const QString &from, const QString &to, QWidget *dialogParent);
     static FileCommand *trashed(const QList<Placement> &trashed, QWidget *dialogParent);
     // A folder made at path; undone it goes to the Trash, done again it
@@ -61,6 +72,9 @@ public:
     // deleted for good or moved away by someone else. Such a step can be
     // neither undone nor done again.
     bool itemsGone() const;
+    // True when an item was already gone as the command took the
+    // fingerprints it starts from.
+    bool madeWithItemsGone() const { return m_madeWithItemsGone; }
 
     void undo() override;
     void redo() override;
@@ -72,7 +86,7 @@ private:
         Fingerprint left;
     };
     FileCommand(const QString &text, const QList<Placement> &placements, Way undoWay, Way redoWay,
-        QWidget *dialogParent);
+        QWidget *dialogParent, const QList<Fingerprint> &left = {});
     void send(Way way, const QString &title);
 
     QList<Item> m_items;
@@ -80,6 +94,7 @@ private:
     Way m_redoWay;
     QPointer<QWidget> m_dialogParent;
     bool m_done = true;
+    bool m_madeWithItemsGone = false;
 };
 
 // Undo and Redo of the window: before a step is taken back or done again, it

@@ -40,6 +40,9 @@ private slots:
     void stepsOfGoneItemsLeave();
     void undoRefusesChangedFiles_data();
     void undoRefusesChangedFiles();
+    void undoNamesTheChangedItemsOfABatch_data();
+    void undoNamesTheChangedItemsOfABatch();
+    void stepOfAnItemGoneAlreadyIsNotOffered();
     void deleteKeysAsk_data();
     void deleteKeysAsk();
     void askSettingIsOffAndKept();
@@ -327,6 +330,67 @@ void TestAppHistory::undoRefusesChangedFiles()
     // undone once the obstacle is gone.
     QCOMPARE(snapshot(*m_tree), before);
     QCOMPARE(m_window->history()->stack()->index(), 1);
+}
+
+void TestAppHistory::undoNamesTheChangedItemsOfABatch_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("change"); // relative path written after the paste
+    QTest::addColumn<QString>("text"); // %1: the test's root
+
+    QTest::newRow("copy of two, the second copy edited")
+        << false << QStringLiteral("dst/b.txt")
+        << QStringLiteral("\"Copy of 2 items\" cannot be undone:\n%1/dst/b.txt has changed since "
+                          "or is gone.");
+    QTest::newRow("copy of two, the first copy edited")
+        << false << QStringLiteral("dst/a.txt")
+        << QStringLiteral("\"Copy of 2 items\" cannot be undone:\n%1/dst/a.txt has changed since "
+                          "or is gone.");
+    QTest::newRow("move of two, a new file in the second one's old place")
+        << true << QStringLiteral("src/b.txt")
+        << QStringLiteral("\"Move of 2 items\" cannot be undone:\n%1/src/b.txt is taken by "
+                          "another item.");
+}
+
+// Each item of a pasted batch keeps the fingerprint of its own copy: the
+// refusal names the one changed, and no other.
+void TestAppHistory::undoNamesTheChangedItemsOfABatch()
+{
+    QFETCH(bool, cut);
+    QFETCH(QString, change);
+    QFETCH(QString, text);
+
+    QApplication::clipboard()->setMimeData(new panes::ClipboardFiles(
+        { m_tree->path(QStringLiteral("src/a.txt")), m_tree->path(QStringLiteral("src/b.txt")) },
+        cut));
+    m_window->rightPane()->paste();
+    QTRY_COMPARE(m_window->history()->stack()->count(), 1);
+    m_tree->file(change, QByteArray("changed since\n"));
+    const QMap<QString, QByteArray> before = snapshot(*m_tree);
+    BoxAnswerer boxes;
+    boxes.expect(QMessageBox::Ok);
+    action(QStringLiteral("undo"))->trigger();
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxes.boxes().first().text, text.arg(m_tree->root()));
+    QCOMPARE(snapshot(*m_tree), before);
+    QCOMPARE(m_window->history()->stack()->index(), 1);
+}
+
+// A step taken over when one of its items is gone already could never be
+// undone: it never reaches the Edit menu, while one whose items are all
+// there does.
+void TestAppHistory::stepOfAnItemGoneAlreadyIsNotOffered()
+{
+    const QString a = m_tree->path(QStringLiteral("src/a.txt"));
+    const QString b = m_tree->path(QStringLiteral("src/b.txt"));
+    panes::FileHistory *history = m_window->history();
+    history->record(panes::FileCommand::copied(
+        { { a, m_tree->path(QStringLiteral("dst/gone.txt")) }, { b, b } }, m_window.get()));
+    QCOMPARE(history->stack()->count(), 0);
+    QVERIFY(!action(QStringLiteral("undo"))->isEnabled());
+    history->record(panes::FileCommand::copied({ { a, b } }, m_window.get()));
+    QCOMPARE(history->stack()->count(), 1);
+    QCOMPARE(action(QStringLiteral("undo"))->text(), QStringLiteral("&Undo Copy of \"a.txt\""));
 }
 
 void TestAppHistory::deleteKeysAsk_data()
