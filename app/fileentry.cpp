@@ -22,10 +22,11 @@ QCollator naturalCollator()
     return collator;
 }
 
-FileEntry readEntry(const QFileInfo &info, const IconProvider *icons, const QCollator &collator)
+FileEntry readEntry(const QFileInfo &info, const QString &name, const IconProvider *icons,
+    const QCollator &collator)
 {
     FileEntry entry;
-    entry.name = info.fileName();
+    entry.name = name;
     entry.nameKey = collator.sortKey(entry.name);
     entry.isDir = info.isDir();
     entry.size = entry.isDir ? 0 : info.size();
@@ -35,7 +36,7 @@ FileEntry readEntry(const QFileInfo &info, const IconProvider *icons, const QCol
     // Writable as the user who runs the program may write it, as a rename
     // in place asks; the check of access() that QFileInfo makes too.
     entry.writable = ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) == 0;
-    entry.icon = icons->icon(info);
+    entry.icon = icons->icon(info, name);
     return entry;
 }
 

@@ -39,8 +39,10 @@ QCollator naturalCollator();
 
 // The entry as info tells it (a link counts as what it points to), its icon
 // from icons and its key from collator; its type is left empty, for
-// icons->type(info). Reads the file's status; may run on any thread.
-FileEntry readEntry(const QFileInfo &info, const IconProvider *icons, const QCollator &collator);
+// icons->type(info). name is info's file name: the entry and the caches of
+// names share that string. Reads the file's status; may run on any thread.
+FileEntry readEntry(const QFileInfo &info, const QString &name, const IconProvider *icons,
+    const QCollator &collator);
 
 } // namespace panes
 

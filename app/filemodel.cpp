@@ -70,7 +70,7 @@ QModelIndex FileModel::index(const QString &path, int column) const
         const QFileInfo info(clean);
         if (!info.exists() && !info.isSymLink())
             return QModelIndex();
-        FileEntry entry = readEntry(info, m_icons, m_collator);
+        FileEntry entry = readEntry(info, info.fileName(), m_icons, m_collator);
         entry.type = m_icons->type(info);
         const_cast<FileModel *>(this)->addEntry(entry);
         held = m_entries.value(name);

@@ -12,8 +12,6 @@
 #include <QMutexLocker>
 #include <QThreadPool>
 
-#include <algorithm>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,9 +25,24 @@ qint64 modifiedMsOf(const struct stat &info)
 }
 
 constexpr int batchSize = 200;
-// Enough for the folders a user keeps open; each entry is a path and a text.
+// Enough for the folders a user keeps open; each entry is a name, a time,
+// a size and a text that files of its type share.
 constexpr int knownFiles = 200000;
 } // namespace
+
+QString FileTypes::Place::path() const
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+size_t qHash(const FileTypes::Place &place, size_t seed)
+#else
+uint qHash(const FileTypes::Place &place, uint seed)
+#endif
+{
+    return qHash(place.name, seed) ^ qHash(place.folder);
+}
 
 FileTypes::FileTypes(NameTypes *names, QObject *parent)
     : QObject(parent)
@@ -48,22 +61,26 @@ FileTypes::~FileTypes()
     m_reader->waitForDone();
 }
 
-QString FileTypes::describe(const QFileInfo &info)
+QString FileTypes::describe(const QFileInfo &info, const QString &fileName)
 {
-    const NameTypes::Told byName = m_names->tell(info.fileName());
+    const NameTypes::Told byName = m_names->tell(fileName);
     if (!byName.contentWanted)
         return byName.byNameText;
 
-    const QString path = info.absoluteFilePath();
+    const QString folder = info.absolutePath();
     const qint64 modifiedMs = info.lastModified().toMSecsSinceEpoch();
     const qint64 size = info.size();
     const QMutexLocker lock(&m_lock);
-    if (const Known *known = m_known.object(path)) {
+    auto sharedFolder = m_folders.constFind(folder);
+    if (sharedFolder == m_folders.constEnd())
+        sharedFolder = m_folders.insert(folder);
+    const Place place { *sharedFolder, fileName };
+    if (const Known *known = m_known.object(place)) {
         if (known->modifiedMs == modifiedMs && known->size == size)
             return known->text;
     }
-    if (!m_pending.contains(path)) {
-        m_pending.insert(path);
+    if (!m_pending.contains(place)) {
+        m_pending.insert(place);
         // The reader takes what is pending in one go: a folder listed
         // becomes one job, not one for each file.
         if (m_pending.size() == 1)
@@ -72,22 +89,23 @@ QString FileTypes::describe(const QFileInfo &info)
     return byName.byNameText;
 }
 
-void FileTypes::read(const QStringList &paths)
+void FileTypes::read(const QList<Place> &places)
 {
     const QMimeDatabase database;
     QList<Read> reads;
-    for (const QString &path : paths) {
+    for (const Place &place : places) {
+        const QString path = place.path();
         // Opened without waiting, so that a FIFO put in the file's place is
         // met as what it is and never read.
         const int fd = ::open(
             QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         struct stat status;
-        Read done { path, { -1, -1, QString() } };
+        Read done { place, { -1, -1, QString() } };
         if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
             QFile file;
             if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
                 done.known = { modifiedMsOf(status), qint64(status.st_size),
-                    typeText(database.mimeTypeForFileNameAndData(path, &file)) };
+                    m_names->text(database.mimeTypeForFileNameAndData(path, &file)) };
             }
         }
         if (fd >= 0)
@@ -103,8 +121,8 @@ void FileTypes::read(const QStringList &paths)
         this, [this, reads]() { store(reads); }, Qt::QueuedConnection);
     // What came in while this job read is read by the next one.
     const QMutexLocker lock(&m_lock);
-    for (const QString &path : paths)
-        m_pending.remove(path);
+    for (const Place &place : places)
+        m_pending.remove(place);
     if (!m_pending.isEmpty())
         startReading();
 }
@@ -112,12 +130,12 @@ void FileTypes::read(const QStringList &paths)
 void FileTypes::startReading()
 {
     m_reader->start([this]() {
-        QStringList paths;
+        QList<Place> places;
         {
             const QMutexLocker lock(&m_lock);
-            paths = m_pending.values();
+            places = m_pending.values();
         }
-        read(paths);
+        read(places);
     });
 }
 
@@ -129,9 +147,8 @@ void FileTypes::store(const QList<Read> &reads)
         for (const Read &done : reads) {
             if (done.known.modifiedMs < 0)
                 continue;
-            m_known.insert(done.path, new Known(done.known));
-            const int slash = done.path.lastIndexOf(QLatin1Char('/'));
-            byFolder[done.path.left(std::max(slash, 1))] << done.path.mid(slash + 1);
+            m_known.insert(done.place, new Known(done.known));
+            byFolder[done.place.folder] << done.place.name;
         }
     }
     for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it)

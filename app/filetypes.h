@@ -33,8 +33,10 @@ public:
     explicit FileTypes(NameTypes *names, QObject *parent = nullptr);
     ~FileTypes() override;
 
-    // Call for regular files only (info.isFile()).
-    QString describe(const QFileInfo &info);
+    // Call for regular files only (info.isFile()). fileName is info's file
+    // name; what is remembered of the file keeps that string and its
+    // folder's, which all files of the folder share.
+    QString describe(const QFileInfo &info, const QString &fileName);
 
     // Waits until every file asked about so far has been read; for tests.
     void waitForReading();
@@ -45,27 +47,48 @@ signals:
     void learned(const QString &folder, const QStringList &names);
 
 private:
+public:
+    // A file as its folder and its name, whose strings are shared.
+    struct Place {
+        QString folder;
+        QString name;
+        bool operator==(const Place &other) const
+        {
+            return name == other.name && folder == other.folder;
+        }
+        QString path() const;
+    };
+
+private:
     struct Known {
         qint64 modifiedMs;
         qint64 size;
         QString text;
     };
     struct Read {
-        QString path;
+        Place place;
         Known known;
     };
     // Hands what is pending to the reader; call with m_lock held.
     void startReading();
-    void read(const QStringList &paths);
+    void read(const QList<Place> &places);
     void store(const QList<Read> &reads);
 
     NameTypes *m_names;
     QThreadPool *m_reader;
     QMutex m_lock;
-    QCache<QString, Known> m_known;
-    // Paths handed to the reader and not read yet.
-    QSet<QString> m_pending;
+    // One string for each folder asked about, under m_lock.
+    QSet<QString> m_folders;
+    QCache<Place, Known> m_known;
+    // Files handed to the reader and not read yet.
+    QSet<Place> m_pending;
 };
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+size_t qHash(const FileTypes::Place &place, size_t seed = 0);
+#else
+uint qHash(const FileTypes::Place &place, uint seed = 0);
+#endif
 
 } // namespace panes
 

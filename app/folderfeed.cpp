@@ -143,9 +143,9 @@ void FolderFeed::startListing(bool baseline)
     // The destructor waits for the thread: this lives while a job runs, and
     // the queued call is dropped once it is gone.
     m_lister->start([this, folder, generation, baseline]() {
-        const Listing listing = list(folder, generation, baseline);
         QMetaObject::invokeMethod(
-            this, [this, listing]() { take(listing); }, Qt::QueuedConnection);
+            this, [this, listing = list(folder, generation, baseline)]() mutable { take(listing); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -167,8 +167,7 @@ FolderFeed::Listing FolderFeed::list(const QString &folder, quint64 generation, 
             ::close(fd);
         return listing;
     }
-    QHash<QString, Signature> listed;
-    listed.reserve(m_listed.size());
+    const quint64 pass = ++m_listings;
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     const QCollator collator = naturalCollator();
     // readdir() tells its end from a failure by errno alone, and the calls
@@ -186,34 +185,43 @@ FolderFeed::Listing FolderFeed::list(const QString &folder, quint64 generation, 
         if (::fstatat(::dirfd(dir), raw, &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone meanwhile: the next listing does not find it
         const Signature signature { status.st_ino, status.st_mode, qint64(status.st_size),
-            nanoseconds(status.st_mtim), nanoseconds(status.st_ctim) };
-        const auto before = m_listed.constFind(name);
+            nanoseconds(status.st_mtim), nanoseconds(status.st_ctim), pass };
+        auto before = m_listed.find(name);
         // A name listed before keeps its one string, which the model's
         // entry shares too: a folder of many files is not held twice over.
-        if (before != m_listed.constEnd())
+        if (before != m_listed.end())
             name = before.key();
-        listing.names << name;
+        listing.names.insert(name);
         // Later listings hand over only what differs from the one before.
-        if (before == m_listed.constEnd() || !(*before == signature)) {
-            FileEntry read = readEntry(QFileInfo(prefix + name), m_icons, collator);
-            read.name = name;
-            listing.changed.append(read);
+        if (before == m_listed.end() || !(*before == signature)) {
+            listing.changed.insert(
+                name, readEntry(QFileInfo(prefix + name), name, m_icons, collator));
+            m_listed.insert(name, signature);
+        } else {
+            before->listedIn = pass;
         }
-        listed.insert(name, signature);
     }
     listing.complete = errno == 0;
     ::closedir(dir);
+    if (listing.complete) {
+        // Gone: what this listing did not find.
+        for (auto it = m_listed.begin(); it != m_listed.end();)
+            it = it->listedIn == pass ? std::next(it) : m_listed.erase(it);
+    } else {
+        // Not taken: what it handed over is handed over again by the next
+        // one, as news.
+        for (auto it = listing.changed.cbegin(); it != listing.changed.cend(); ++it)
+            m_listed.remove(it.key());
+    }
     // The types once every name has been told: a type asks for the content
     // to be read where the name leaves it open, and that reader holds the
     // MIME database, which telling a new name waits for.
     for (FileEntry &read : listing.changed)
-        read.type = m_icons->type(QFileInfo(prefix + read.name));
-    if (listing.complete)
-        m_listed.swap(listed);
+        read.type = m_icons->type(QFileInfo(prefix + read.name), read.name);
     return listing;
 }
 
-void FolderFeed::take(const Listing &listing)
+void FolderFeed::take(Listing &listing)
 {
     m_listing = false;
     if (listing.generation != m_generation) {
@@ -227,11 +235,11 @@ void FolderFeed::take(const Listing &listing)
     }
     if (listing.baseline) {
         // What could be read of the folder, even when not all of it.
-        m_model->takeFolder(m_folder, listing.changed);
+        m_model->takeFolder(m_folder, listing.changed.values());
     } else if (listing.complete) {
         // Gone: what the model holds and this listing does not name, and
         // what waits to come in and is gone again.
-        const QSet<QString> now(listing.names.cbegin(), listing.names.cend());
+        const QSet<QString> &now = listing.names;
         m_gone.clear();
         for (const QString &name : m_model->names()) {
             if (!now.contains(name))
@@ -243,8 +251,12 @@ void FolderFeed::take(const Listing &listing)
             else
                 it = m_updates.erase(it);
         }
-        for (const FileEntry &entry : std::as_const(listing.changed))
-            m_updates.insert(entry.name, entry);
+        if (m_updates.isEmpty()) {
+            m_updates.swap(listing.changed);
+        } else {
+            for (auto it = listing.changed.begin(); it != listing.changed.end(); ++it)
+                m_updates.insert(it.key(), std::move(it.value()));
+        }
     }
     if (m_dirty && !m_held)
         startListing();
@@ -293,7 +305,7 @@ void FolderFeed::applyPortion()
                     m_retypesLater.insert(*it);
                 if (held) {
                     FileEntry entry = *held;
-                    entry.type = m_icons->type(QFileInfo(prefix + *it));
+                    entry.type = m_icons->type(QFileInfo(prefix + entry.name), entry.name);
                     step.append(entry);
                 }
                 it = m_retypes.erase(it);

@@ -63,8 +63,10 @@ private:
         // Taken when the folder is shown: every entry, not what changed.
         bool baseline = false;
         bool complete = false;
-        QStringList names;
-        QList<FileEntry> changed;
+        QSet<QString> names;
+        // By name, as the changes wait to be taken: the first listing of
+        // a burst becomes the waiting changes as it is.
+        QHash<QString, FileEntry> changed;
     };
     struct Signature {
         ino_t inode;
@@ -72,6 +74,8 @@ private:
         qint64 size;
         qint64 modifiedNs;
         qint64 changedNs;
+        // The listing that found the entry last; not compared.
+        quint64 listedIn = 0;
         bool operator==(const Signature &other) const;
     };
 
@@ -81,7 +85,7 @@ private:
     // that differ from the listing before of the same generation (every
     // entry for a baseline).
     Listing list(const QString &folder, quint64 generation, bool baseline);
-    void take(const Listing &listing);
+    void take(Listing &listing);
     void applyPortion();
 
     FileModel *m_model;
@@ -106,8 +110,10 @@ private:
     // Names whose type came before the listing that reads them landed.
     QSet<QString> m_retypesLater;
 
-    // Listing thread only: the entries of the listing before.
+    // Listing thread only: the entries of the listing before, brought up
+    // to date in place by the next one.
     quint64 m_listedGeneration = 0;
+    quint64 m_listings = 0;
     QHash<QString, Signature> m_listed;
 };
 

@@ -82,13 +82,19 @@ IconProvider::~IconProvider() = default;
 
 QString IconProvider::type(const QFileInfo &info) const
 {
+    return type(info, info.fileName());
+}
+
+QString IconProvider::type(const QFileInfo &info, const QString &fileName) const
+{
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     // Folders, links to nothing and special files are named without a
     // look at any content.
     if (!info.isFile())
         return QFileIconProvider::type(info);
-    return m_types->describe(info);
+    return m_types->describe(info, fileName);
 #else
+    Q_UNUSED(fileName)
     // Qt 5 names a file's type by its suffix ("txt File") and reads nothing.
     return QFileIconProvider::type(info);
 #endif
@@ -127,10 +133,15 @@ QIcon IconProvider::typeIcon(const QString &fileName) const
 
 QIcon IconProvider::icon(const QFileInfo &info) const
 {
+    return icon(info, info.fileName());
+}
+
+QIcon IconProvider::icon(const QFileInfo &info, const QString &fileName) const
+{
     if (info.isSymLink())
         return info.isDir() ? m_folderLink : m_fileLink;
     if (!info.isDir())
-        return typeIcon(info.fileName());
+        return typeIcon(fileName);
     // Folders: the platform's or the theme's folder icon, else the style's.
     const QIcon themed = QFileIconProvider::icon(QFileIconProvider::Folder);
     return themed.isNull() ? m_folder : themed;

@@ -37,6 +37,11 @@ public:
     QIcon icon(IconType type) const override;
     QIcon icon(const QFileInfo &info) const override;
     QString type(const QFileInfo &info) const override;
+    // The same for info, whose file name is fileName: the caches that
+    // remember names keep this string, which a listing's entry shares, and
+    // no copy of their own.
+    QIcon icon(const QFileInfo &info, const QString &fileName) const;
+    QString type(const QFileInfo &info, const QString &fileName) const;
 
     FileTypes *fileTypes() const { return m_types.get(); }
     // What file names tell of their types, for icons and types alike.

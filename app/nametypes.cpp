@@ -5,6 +5,8 @@
 #include <QMimeDatabase>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace panes {
 
 namespace {
@@ -29,7 +31,7 @@ private:
 };
 
 // Room for the names of the largest folders a user keeps open; an entry
-// is a name and two shared type handles.
+// is a name and the number of its answer.
 constexpr int toldNames = 50000;
 } // namespace
 
@@ -39,10 +41,7 @@ QString typeText(const QMimeType &type)
     return comment.isEmpty() ? type.name() : comment;
 }
 
-NameTypes::NameTypes()
-    : m_told(toldNames)
-{
-}
+NameTypes::NameTypes() = default;
 
 QMimeType NameTypes::shared(const QMimeType &type)
 {
@@ -54,12 +53,19 @@ QMimeType NameTypes::shared(const QMimeType &type)
     return *known;
 }
 
+QString NameTypes::text(const QMimeType &type)
+{
+    const QMutexLocker lock(&m_lock);
+    return m_texts.value(shared(type).name());
+}
+
 NameTypes::Told NameTypes::tell(const QString &fileName)
 {
     {
         const QMutexLocker lock(&m_lock);
-        if (const Told *told = m_told.object(fileName))
-            return *told;
+        const auto told = m_told.constFind(fileName);
+        if (told != m_told.constEnd())
+            return m_kinds.at(*told);
     }
     // Asked outside the lock: the database has its own, and another thread
     // asking for the same name meanwhile only does the same work.
@@ -73,7 +79,17 @@ NameTypes::Told NameTypes::tell(const QString &fileName)
     told.byNameText = m_texts.value(told.byName.name());
     told.contentWanted = content.wanted();
     told.byExtension = shared(byExtension);
-    m_told.insert(fileName, new Told(told));
+    const auto same = [&told](const Told &kind) {
+        return kind.contentWanted == told.contentWanted && kind.byName == told.byName
+            && kind.byExtension == told.byExtension;
+    };
+    qsizetype kind = std::find_if(m_kinds.cbegin(), m_kinds.cend(), same) - m_kinds.cbegin();
+    if (kind == m_kinds.size())
+        m_kinds.append(told);
+    // Past the largest folders a user keeps open the names start anew.
+    if (m_told.size() >= toldNames)
+        m_told.clear();
+    m_told.insert(fileName, int(kind));
     return told;
 }
 

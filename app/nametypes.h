@@ -1,8 +1,8 @@
 #ifndef PANES_NAMETYPES_H
 #define PANES_NAMETYPES_H
 
-#include <QCache>
 #include <QHash>
+#include <QList>
 #include <QMimeType>
 #include <QMutex>
 #include <QString>
@@ -30,6 +30,8 @@ public:
     NameTypes();
 
     Told tell(const QString &fileName);
+    // typeText(type), one string for every file of that type.
+    QString text(const QMimeType &type);
 
 private:
     // Each lookup makes a type object of its own, which loads its texts
@@ -38,7 +40,10 @@ private:
     QMimeType shared(const QMimeType &type);
 
     QMutex m_lock;
-    QCache<QString, Told> m_told;
+    // Each name keeps the number of what it told among m_kinds: names of a
+    // folder tell a handful of different answers.
+    QHash<QString, int> m_told;
+    QList<Told> m_kinds;
     QHash<QString, QMimeType> m_types;
     QHash<QString, QString> m_texts;
 };

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -78,6 +80,7 @@ private slots:
     void controlHTogglesHiddenFiles();
     void windowAndChoicesAreRestored();
     void typesAreThoseTheContentTells();
+    void sameNamesInTwoFoldersKeepTheirOwnTypes();
     void copiedFilesShowWithTheirTypesAndIcons();
     void changesFromOutsideLeaveTheViewAsTheDisk();
 
@@ -405,6 +408,42 @@ void TestAppView::typesAreThoseTheContentTells()
     QVERIFY(after.contains(QStringLiteral("notes: PNG image")));
 #endif
     QTRY_COMPARE(shownTypes(pane), after);
+}
+
+// What the content told is remembered for the file in its folder: files of
+// the same names in the next folder the pane shows keep their own types.
+void TestAppView::sameNamesInTwoFoldersKeepTheirOwnTypes()
+{
+    // Of one size and one time, so that nothing but the folder tells the
+    // files of one name apart.
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+    const QByteArray text("Not a picture.\n\n");
+    QCOMPARE(text.size(), png.size());
+    const QDateTime time(QDate(2024, 5, 1), QTime(12, 0));
+    for (const auto &[path, content] : { std::pair { "one/notes", text }, { "one/picture", png },
+             { "two/notes", png }, { "two/picture", text } }) {
+        QFile file(m_tree->file(QString::fromLatin1(path), content));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    panes::MainWindow window;
+    panes::IconPane *pane = window.leftPane();
+    QVERIFY(pane->setFolder(m_tree->path(QStringLiteral("one"))));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QStringList one = typesOnDisk(m_tree->path(QStringLiteral("one")));
+    QStringList two = typesOnDisk(m_tree->path(QStringLiteral("two")));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QCOMPARE(one,
+        QStringList({ QStringLiteral("notes: plain text document"),
+            QStringLiteral("picture: PNG image") }));
+    QCOMPARE(two,
+        QStringList({ QStringLiteral("notes: PNG image"),
+            QStringLiteral("picture: plain text document") }));
+#endif
+    QTRY_COMPARE(shownTypes(pane), one);
+    QVERIFY(pane->setFolder(m_tree->path(QStringLiteral("two"))));
+    QTRY_COMPARE(shownTypes(pane), two);
 }
 
 void TestAppView::copiedFilesShowWithTheirTypesAndIcons()
