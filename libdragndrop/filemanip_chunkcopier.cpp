@@ -3,6 +3,7 @@
 #include "filemanip_filecopy_p.h"
 #include "filemanip_longcall_p.h"
 #include "filemanip_p.h"
+#include "filemanip_spliceahead_p.h"
 
 #include <cerrno>
 #include <memory>
@@ -58,6 +59,8 @@ bool mayCloneInto(int fd)
 }
 
 } // namespace
+
+ChunkCopier::~ChunkCopier() = default;
 
 void Descriptor::reset(int fd)
 {
@@ -156,31 +159,58 @@ bool ChunkCopier::openPipe()
 // than the pipe holds, the source goes back to the first byte not stored and
 // the buffer goes on from there, which tells the fault of a write (a full
 // medium, a limit) or copies on where the destination takes no splice; only
-// a source that cannot go back fails the copy at once, as a write.
+// a source that cannot go back fails the copy at once, as a write. A whole
+// span starts the next ones ahead on the pool, where the copy lets events run
+// between its chunks (see filemanip_spliceahead_p.h).
 ssize_t ChunkCopier::spliceSpan(size_t span, CopyFault *fault)
 {
-    const ssize_t taken = ::splice(
-        m_in, nullptr, m_pipeWriteEnd.get(), nullptr, qMin<size_t>(span, size_t(m_pipeSize)), 0);
-    if (taken <= 0)
-        return taken;
-    ssize_t left = taken;
-    while (left > 0) {
-        const ssize_t stored
-            = ::splice(m_pipeReadEnd.get(), nullptr, m_out, nullptr, size_t(left), 0);
-        if (stored > 0)
-            left -= stored;
-        else if (stored == 0 || errno != EINTR)
-            break;
+    const size_t bytes = qMin<size_t>(span, size_t(m_pipeSize));
+    std::optional<SplicedSpan> ahead;
+    if (m_ahead)
+        ahead = m_ahead->take();
+    if (!ahead)
+        m_ahead.reset();
+    const SplicedSpan result = ahead
+        ? *ahead
+        : spliceThroughPipe(m_in, m_pipeWriteEnd.get(), m_pipeReadEnd.get(), m_out, bytes);
+    if (result.taken <= 0) {
+        errno = result.error;
+        return result.taken;
     }
-    if (left == 0)
-        return taken;
-    const int error = errno;
+    const ssize_t left = result.taken - result.stored;
+    if (left == 0) {
+        if (!m_ahead && mayGoAhead(result.taken))
+            startAhead(bytes, result.taken);
+        return result.taken;
+    }
+    m_ahead.reset();
     m_pipeReadEnd.reset();
     m_pipeWriteEnd.reset();
     m_mode = Mode::Buffer;
     if (::lseek(m_in, -off_t(left), SEEK_CUR) < 0)
-        *fault = { CopyFault::Writing, error ? error : ENOSPC };
-    return taken - left;
+        *fault = { CopyFault::Writing, result.error ? result.error : ENOSPC };
+    return result.stored;
+}
+
+// Spans ahead are what the copy would splice next only while it splices
+// whole spans of a file without holes and reserves nothing between them,
+// and only on a thread that lets events run between its chunks.
+bool ChunkCopier::mayGoAhead(ssize_t justCopied) const
+{
+    return m_letEventsRun && !m_sparse && !m_reserving && m_position + justCopied < m_size;
+}
+
+void ChunkCopier::startAhead(size_t span, ssize_t justCopied)
+{
+    m_ahead.reset(new SplicesAhead);
+    if (!m_ahead->start(m_in, m_pipeWriteEnd.get(), m_pipeReadEnd.get(), m_out, span,
+            m_size - m_position - justCopied))
+        m_ahead.reset();
+}
+
+void ChunkCopier::stopAhead()
+{
+    m_ahead.reset();
 }
 
 // Moves both files to the next data extent at or after the position. False
@@ -326,6 +356,7 @@ bool ChunkCopier::writeAll(const char *data, qint64 size, CopyFault *fault)
 
 bool ChunkCopier::finish(CopyFault *fault)
 {
+    stopAhead();
     if (!m_seekable)
         return true;
     // A source that shrank while it was copied leaves reserved blocks past

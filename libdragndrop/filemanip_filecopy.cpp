@@ -369,6 +369,8 @@ bool copyFileAt(const Entry &sourceEntry, const QString &srcPath, Entry destEntr
         }
     }
     bool declined = false;
+    if (copier)
+        copier->stopAhead();
     if (fault.side == CopyFault::None && copier)
         copier->finish(&fault);
     // Writing a large copy over an old file in place, and freeing a large

@@ -279,7 +279,9 @@ private:
 // of the chunks that are handed out: copy_file_range on one file system;
 // across file systems, for a regular file larger than one span, a splice of
 // each span into a pipe of the copy's own (the source's pages, not copied)
-// and out of it into the destination, else sendfile. From a refusal of all on,
+// and out of it into the destination, the spans after the first on a thread
+// of the library's pool a few spans ahead of the chunks handed out, where the
+// copy lets events run (see filemanip_spliceahead_p.h); else sendfile. From a refusal of all on,
 // a read and a write
 // through one buffer do the rest of the file, which also tells a failing
 // read from a failing write. A file with fewer blocks than its length has
@@ -296,6 +298,8 @@ private:
 // thread of the library's pool while this one lets events run (see
 // filemanip_longcall_p.h). The destination's length is checked against what
 // was copied when the copy finishes.
+class SplicesAhead;
+
 class ChunkCopier {
 public:
     // letEventsRun processes events and returns false to give up (a cancel).
@@ -305,6 +309,9 @@ public:
     // and a pipe that takes no bytes gives up.
     ChunkCopier(int in, const struct stat &source, int out, Target target,
         std::function<bool()> letEventsRun);
+    ~ChunkCopier();
+    ChunkCopier(const ChunkCopier &) = delete;
+    ChunkCopier &operator=(const ChunkCopier &) = delete;
 
     // The bytes of the next chunk (0 at the end of the file), or -1 with
     // fault filled in.
@@ -312,12 +319,18 @@ public:
     // Gives the destination its whole length when the file ends in a hole,
     // and checks that a file has the length copied (a fault where not).
     bool finish(CopyFault *fault);
+    // Waits for the spans spliced ahead and stops splicing them: before the
+    // destination is given up or put in place, so that nothing writes into
+    // it afterwards.
+    void stopAhead();
 
 private:
     enum class Mode { Kernel, Splice, Sendfile, Buffer };
     bool cloneWhole();
     bool openPipe();
     ssize_t spliceSpan(size_t span, CopyFault *fault);
+    bool mayGoAhead(ssize_t justCopied) const;
+    void startAhead(size_t span, ssize_t justCopied);
     void reserveAhead();
     bool seekData();
     bool writeAll(const char *data, qint64 size, CopyFault *fault);
@@ -341,6 +354,9 @@ private:
     Descriptor m_pipeReadEnd;
     Descriptor m_pipeWriteEnd;
     qint64 m_pipeSize = 0; // the bytes the pipe holds at once
+    // Spans spliced on the pool, ahead of the chunks; declared after the pipe
+    // and the descriptors it uses, so that it stops before they close.
+    std::unique_ptr<SplicesAhead> m_ahead;
 };
 
 } // namespace filemanip_p

@@ -28,6 +28,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -89,6 +90,8 @@ private slots:
     void failedOverwriteKeepsTheOldFile();
     void cancelledOverwriteInPlace_data();
     void cancelledOverwriteInPlace();
+    void largeFileToAnotherFileSystem_data();
+    void largeFileToAnotherFileSystem();
     void sourceEntriesVanishOrAppear();
     void sourceEntriesLosePermission();
     void entryAppearsAtTheDestination();
@@ -464,6 +467,86 @@ void FaultsCopyTest::cancelledOverwriteInPlace()
     } else {
         QCOMPARE(tree.list(QStringLiteral("medium")), QStringList { QStringLiteral("other") });
     }
+    ::umount2(QFile::encodeName(medium).constData(), MNT_DETACH);
+}
+
+void FaultsCopyTest::largeFileToAnotherFileSystem_data()
+{
+    QTest::addColumn<QString>("mediumSize"); // of the tmpfs that receives the copy
+    QTest::addColumn<int>("cancelChunk"); // the chunk whose progress cancels; 0: none
+    QTest::addColumn<int>("chunksShown"); // chunks that advanced the bar
+    QTest::addColumn<QString>("box"); // empty: none
+
+    // 5 MiB and 5,000 bytes: five spans of 1 MiB and a short one, 81 chunks.
+    QTest::addRow("whole copy") << "16m" << 0 << 81 << QString();
+    QTest::addRow("cancel inside the first span") << "16m" << 5 << 5 << QString();
+    QTest::addRow("cancel at the first span's last chunk") << "16m" << 16 << 16 << QString();
+    QTest::addRow("cancel while later spans are copied") << "16m" << 40 << 40 << QString();
+    QTest::addRow("cancel at the last chunk") << "16m" << 81 << 81 << QString();
+    // Room for two spans: the third one fails after the 32 chunks that fit.
+    QTest::addRow("medium full in the third span")
+        << "2m" << 0 << 32
+        << "Copy failed|Cannot write file @/medium/big.bin.\nThe file was not copied: No space "
+           "left on device.";
+}
+
+void FaultsCopyTest::largeFileToAnotherFileSystem()
+{
+    QFETCH(QString, mediumSize);
+    QFETCH(int, cancelChunk);
+    QFETCH(int, chunksShown);
+    QFETCH(QString, box);
+    RUN_IN_MOUNT_NAMESPACE();
+
+    TreeBuilder tree;
+    const QByteArray content = TreeBuilder::pattern((5 << 20) + 5000, 9);
+    const QString source = tree.file(QStringLiteral("big.bin"), content);
+    const QString medium = tree.dir(QStringLiteral("medium"));
+    QCOMPARE(::mount("none", QFile::encodeName(medium).constData(), "tmpfs", 0,
+                 ("size=" + mediumSize.toLatin1()).constData()),
+        0);
+    LogCapture log;
+    BoxAnswerer boxes(&log);
+    if (!box.isEmpty())
+        boxes.expect(QMessageBox::Ok);
+    ProgressObserver progress;
+    // The bar's values until a cancel: the first one before any chunk, then
+    // one for each chunk, and the maximum where the copy ran to its end.
+    QList<int> values;
+    progress.onValue = [&](QProgressDialog *dialog, int value) {
+        if (!dialog->labelText().startsWith(QLatin1String("Copying")) || dialog->wasCanceled())
+            return;
+        values.append(value);
+        if (cancelChunk > 0 && values.size() - 1 == cancelChunk)
+            dialog->cancel();
+    };
+
+    const bool result
+        = FileManip::copyFileToFile(source, medium + "/big.bin", nullptr, nullptr, true, false);
+
+    // A step of 1,000 bytes; the bar stays below its maximum until the end.
+    const int maximum = content.size() / 1000;
+    QList<int> expected { 1 };
+    for (int shown = 1; shown <= chunksShown; ++shown)
+        expected.append(qMin(1 + int(qMin<qint64>(qint64(shown) * chunk, content.size()) / 1000),
+            maximum - 1));
+    if (cancelChunk == 0)
+        expected.append(maximum);
+    QCOMPARE(values, expected);
+    QCOMPARE(result, box.isEmpty());
+    VERIFY_BOXES(boxes);
+    QCOMPARE(boxLines(boxes), box.isEmpty() ? QStringList() : QStringList { rootedLine(box, tree) });
+    QCOMPARE(log.count(), box.isEmpty() ? 0 : 1);
+    // A cancelled or failed copy leaves nothing, and holds no room.
+    const bool whole = cancelChunk == 0 && box.isEmpty();
+    QCOMPARE(tree.list(QStringLiteral("medium")),
+        whole ? QStringList { QStringLiteral("big.bin") } : QStringList());
+    if (whole)
+        QCOMPARE(tree.read(QStringLiteral("medium/big.bin")), content);
+    struct statfs usage;
+    QCOMPARE(::statfs(QFile::encodeName(medium).constData(), &usage), 0);
+    QCOMPARE(qint64(usage.f_blocks - usage.f_bfree) * qint64(usage.f_bsize),
+        whole ? qint64(content.size() + 4095) / 4096 * 4096 : qint64(0));
     ::umount2(QFile::encodeName(medium).constData(), MNT_DETACH);
 }
 
