@@ -61,12 +61,17 @@ public:
     {
     }
     int fd() const { return m_folder.get(); }
-    // exactName(destDir + "/" + name) for an entry name already in the file
-    // system's encoding (null where it could not be spelled): a separator
-    // joins what each side spells exactly, and nothing is spelled again.
-    QByteArray pathOf(const QByteArray &name) const
+    // True where exactName(destDir + "/" + name) is not null, for an entry
+    // name already in the file system's encoding (null where it could not be
+    // spelled): a separator joins what each side spells exactly, and nothing
+    // is spelled again.
+    bool spells(const QByteArray &name) const { return !m_pathPrefix.isNull() && !name.isNull(); }
+    // entry(name, that path), which is put together only where it is used.
+    EntryAt entry(const QByteArray &name) const
     {
-        return m_pathPrefix.isNull() || name.isNull() ? QByteArray() : m_pathPrefix + name;
+        if (!m_folder.isValid() || m_pathPrefix.size() + name.size() >= PATH_MAX)
+            return { AT_FDCWD, m_pathPrefix + name };
+        return { m_folder.get(), name };
     }
     // The entry name of the folder, by the path destPath where the folder
     // could not be opened or where that path is too long for the system,
@@ -411,14 +416,18 @@ bool moveItems(QStringList &files, const QString &destDir, QWidget *parent, bool
         bool losesContent = status.isDir && losesRenamedFolderContent(itemPath);
 
         // Under its own name, the item's entry name is the end of its exact
-        // path; the destination is spelled from the parts each spelled once.
+        // path (the name it is reached by relative to its folder, where it
+        // is); the destination is spelled from the parts each spelled once.
         const bool ownName = item.clean && name == item.fileName;
-        const QByteArray nameBytes
-            = ownName ? oldName.mid(oldName.lastIndexOf('/') + 1) : exactName(name);
-        const QByteArray newName = ownName ? receiving.pathOf(nameBytes) : exactName(destPath);
-        const bool nameable = !oldName.isNull() && !newName.isNull();
-        const EntryAt dest = nameable ? receiving.entry(nameBytes, newName)
-                                      : EntryAt { AT_FDCWD, QFile::encodeName(destPath) };
+        const QByteArray nameBytes = !ownName ? exactName(name)
+            : entry.fd != AT_FDCWD            ? entry.name
+                                              : oldName.mid(oldName.lastIndexOf('/') + 1);
+        const QByteArray newName = ownName ? QByteArray() : exactName(destPath);
+        const bool nameable
+            = !oldName.isNull() && (ownName ? receiving.spells(nameBytes) : !newName.isNull());
+        const EntryAt dest = !nameable ? EntryAt { AT_FDCWD, QFile::encodeName(destPath) }
+            : ownName                  ? receiving.entry(nameBytes)
+                                       : receiving.entry(nameBytes, newName);
 
         // Where nothing is at the destination, the item is moved by a rename
         // that refuses to replace anything: the tests below would all let it
