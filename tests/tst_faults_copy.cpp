@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QProgressDialog>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <csignal>
 
@@ -321,8 +322,9 @@ void FaultsCopyTest::failedOverwriteKeepsTheOldFile_data()
     QTest::addColumn<int>("size"); // of the new content
     QTest::addColumn<QString>("box"); // empty: the copy succeeds
 
-    const QString noSpace = "Cannot write file @/medium/old.bin.\nThe file was not copied: No space left on "
-                            "device.";
+    const QString noSpace
+        = "Cannot write file @/medium/old.bin.\nThe file was not copied: No space left on "
+          "device.";
     for (const QString kept : { "hard link", "attribute" }) {
         // A medium of 1 MiB that holds the old file: the new content's
         // length cannot be reserved, or is reserved but the copy beside the
@@ -476,18 +478,23 @@ void FaultsCopyTest::largeFileToAnotherFileSystem_data()
     QTest::addColumn<int>("cancelChunk"); // the chunk whose progress cancels; 0: none
     QTest::addColumn<int>("chunksShown"); // chunks that advanced the bar
     QTest::addColumn<QString>("box"); // empty: none
+    QTest::addColumn<bool>("closeWindow"); // the window goes away instead of a cancel
 
     // 5 MiB and 5,000 bytes: five spans of 1 MiB and a short one, 81 chunks.
-    QTest::addRow("whole copy") << "16m" << 0 << 81 << QString();
-    QTest::addRow("cancel inside the first span") << "16m" << 5 << 5 << QString();
-    QTest::addRow("cancel at the first span's last chunk") << "16m" << 16 << 16 << QString();
-    QTest::addRow("cancel while later spans are copied") << "16m" << 40 << 40 << QString();
-    QTest::addRow("cancel at the last chunk") << "16m" << 81 << 81 << QString();
+    QTest::addRow("whole copy") << "16m" << 0 << 81 << QString() << false;
+    QTest::addRow("cancel inside the first span") << "16m" << 5 << 5 << QString() << false;
+    QTest::addRow("cancel at the first span's last chunk")
+        << "16m" << 16 << 16 << QString() << false;
+    QTest::addRow("cancel while later spans are copied") << "16m" << 40 << 40 << QString() << false;
+    QTest::addRow("window closed while later spans are copied")
+        << "16m" << 40 << 40 << QString() << true;
+    QTest::addRow("cancel at the last chunk") << "16m" << 81 << 81 << QString() << false;
     // Room for two spans: the third one fails after the 32 chunks that fit.
     QTest::addRow("medium full in the third span")
         << "2m" << 0 << 32
         << "Copy failed|Cannot write file @/medium/big.bin.\nThe file was not copied: No space "
-           "left on device.";
+           "left on device."
+        << false;
 }
 
 void FaultsCopyTest::largeFileToAnotherFileSystem()
@@ -496,6 +503,7 @@ void FaultsCopyTest::largeFileToAnotherFileSystem()
     QFETCH(int, cancelChunk);
     QFETCH(int, chunksShown);
     QFETCH(QString, box);
+    QFETCH(bool, closeWindow);
     RUN_IN_MOUNT_NAMESPACE();
 
     TreeBuilder tree;
@@ -509,6 +517,8 @@ void FaultsCopyTest::largeFileToAnotherFileSystem()
     BoxAnswerer boxes(&log);
     if (!box.isEmpty())
         boxes.expect(QMessageBox::Ok);
+    auto *window = new QWidget;
+    const QPointer<QWidget> windowAlive(window);
     ProgressObserver progress;
     // The bar's values until a cancel: the first one before any chunk, then
     // one for each chunk, and the maximum where the copy ran to its end.
@@ -517,25 +527,32 @@ void FaultsCopyTest::largeFileToAnotherFileSystem()
         if (!dialog->labelText().startsWith(QLatin1String("Copying")) || dialog->wasCanceled())
             return;
         values.append(value);
-        if (cancelChunk > 0 && values.size() - 1 == cancelChunk)
+        if (cancelChunk == 0 || values.size() - 1 != cancelChunk)
+            return;
+        // The window, and the dialog with it, goes away in the event pass
+        // after this chunk.
+        if (closeWindow)
+            QTimer::singleShot(0, window, [window] { delete window; });
+        else
             dialog->cancel();
     };
 
     const bool result
-        = FileManip::copyFileToFile(source, medium + "/big.bin", nullptr, nullptr, true, false);
+        = FileManip::copyFileToFile(source, medium + "/big.bin", window, nullptr, true, false);
 
     // A step of 1,000 bytes; the bar stays below its maximum until the end.
     const int maximum = content.size() / 1000;
     QList<int> expected { 1 };
     for (int shown = 1; shown <= chunksShown; ++shown)
-        expected.append(qMin(1 + int(qMin<qint64>(qint64(shown) * chunk, content.size()) / 1000),
-            maximum - 1));
+        expected.append(
+            qMin(1 + int(qMin<qint64>(qint64(shown) * chunk, content.size()) / 1000), maximum - 1));
     if (cancelChunk == 0)
         expected.append(maximum);
     QCOMPARE(values, expected);
     QCOMPARE(result, box.isEmpty());
     VERIFY_BOXES(boxes);
-    QCOMPARE(boxLines(boxes), box.isEmpty() ? QStringList() : QStringList { rootedLine(box, tree) });
+    QCOMPARE(
+        boxLines(boxes), box.isEmpty() ? QStringList() : QStringList { rootedLine(box, tree) });
     QCOMPARE(log.count(), box.isEmpty() ? 0 : 1);
     // A cancelled or failed copy leaves nothing, and holds no room.
     const bool whole = cancelChunk == 0 && box.isEmpty();
@@ -547,6 +564,8 @@ void FaultsCopyTest::largeFileToAnotherFileSystem()
     QCOMPARE(::statfs(QFile::encodeName(medium).constData(), &usage), 0);
     QCOMPARE(qint64(usage.f_blocks - usage.f_bfree) * qint64(usage.f_bsize),
         whole ? qint64(content.size() + 4095) / 4096 * 4096 : qint64(0));
+    QCOMPARE(windowAlive.isNull(), closeWindow);
+    delete windowAlive.data();
     ::umount2(QFile::encodeName(medium).constData(), MNT_DETACH);
 }
 
