@@ -40,8 +40,6 @@ private slots:
     void stepsOfGoneItemsLeave();
     void undoRefusesChangedFiles_data();
     void undoRefusesChangedFiles();
-    void undoNamesTheChangedItemsOfABatch_data();
-    void undoNamesTheChangedItemsOfABatch();
     void stepOfAnItemGoneAlreadyIsNotOffered();
     void deleteKeysAsk_data();
     void deleteKeysAsk();
@@ -53,7 +51,8 @@ private slots:
 
 private:
     QAction *action(const QString &name) const;
-    // Does step ("copy", "move", "rename" or "trash") on src/a.txt.
+    // Does step ("copy", "move", "rename" or "trash") on src/a.txt, or
+    // pastes src/a.txt and src/b.txt ("copy both", "move both").
     void doStep(const QString &step);
     QString trash(const QString &relative = QString()) const;
 
@@ -114,9 +113,12 @@ void TestAppHistory::doStep(const QString &step)
     panes::IconPane *left = m_window->leftPane();
     panes::IconPane *right = m_window->rightPane();
     const QString a = m_tree->path(QStringLiteral("src/a.txt"));
-    if (step == QLatin1String("copy") || step == QLatin1String("move")) {
+    if (step.startsWith(QLatin1String("copy")) || step.startsWith(QLatin1String("move"))) {
+        QStringList files { a };
+        if (step.endsWith(QLatin1String(" both")))
+            files << m_tree->path(QStringLiteral("src/b.txt"));
         QApplication::clipboard()->setMimeData(
-            new panes::ClipboardFiles({ a }, step == QLatin1String("move")));
+            new panes::ClipboardFiles(files, step.startsWith(QLatin1String("move"))));
         right->paste();
     } else if (step == QLatin1String("rename")) {
         selectNames(left, { QStringLiteral("a.txt") });
@@ -305,6 +307,20 @@ void TestAppHistory::undoRefusesChangedFiles_data()
         << QStringLiteral("rename") << QStringLiteral("src/renamed.txt")
         << QStringLiteral("\"Rename of \"a.txt\" to \"renamed.txt\"\" cannot be undone:\n"
                           "%1/src/renamed.txt has changed since or is gone.");
+    // Each item of a pasted batch keeps the fingerprint of its own copy:
+    // the refusal names the one changed, and no other.
+    QTest::newRow("copy of two, then the second copy was edited")
+        << QStringLiteral("copy both") << QStringLiteral("dst/b.txt")
+        << QStringLiteral("\"Copy of 2 items\" cannot be undone:\n%1/dst/b.txt has changed since "
+                          "or is gone.");
+    QTest::newRow("copy of two, then the first copy was edited")
+        << QStringLiteral("copy both") << QStringLiteral("dst/a.txt")
+        << QStringLiteral("\"Copy of 2 items\" cannot be undone:\n%1/dst/a.txt has changed since "
+                          "or is gone.");
+    QTest::newRow("move of two, then a new file took the second one's old place")
+        << QStringLiteral("move both") << QStringLiteral("src/b.txt")
+        << QStringLiteral("\"Move of 2 items\" cannot be undone:\n%1/src/b.txt is taken by "
+                          "another item.");
     QTest::newRow("trash, then a new file took the old place")
         << QStringLiteral("trash") << QStringLiteral("src/a.txt")
         << QStringLiteral("\"Move to Trash of \"a.txt\"\" cannot be undone:\n%1/src/a.txt is "
@@ -328,50 +344,6 @@ void TestAppHistory::undoRefusesChangedFiles()
     QCOMPARE(boxes.boxes().first().text, text.arg(m_tree->root()));
     // Nothing was guessed: the disk is as it was and the step can still be
     // undone once the obstacle is gone.
-    QCOMPARE(snapshot(*m_tree), before);
-    QCOMPARE(m_window->history()->stack()->index(), 1);
-}
-
-void TestAppHistory::undoNamesTheChangedItemsOfABatch_data()
-{
-    QTest::addColumn<bool>("cut");
-    QTest::addColumn<QString>("change"); // relative path written after the paste
-    QTest::addColumn<QString>("text"); // %1: the test's root
-
-    QTest::newRow("copy of two, the second copy edited")
-        << false << QStringLiteral("dst/b.txt")
-        << QStringLiteral("\"Copy of 2 items\" cannot be undone:\n%1/dst/b.txt has changed since "
-                          "or is gone.");
-    QTest::newRow("copy of two, the first copy edited")
-        << false << QStringLiteral("dst/a.txt")
-        << QStringLiteral("\"Copy of 2 items\" cannot be undone:\n%1/dst/a.txt has changed since "
-                          "or is gone.");
-    QTest::newRow("move of two, a new file in the second one's old place")
-        << true << QStringLiteral("src/b.txt")
-        << QStringLiteral("\"Move of 2 items\" cannot be undone:\n%1/src/b.txt is taken by "
-                          "another item.");
-}
-
-// Each item of a pasted batch keeps the fingerprint of its own copy: the
-// refusal names the one changed, and no other.
-void TestAppHistory::undoNamesTheChangedItemsOfABatch()
-{
-    QFETCH(bool, cut);
-    QFETCH(QString, change);
-    QFETCH(QString, text);
-
-    QApplication::clipboard()->setMimeData(new panes::ClipboardFiles(
-        { m_tree->path(QStringLiteral("src/a.txt")), m_tree->path(QStringLiteral("src/b.txt")) },
-        cut));
-    m_window->rightPane()->paste();
-    QTRY_COMPARE(m_window->history()->stack()->count(), 1);
-    m_tree->file(change, QByteArray("changed since\n"));
-    const QMap<QString, QByteArray> before = snapshot(*m_tree);
-    BoxAnswerer boxes;
-    boxes.expect(QMessageBox::Ok);
-    action(QStringLiteral("undo"))->trigger();
-    VERIFY_BOXES(boxes);
-    QCOMPARE(boxes.boxes().first().text, text.arg(m_tree->root()));
     QCOMPARE(snapshot(*m_tree), before);
     QCOMPARE(m_window->history()->stack()->index(), 1);
 }
