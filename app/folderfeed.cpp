@@ -83,7 +83,8 @@ void FolderFeed::show(const QString &folder)
     // The first listing hands the model every entry, hidden ones included,
     // and learns their state, so that those unchanged later are not handed
     // over again.
-    m_watcher->addPath(folder);
+    if (!m_held)
+        m_watcher->addPath(folder);
     m_baselineWanted = true;
     if (!m_listing)
         startListing(true);
@@ -94,7 +95,22 @@ void FolderFeed::setHeld(bool held)
     if (m_held == held)
         return;
     m_held = held;
-    if (!held && m_dirty && !m_listing)
+    if (m_folder.isEmpty())
+        return;
+    if (held) {
+        // The files an operation of ours makes here would wake the watch in
+        // nearly every event pass of the operation: the watch rests, and the
+        // folder is listed once in catchUpMs instead.
+        m_watcher->removePath(m_folder);
+        m_dirty = true;
+        if (!m_listing)
+            m_catchUp.start();
+        return;
+    }
+    // What changed since the last look, and from now on as it comes.
+    m_watcher->addPath(m_folder);
+    m_dirty = true;
+    if (!m_listing)
         startListing();
 }
 
@@ -231,6 +247,8 @@ void FolderFeed::take(Listing &listing)
             startListing(true);
         else if (m_dirty && !m_held)
             startListing();
+        else if (m_dirty)
+            m_catchUp.start();
         return;
     }
     if (listing.baseline) {
@@ -258,6 +276,10 @@ void FolderFeed::take(Listing &listing)
                 m_updates.insert(it.key(), std::move(it.value()));
         }
     }
+    // Held, nothing watches the folder: it is looked at again in
+    // catchUpMs, whatever happened.
+    if (m_held)
+        m_dirty = true;
     if (m_dirty && !m_held)
         startListing();
     else if (m_dirty)

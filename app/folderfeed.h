@@ -31,8 +31,8 @@ class IconProvider;
 // listing that hands over only what differs from the listing before; the
 // GUI thread takes it in small portions, one for each event pass, each
 // stopped after a few milliseconds. While held (an operation of our own writes into the
-// folder) the folder is looked at once in catchUpMs at most and once more
-// when the hold ends.
+// folder) the folder is not watched but listed once in catchUpMs, and once
+// more when the hold ends.
 class FolderFeed : public QObject {
     Q_OBJECT
 public:

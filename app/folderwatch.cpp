@@ -58,8 +58,9 @@ void FolderWatch::watchChain()
 {
     QStringList missing;
     const QStringList watched = m_watcher->directories();
-    for (QString folder = QDir::cleanPath(m_path);; folder = QFileInfo(folder).path()) {
-        if (!watched.contains(folder))
+    const QString shown = QDir::cleanPath(m_path);
+    for (QString folder = shown;; folder = QFileInfo(folder).path()) {
+        if (!watched.contains(folder) && !(m_held && folder == shown))
             missing << folder;
         if (QDir(folder).isRoot())
             break;
@@ -75,6 +76,21 @@ bool FolderWatch::stillThere() const
     dev_t device = 0;
     ino_t inode = 0;
     return identify(m_path, &device, &inode) && device == m_device && inode == m_inode;
+}
+
+void FolderWatch::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
+    if (m_path.isEmpty())
+        return;
+    if (held) {
+        m_watcher->removePath(QDir::cleanPath(m_path));
+        return;
+    }
+    watchChain();
+    check();
 }
 
 void FolderWatch::check()

@@ -17,6 +17,9 @@ namespace panes {
 // the folder away as well, which only the parents' watches see. The watch
 // of the folder fires for every file made in it: the look that follows is
 // taken once for the changes of a tenth of a second, not once for each.
+// While held (an operation of our own writes into the folder) only the
+// parents are watched, which see the folder removed, renamed or replaced;
+// the folder itself is looked at once more when the hold ends.
 class FolderWatch : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +30,7 @@ public:
     QString path() const { return m_path; }
     // True while path is still the folder that watch() was given.
     bool stillThere() const;
+    void setHeld(bool held);
 
 signals:
     // The watched folder has gone; emitted once for each watch().
@@ -43,6 +47,7 @@ private:
     dev_t m_device = 0;
     ino_t m_inode = 0;
     bool m_reported = false;
+    bool m_held = false;
 };
 
 } // namespace panes

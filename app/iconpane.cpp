@@ -672,10 +672,12 @@ void IconPane::setOperationQueue(OperationQueue *queue)
             renamer->setOperationQueue(queue);
     }
     // Our own operations write many files at once; the view catches up
-    // with them in batches.
+    // with them in batches, and the folder's watches rest meanwhile.
     if (queue)
-        connect(queue, &OperationQueue::changed, this,
-            [this]() { m_feed->setHeld(m_queue->isBusy()); });
+        connect(queue, &OperationQueue::changed, this, [this]() {
+            m_feed->setHeld(m_queue->isBusy());
+            m_watch->setHeld(m_queue->isBusy());
+        });
 }
 
 void IconPane::runInTurn(const QString &description, std::function<void()> work)

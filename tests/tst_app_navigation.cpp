@@ -9,10 +9,12 @@
 #include "locationbar.h"
 #include "mainwindow.h"
 #include "mountnamespace.h"
+#include "operationqueue.h"
 #include "testmain.h"
 #include "treebuilder.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,14 +58,21 @@ void TestAppNavigation::goneFolderGivesWayToItsParent_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("shown"); // below the tree's root
     QTest::addColumn<QString>("expected"); // where the pane goes
+    // While an operation of ours runs; a removal is seen at once, an
+    // unmount when the operation ends.
+    QTest::addColumn<bool>("duringOperation");
     QTest::newRow("removed with its content")
-        << QStringLiteral("remove") << QStringLiteral("a/b/c") << QStringLiteral("a/b");
+        << QStringLiteral("remove") << QStringLiteral("a/b/c") << QStringLiteral("a/b") << false;
     QTest::newRow("renamed") << QStringLiteral("rename") << QStringLiteral("a/b/c")
-                             << QStringLiteral("a/b");
-    QTest::newRow("a parent renamed")
-        << QStringLiteral("rename parent") << QStringLiteral("a/b/c") << QStringLiteral("a");
+                             << QStringLiteral("a/b") << false;
+    QTest::newRow("a parent renamed") << QStringLiteral("rename parent") << QStringLiteral("a/b/c")
+                                      << QStringLiteral("a") << false;
     QTest::newRow("its file system unmounted")
-        << QStringLiteral("unmount") << QStringLiteral("a/b/c") << QStringLiteral("a/b");
+        << QStringLiteral("unmount") << QStringLiteral("a/b/c") << QStringLiteral("a/b") << false;
+    QTest::newRow("removed while an operation runs")
+        << QStringLiteral("remove") << QStringLiteral("a/b/c") << QStringLiteral("a/b") << true;
+    QTest::newRow("unmounted while an operation runs")
+        << QStringLiteral("unmount") << QStringLiteral("a/b/c") << QStringLiteral("a/b") << true;
 }
 
 void TestAppNavigation::goneFolderGivesWayToItsParent()
@@ -71,6 +80,7 @@ void TestAppNavigation::goneFolderGivesWayToItsParent()
     QFETCH(QString, how);
     QFETCH(QString, shown);
     QFETCH(QString, expected);
+    QFETCH(bool, duringOperation);
     if (how == QLatin1String("unmount"))
         RUN_IN_MOUNT_NAMESPACE();
 
@@ -90,14 +100,32 @@ void TestAppNavigation::goneFolderGivesWayToItsParent()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(pane->model()->rowCount(pane->view()->rootIndex()), 1);
 
-    if (how == QLatin1String("remove")) {
-        QVERIFY(QDir(folder).removeRecursively());
-    } else if (how == QLatin1String("rename")) {
-        QVERIFY(QDir().rename(folder, folder + QStringLiteral("-renamed")));
-    } else if (how == QLatin1String("rename parent")) {
-        QVERIFY(QDir().rename(tree.path(QStringLiteral("a/b")), tree.path(QStringLiteral("a/z"))));
+    const auto change = [&]() {
+        if (how == QLatin1String("remove"))
+            return QDir(folder).removeRecursively();
+        if (how == QLatin1String("rename"))
+            return QDir().rename(folder, folder + QStringLiteral("-renamed"));
+        if (how == QLatin1String("rename parent"))
+            return QDir().rename(
+                tree.path(QStringLiteral("a/b")), tree.path(QStringLiteral("a/z")));
+        return ::umount(QFile::encodeName(folder).constData()) == 0;
+    };
+    if (duringOperation) {
+        bool changed = false;
+        QString leftFor;
+        window.operations()->run(QStringLiteral("a long operation"), [&]() {
+            changed = change();
+            QElapsedTimer waited;
+            waited.start();
+            while (pane->folder() == folder && waited.elapsed() < 1500)
+                QTest::qWait(20);
+            leftFor = pane->folder();
+        });
+        QVERIFY(changed);
+        if (how == QLatin1String("remove"))
+            QCOMPARE(leftFor, tree.path(expected));
     } else {
-        QVERIFY2(::umount(QFile::encodeName(folder).constData()) == 0, std::strerror(errno));
+        QVERIFY2(change(), std::strerror(errno));
     }
     QTRY_COMPARE(pane->folder(), tree.path(expected));
     QCOMPARE(window.statusBar()->currentMessage(),

@@ -11,6 +11,7 @@
 #include "iconprovider.h"
 #include "iconview.h"
 #include "mainwindow.h"
+#include "operationqueue.h"
 #include "testmain.h"
 #include "treebuilder.h"
 
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -83,6 +85,7 @@ private slots:
     void sameNamesInTwoFoldersKeepTheirOwnTypes();
     void copiedFilesShowWithTheirTypesAndIcons();
     void changesFromOutsideLeaveTheViewAsTheDisk();
+    void changesShowWhileAnOperationRuns();
 
 private:
     AppTestSettings m_settings;
@@ -558,6 +561,50 @@ void TestAppView::changesFromOutsideLeaveTheViewAsTheDisk()
         return names;
     };
     QTRY_COMPARE(shownSorted(), all);
+}
+
+void TestAppView::changesShowWhileAnOperationRuns()
+{
+    // While an operation of ours runs the folder is not watched: what
+    // another program makes there still comes into view, one change after
+    // the other, and so does what it makes once the operation has ended.
+    const QString folder = m_tree->dir(QStringLiteral("written"));
+    panes::MainWindow window;
+    panes::IconPane *pane = window.leftPane();
+    QVERIFY(pane->setFolder(folder));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(shownNames(pane), QStringList());
+    auto make = [&](const QString &name) {
+        QFile file(folder + QLatin1Char('/') + name);
+        return file.open(QIODevice::WriteOnly);
+    };
+    panes::OperationQueue *queue = window.operations();
+    QStringList seenWhileRunning;
+    bool ran = false;
+    queue->run(QStringLiteral("a long operation"), [&]() {
+        ran = true;
+        for (const QString &name : { QStringLiteral("first"), QStringLiteral("second") }) {
+            if (!make(name))
+                return;
+            QElapsedTimer waited;
+            waited.start();
+            while (!shownNames(pane).contains(name) && waited.elapsed() < 5000)
+                QTest::qWait(20);
+            if (queue->isBusy())
+                seenWhileRunning = shownNames(pane);
+        }
+    });
+    QTRY_VERIFY(ran && !queue->isBusy());
+    const QStringList both { QStringLiteral("first"), QStringLiteral("second") };
+    QCOMPARE(seenWhileRunning, both);
+    // The look that follows the operation is over before the next change.
+    QTest::qWait(300);
+    QCOMPARE(shownNames(pane), both);
+    QVERIFY(make(QStringLiteral("third")));
+    QTRY_COMPARE(shownNames(pane),
+        QStringList(
+            { QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third") }));
 }
 
 DRAGNDROP_TEST_MAIN(TestAppView)
