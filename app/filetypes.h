@@ -46,7 +46,6 @@ signals:
     // of this object, for batches of files.
     void learned(const QString &folder, const QStringList &names);
 
-private:
 public:
     // A file as its folder and its name, whose strings are shared.
     struct Place {
